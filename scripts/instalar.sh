@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package Velisto needs to build, test and run.
+# As root it calls apt-get; otherwise it prints the exact command to run.
+set -euo pipefail
+
+paquetes=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # native core
+  portaudio19-dev libasound2-dev libjack-jackd2-dev
+  libsndfile1-dev libopusfile-dev libopus-dev libogg-dev libsoxr-dev librubberband-dev
+  # application
+  qt6-base-dev qt6-websockets-dev libgl-dev nlohmann-json3-dev libzip-dev fonts-dejavu-core
+  # audio fixtures and reference tools used by the tests
+  sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
+  # running the application without a display
+  xvfb xauth
+)
+
+faltan=()
+for p in "${paquetes[@]}"; do
+  estado=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$estado" == "install ok installed" ]] || faltan+=("$p")
+done
+
+if ((${#faltan[@]} == 0)); then
+  exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing packages. Run as root:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${faltan[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${faltan[@]}" >/dev/null

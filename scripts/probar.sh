@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every configuration and runs every test:
+#   build/        the pro edition, with the benchmarks built (not run)
+#   build-party/  the party edition, its application tests
+#   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, the core's tests
+#   build-tsan/   ThreadSanitizer, the threaded tests (label "hilos")
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/instalar.sh
+
+J=$(nproc)
+aprobadas=0
+fallidas=0
+
+construir() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$J"
+}
+
+# Runs ctest in a build folder and adds its counts to the totals.
+probar() {
+  local dir=$1; shift
+  local registro
+  registro=$(mktemp)
+  local rc=0
+  ${PREFIJO:-} ctest --test-dir "$dir" -j "$J" --output-on-failure "$@" | tee "$registro" || rc=$?
+  local linea
+  linea=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$registro" | tail -n 1 || true)
+  if [[ -n "$linea" ]]; then
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$linea")
+    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$linea")
+    aprobadas=$((aprobadas + t - f))
+    fallidas=$((fallidas + f))
+  elif ((rc != 0)); then
+    fallidas=$((fallidas + 1))
+  fi
+  rm -f "$registro"
+  return 0
+}
+
+construir build -DVELISTO_EDICION=pro -DVELISTO_BANCOS=ON
+probar build
+
+if [[ -f app/CMakeLists.txt ]]; then
+  construir build-party -DVELISTO_EDICION=party
+  probar build-party -L app
+fi
+
+construir build-asan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  probar build-asan -L nucleo
+
+construir build-tsan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=thread
+if ctest --test-dir build-tsan -N -L hilos | grep -q 'Test *#'; then
+  # Address-space randomisation wider than the TSan runtime expects makes it
+  # abort at start on some kernels: run the suite with randomisation off.
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 PREFIJO="setarch $(uname -m) -R" \
+    probar build-tsan -L hilos
+fi
+
+echo
+echo "velisto: $aprobadas passed, $fallidas failed"
+((fallidas == 0))

@@ -1,0 +1,28 @@
+// Test fixtures made at test time by real tools (sox, espeak-ng, lame,
+// opusenc) and cached in the build tree, so that every suite hears the same
+// files and none is checked in.
+#pragma once
+
+#include <string>
+
+namespace velisto::prueba {
+
+// Absolute path of a fixture file in the build tree's cache.
+std::string rutaFixture(const std::string& nombre);
+
+// Makes the fixture `nombre` once by running `comando` with every "{}"
+// replaced by a temporary output path, then renaming it into place, so that
+// suites running in parallel never see a half-written file. Returns the
+// path, or an empty string when the command failed.
+std::string fixture(const std::string& nombre, const std::string& comando);
+
+// Runs a shell command; returns its exit status.
+int ejecutar(const std::string& comando);
+
+// Runs a shell command and returns what it printed on standard output.
+std::string salidaDe(const std::string& comando);
+
+// A fresh, empty folder for one test, under the build tree.
+std::string carpetaTemporal(const std::string& prefijo);
+
+}  // namespace velisto::prueba
