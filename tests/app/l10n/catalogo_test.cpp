@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "l10n/indice_claves.h"
@@ -75,6 +76,14 @@ std::vector<QChar> marcas(const QString& s) {
     for (QChar c : s)
         if (c == QChar(1) || c == QChar(2)) salida.push_back(c);
     return salida;
+}
+
+// The spaces and the leading comma at both ends of a text.
+std::pair<QString, QString> bordes(const QString& s) {
+    qsizetype i = 0, j = s.size();
+    while (i < j && (s[i].isSpace() || s[i] == u',')) ++i;
+    while (j > i && s[j - 1].isSpace()) --j;
+    return {s.left(i), s.mid(j)};
 }
 
 // Quotation marks follow each language: «…» in Spanish and Italian, “…” in
@@ -146,11 +155,16 @@ TEST_P(CadaIdioma, CadaClaveCumpleLasReglasDeLosTextos) {
         if (auto ref = referencia(e, idioma)) {
             EXPECT_EQ(texto, *ref);
         }
-        if (!kTraducidos.contains(idioma)) continue;
-        comprobarComillas(idioma, texto);
-        const bool traducido = QString(idioma) != u"es" && QString(idioma) != u"en";
-        if (traducido && !kIgualQueIngles.contains(QString::fromLatin1(e.clave))) {
-            EXPECT_NE(texto, e.muestra(*en)) << "untranslated";
+        // Leading and trailing spaces belong to the layout (a menu follows
+        // idiomaLetra2 on its row; octavaMasAguda is appended to a key).
+        EXPECT_EQ(bordes(texto), bordes(espanol));
+
+        const bool otroIdioma = QString(idioma) != u"es" && QString(idioma) != u"en";
+        const QString ingles = e.muestra(*en);
+        if (!otroIdioma || texto != ingles) comprobarComillas(idioma, texto);
+        if (otroIdioma && kTraducidos.contains(idioma) &&
+            !kIgualQueIngles.contains(QString::fromLatin1(e.clave))) {
+            EXPECT_NE(texto, ingles) << "untranslated";
         }
     }
 }
