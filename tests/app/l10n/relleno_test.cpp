@@ -10,6 +10,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/lookup_app_localizations.h"
 #include "l10n/plantilla.h"
+#include "qstring_gtest.h"
 
 namespace {
 
