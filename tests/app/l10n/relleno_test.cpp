@@ -157,6 +157,15 @@ TEST(Busqueda, UnIdiomaSinCatalogoFalla) {
     EXPECT_THROW(catalogo("ca_ES"), std::invalid_argument);
 }
 
+TEST(Relleno, UnaClaveFijaApuntaAlTextoDelPrograma) {
+    // Fixed texts share the catalogue's static data instead of copying it.
+    const auto es = catalogo("es");
+    const QString a = es->cancelar();
+    const QString b = es->cancelar();
+    EXPECT_EQ(a.constData(), b.constData());
+    EXPECT_EQ(catalogo("es")->cancelar().constData(), a.constData());
+}
+
 TEST(Busqueda, CadaBusquedaDaUnObjetoNuevoConLosMismosTextos) {
     const auto a = catalogo("it");
     const auto b = catalogo("it");
