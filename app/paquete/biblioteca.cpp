@@ -38,7 +38,8 @@ bool existeEntrada(const QString& ruta) {
 QString rutaNueva(const QString& carpeta, const QString& prefijo) {
     QString ruta = QDir(carpeta).filePath(prefijo + marcaTiempo());
     for (int i = 1; existeEntrada(ruta); ++i)
-        ruta = QDir(carpeta).filePath(prefijo + marcaTiempo() + QLatin1Char('_') + QString::number(i));
+        ruta =
+            QDir(carpeta).filePath(prefijo + marcaTiempo() + QLatin1Char('_') + QString::number(i));
     return ruta;
 }
 
@@ -61,7 +62,7 @@ void borrarTodo(const QString& ruta) {
 
 // Moves made while swapping songs, so that a failure can undo them.
 class Movimientos {
-public:
+  public:
     void mover(const QString& de, const QString& a) {
         renombrar(de, a);
         hechos_.emplace_back(de, a);
@@ -76,7 +77,7 @@ public:
         hechos_.clear();
     }
 
-private:
+  private:
     std::vector<std::pair<QString, QString>> hechos_;
 };
 
@@ -100,7 +101,9 @@ void llevarTomas(const QString& viejas, const QString& nuevas, Movimientos& mov)
 
 }  // namespace
 
-Biblioteca Biblioteca::porDefecto() { return Biblioteca(carpetaDatosPorDefecto()); }
+Biblioteca Biblioteca::porDefecto() {
+    return Biblioteca(carpetaDatosPorDefecto());
+}
 
 Biblioteca::Biblioteca(const QString& carpeta, const LimitesImportacion& limites)
     : carpeta_(carpeta), limites_(limites) {
@@ -109,9 +112,13 @@ Biblioteca::Biblioteca(const QString& carpeta, const LimitesImportacion& limites
     vaciarPapelera();
 }
 
-QString Biblioteca::carpetaCanciones() const { return QDir(carpeta_).filePath(QStringLiteral("canciones")); }
+QString Biblioteca::carpetaCanciones() const {
+    return QDir(carpeta_).filePath(QStringLiteral("canciones"));
+}
 
-QString Biblioteca::carpetaPapelera() const { return QDir(carpeta_).filePath(QStringLiteral("papelera")); }
+QString Biblioteca::carpetaPapelera() const {
+    return QDir(carpeta_).filePath(QStringLiteral("papelera"));
+}
 
 std::vector<Cancion> Biblioteca::canciones() const {
     std::vector<std::pair<QString, Cancion>> lista;
@@ -133,7 +140,8 @@ std::vector<Cancion> Biblioteca::canciones() const {
     if (ec) throw ErrorArchivo::de(carpetaCanciones(), QString::fromStdString(ec.message()));
     // QString compares UTF-16 code units; toLower() does not depend on the
     // locale.
-    std::sort(lista.begin(), lista.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(lista.begin(), lista.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Cancion> canciones;
     canciones.reserve(lista.size());
     for (auto& [clave, c] : lista) canciones.push_back(std::move(c));
@@ -180,20 +188,22 @@ Cancion Biblioteca::importar(const QString& ruta) {
 
     Cancion nueva = Cancion::abrir(desempaque);
     const QStringList fallan = nueva.comprobar();
-    if (!fallan.isEmpty()) throw ErrorPaquete(textos::paqueteDanado(fallan.join(QStringLiteral(", "))));
+    if (!fallan.isEmpty())
+        throw ErrorPaquete(textos::paqueteDanado(fallan.join(QStringLiteral(", "))));
     const QString id = nueva.id();
     if (!esNombreCarpetaSimple(id)) throw ErrorPaquete(textos::rutaNoValidaPaquete());
 
     const QString destino = QDir(carpetaCanciones()).filePath(id);
     const bool existe = existeEntrada(destino);
-    bool tomasViejas = false;
+    // The takes are the user's recordings: they are carried over whenever the
+    // old folder has them, even when its manifest no longer opens.
+    const bool tomasViejas = existe && esCarpeta(QDir(destino).filePath(QStringLiteral("tomas")));
     if (existe) {
-        // Carrying the old data over touches only the new folder until the
-        // swap below. An unreadable old song ends the carrying over quietly;
-        // a data-type error in it ends the import.
+        // Carrying the edited lyrics over touches only the new folder until
+        // the swap below. An unreadable old song ends it quietly; a data-type
+        // error in it ends the import.
         try {
             const Cancion vieja = Cancion::abrir(destino);
-            tomasViejas = esCarpeta(vieja.tomas());
             if (vieja.letra().editado) {
                 escribirAtomicamente(nueva.ruta(QStringLiteral("letra.json")),
                                      leerArchivo(vieja.ruta(QStringLiteral("letra.json"))));
@@ -231,7 +241,8 @@ Cancion Biblioteca::importar(const QString& ruta) {
         if (QDir().mkpath(carpetaPapelera())) {
             std::error_code e2;
             fs::rename(aRutaFs(apartada),
-                       aRutaFs(rutaNueva(carpetaPapelera(), QFileInfo(destino).fileName() + QLatin1Char('_'))),
+                       aRutaFs(rutaNueva(carpetaPapelera(),
+                                         QFileInfo(destino).fileName() + QLatin1Char('_'))),
                        e2);
         }
         borrarTodo(apartada);

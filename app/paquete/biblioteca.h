@@ -9,7 +9,7 @@
 #include "paquete/desempaquetador.h"
 
 class Biblioteca {
-public:
+  public:
     // The library of this user and edition (carpetaDatosPorDefecto()).
     static Biblioteca porDefecto();
 
@@ -46,7 +46,7 @@ public:
     // Blocks the calling (UI) thread for the whole import.
     Cancion importar(const QString& ruta);
 
-private:
+  private:
     QString carpeta_;
     LimitesImportacion limites_;
 };

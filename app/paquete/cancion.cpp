@@ -38,23 +38,29 @@ Cancion Cancion::abrir(const QString& carpeta) {
     Json m = leerJson(ruta);
     lectura::objeto(m, kManifest);
     auto formato = m.find("formato");
-    if (formato == m.end() || !formato->is_string() || formato->get<std::string>() != "velisto-paquete")
+    if (formato == m.end() || !formato->is_string() ||
+        formato->get<std::string>() != "velisto-paquete")
         throw ErrorPaquete(textos::noEsPaqueteCancion());
     auto version = m.find("version_formato");
     if (version == m.end() || version->is_null())
         throw ErrorTipoDatos(QStringLiteral("manifest.json.version_formato: a number expected"));
     // 1 and 1.0 are the same number.
     if (!(version->is_number() && version->get<double>() == 1.0)) {
-        const QString texto = version->is_string() ? QString::fromStdString(version->get<std::string>())
-                                                   : QString::fromStdString(version->dump());
+        const QString texto = version->is_string()
+                                  ? QString::fromStdString(version->get<std::string>())
+                                  : QString::fromStdString(version->dump());
         throw ErrorPaquete(textos::paqueteVersionActualizaApp(texto));
     }
     return Cancion(carpeta, std::move(m));
 }
 
-QString Cancion::id() const { return lectura::texto(manifest_, "id", kManifest); }
+QString Cancion::id() const {
+    return lectura::texto(manifest_, "id", kManifest);
+}
 
-QString Cancion::titulo() const { return lectura::texto(manifest_, "titulo", kManifest); }
+QString Cancion::titulo() const {
+    return lectura::texto(manifest_, "titulo", kManifest);
+}
 
 std::optional<QString> Cancion::artista() const {
     auto it = manifest_.find("artista");
@@ -62,7 +68,9 @@ std::optional<QString> Cancion::artista() const {
     return lectura::texto(manifest_, "artista", kManifest);
 }
 
-double Cancion::duracion() const { return lectura::numero(manifest_, "duracion_s", kManifest); }
+double Cancion::duracion() const {
+    return lectura::numero(manifest_, "duracion_s", kManifest);
+}
 
 bool Cancion::tieneCoros() const {
     const Json& pistas = lectura::miembroObjeto(manifest_, "pistas", kManifest);
@@ -70,9 +78,13 @@ bool Cancion::tieneCoros() const {
     return it != pistas.end() && !it->is_null();
 }
 
-QString Cancion::ruta(const QString& nombre) const { return QDir(carpeta_).filePath(nombre); }
+QString Cancion::ruta(const QString& nombre) const {
+    return QDir(carpeta_).filePath(nombre);
+}
 
-QString Cancion::tomas() const { return ruta(QStringLiteral("tomas")); }
+QString Cancion::tomas() const {
+    return ruta(QStringLiteral("tomas"));
+}
 
 Json Cancion::json_(const QString& nombre) const {
     Json v = leerJson(ruta(nombre));
@@ -80,9 +92,13 @@ Json Cancion::json_(const QString& nombre) const {
     return v;
 }
 
-Letra Cancion::letra() const { return Letra::json(json_(kLetra)); }
+Letra Cancion::letra() const {
+    return Letra::json(json_(kLetra));
+}
 
-Melodia Cancion::melodia() const { return Melodia::json(json_(QStringLiteral("melodia.json"))); }
+Melodia Cancion::melodia() const {
+    return Melodia::json(json_(QStringLiteral("melodia.json")));
+}
 
 QStringList Cancion::comprobar() const {
     const Json& lista = lectura::miembroObjeto(manifest_, "sha256", kManifest);
@@ -116,16 +132,21 @@ void Cancion::guardarLetra(const Letra& letra) {
 
 void Cancion::renombrar(const QString& titulo, const std::optional<QString>& artista) {
     if (!titulo.trimmed().isEmpty()) manifest_["titulo"] = titulo.trimmed().toStdString();
-    if (artista && !artista->trimmed().isEmpty()) manifest_["artista"] = artista->trimmed().toStdString();
+    if (artista && !artista->trimmed().isEmpty())
+        manifest_["artista"] = artista->trimmed().toStdString();
     reescribirManifest();
 }
 
 void Cancion::editarDatos(const QString& titulo, const QString& artista) {
     if (titulo.trimmed().isEmpty()) throw ErrorArgumento(textos::tituloNoPuedeEstarVacio());
     manifest_["titulo"] = titulo.trimmed().toStdString();
-    if (artista.trimmed().isEmpty()) manifest_.erase("artista");
-    else manifest_["artista"] = artista.trimmed().toStdString();
+    if (artista.trimmed().isEmpty())
+        manifest_.erase("artista");
+    else
+        manifest_["artista"] = artista.trimmed().toStdString();
     reescribirManifest();
 }
 
-void Cancion::reescribirManifest() const { escribirJson(ruta(kManifest), manifest_, 2); }
+void Cancion::reescribirManifest() const {
+    escribirJson(ruta(kManifest), manifest_, 2);
+}

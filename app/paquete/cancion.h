@@ -10,7 +10,7 @@
 #include "paquete/melodia.h"
 
 class Cancion {
-public:
+  public:
     // Reads manifest.json of `carpeta` and tests its format and version.
     // Raises ErrorPaquete (no manifest, not a song package, another version),
     // ErrorArchivo, ErrorFormato, or ErrorTipoDatos (not an object, no
@@ -56,7 +56,7 @@ public:
     // writes nothing; a blank artist removes "artista".
     void editarDatos(const QString& titulo, const QString& artista);
 
-private:
+  private:
     Cancion(QString carpeta, Json manifest);
     Json json_(const QString& nombre) const;
     void reescribirManifest() const;

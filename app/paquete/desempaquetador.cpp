@@ -27,7 +27,8 @@ struct Entrada {
 }  // namespace
 
 QString textoGb(std::uint64_t bytes) {
-    return QString::number(static_cast<double>(bytes) / 1073741824.0, 'f', 1) + QStringLiteral(" GB");
+    return QString::number(static_cast<double>(bytes) / 1073741824.0, 'f', 1) +
+           QStringLiteral(" GB");
 }
 
 Desempaquetador::Desempaquetador(const QString& rutaPaquete, const LimitesImportacion& limites)
@@ -35,7 +36,8 @@ Desempaquetador::Desempaquetador(const QString& rutaPaquete, const LimitesImport
     int codigo = 0;
     // ZIP_CHECKCONS also compares the central directory with the local
     // headers, so a crafted archive whose two disagree is refused.
-    zip_ = zip_open(QFile::encodeName(rutaPaquete).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
+    zip_ =
+        zip_open(QFile::encodeName(rutaPaquete).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
     if (!zip_) {
         zip_error_t error;
         zip_error_init_with_code(&error, codigo);
@@ -79,8 +81,8 @@ void Desempaquetador::extraer(const QString& destino) {
     const qint64 libre = disco.isValid() ? disco.bytesAvailable() : -1;
     const std::uint64_t necesario = total + limites_.reservaLibre;
     if (libre >= 0 && static_cast<std::uint64_t>(libre) < necesario)
-        throw ErrorPaquete(textos::faltaEspacioDiscoHacenFalta(textoGb(necesario),
-                                                               textoGb(static_cast<std::uint64_t>(libre))));
+        throw ErrorPaquete(textos::faltaEspacioDiscoHacenFalta(
+            textoGb(necesario), textoGb(static_cast<std::uint64_t>(libre))));
 
     const QDir raiz(destino);
     std::vector<char> bloque(kBloque);
@@ -89,13 +91,14 @@ void Desempaquetador::extraer(const QString& destino) {
         // Parent folders are made inside our own fresh folder, which holds no
         // link: nothing written here can land outside it.
         const QString padre = QFileInfo(ruta).absolutePath();
-        if (!QDir().mkpath(padre)) throw ErrorArchivo::de(padre, QStringLiteral("cannot create folder"));
+        if (!QDir().mkpath(padre))
+            throw ErrorArchivo::de(padre, QStringLiteral("cannot create folder"));
         QFile salida(ruta);
         if (!salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw ErrorArchivo::de(ruta, salida.errorString());
 
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entrada(zip_fopen_index(zip_, e.indice, 0),
-                                                                  zip_fclose);
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entrada(
+            zip_fopen_index(zip_, e.indice, 0), zip_fclose);
         if (!entrada)
             throw ErrorZip(ruta_ + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(zip_)));
         std::uint64_t escritos = 0;
@@ -116,6 +119,7 @@ void Desempaquetador::extraer(const QString& destino) {
         if (escritos != e.tamano) throw ErrorPaquete(textos::paqueteDanado(e.nombre));
         if (!salida.flush()) throw ErrorArchivo::de(ruta, salida.errorString());
         salida.close();
-        if (salida.error() != QFileDevice::NoError) throw ErrorArchivo::de(ruta, salida.errorString());
+        if (salida.error() != QFileDevice::NoError)
+            throw ErrorArchivo::de(ruta, salida.errorString());
     }
 }

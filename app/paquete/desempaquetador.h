@@ -16,7 +16,7 @@ struct LimitesImportacion {
 };
 
 class Desempaquetador {
-public:
+  public:
     // Opens the archive for reading; raises ErrorZip when it is not a ZIP
     // archive or is damaged.
     Desempaquetador(const QString& rutaPaquete, const LimitesImportacion& limites);
@@ -36,7 +36,7 @@ public:
     // plain files. Raises ErrorZip, ErrorPaquete or ErrorArchivo.
     void extraer(const QString& destino);
 
-private:
+  private:
     struct zip* zip_ = nullptr;
     QString ruta_;
     LimitesImportacion limites_;

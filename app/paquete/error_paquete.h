@@ -7,13 +7,13 @@
 // or version, a path not allowed, damaged or oversized content. `mensaje` is
 // already in the user's language and is the error's whole text form.
 class ErrorPaquete : public ErrorVelisto {
-public:
+  public:
     using ErrorVelisto::ErrorVelisto;
 };
 
 // The ZIP reader's failure: the file is not a ZIP archive or is damaged.
 // The message is the reader's own text.
 class ErrorZip : public ErrorVelisto {
-public:
+  public:
     using ErrorVelisto::ErrorVelisto;
 };

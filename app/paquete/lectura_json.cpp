@@ -8,8 +8,7 @@ namespace lectura {
 namespace {
 
 [[noreturn]] void falla(const QString& donde, const char* clave, const char* tipo) {
-    const QString lugar =
-        clave ? donde + QStringLiteral(".") + QString::fromUtf8(clave) : donde;
+    const QString lugar = clave ? donde + QStringLiteral(".") + QString::fromUtf8(clave) : donde;
     throw ErrorTipoDatos(QStringLiteral("%1: %2 expected").arg(lugar, QLatin1String(tipo)));
 }
 
@@ -60,7 +59,8 @@ bool verdadero(const Json& o, const char* clave) {
 std::int64_t entero(const Json& valor, const QString& donde) {
     if (!valor.is_number_integer()) falla(donde, nullptr, "an integer");
     if (valor.is_number_unsigned() &&
-        valor.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        valor.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         falla(donde, nullptr, "a 64-bit integer");
     return valor.get<std::int64_t>();
 }

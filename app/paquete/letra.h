@@ -7,9 +7,9 @@
 #include "paquete/linea.h"
 
 struct Letra {
-    QString idioma;  // language code of the lyrics
-    QString modelo;  // a model name, carried through
-    bool editado = false;  // the user changed the lyrics in the editor
+    QString idioma;             // language code of the lyrics
+    QString modelo;             // a model name, carried through
+    bool editado = false;       // the user changed the lyrics in the editor
     std::vector<Linea> lineas;  // in singing order
     // The whole object as read: its other top-level keys survive a save at
     // their place.

@@ -11,7 +11,8 @@ Linea Linea::json(const Json& o, const QString& donde) {
     l.editada = lectura::verdadero(o, "editada");
     const Json& palabras = lectura::miembroArreglo(o, "palabras", donde);
     for (std::size_t i = 0; i < palabras.size(); ++i)
-        l.palabras.push_back(Palabra::json(palabras[i], donde + QStringLiteral(".palabras[%1]").arg(i)));
+        l.palabras.push_back(
+            Palabra::json(palabras[i], donde + QStringLiteral(".palabras[%1]").arg(i)));
     return l;
 }
 

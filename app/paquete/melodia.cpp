@@ -29,8 +29,11 @@ Melodia Melodia::json(const Json& o) {
     }
     for (std::size_t i = 0; i < frases.size(); ++i) {
         auto it = frases[i].find("linea");
-        if (it == frases[i].end() || it->is_null()) m.lineaFrase.emplace_back(std::nullopt);
-        else m.lineaFrase.emplace_back(lectura::entero(*it, QStringLiteral("frases[%1].linea").arg(i)));
+        if (it == frases[i].end() || it->is_null())
+            m.lineaFrase.emplace_back(std::nullopt);
+        else
+            m.lineaFrase.emplace_back(
+                lectura::entero(*it, QStringLiteral("frases[%1].linea").arg(i)));
     }
     lectura::numero(curva, "inicio", QStringLiteral("curva"));
     lectura::numero(curva, "paso", QStringLiteral("curva"));

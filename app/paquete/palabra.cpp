@@ -11,7 +11,8 @@ Palabra Palabra::json(const Json& o, const QString& donde) {
     if (auto it = o.find("notas"); it != o.end() && !it->is_null()) {
         const Json& notas = lectura::miembroArreglo(o, "notas", donde);
         for (std::size_t i = 0; i < notas.size(); ++i)
-            p.notas.push_back(lectura::entero(notas[i], donde + QStringLiteral(".notas[%1]").arg(i)));
+            p.notas.push_back(
+                lectura::entero(notas[i], donde + QStringLiteral(".notas[%1]").arg(i)));
     }
     return p;
 }

@@ -10,7 +10,7 @@
 struct Palabra {
     double inicio = 0;  // seconds from the start of the song
     double fin = 0;
-    QString palabra;               // the word as sung
+    QString palabra;                  // the word as sung
     std::vector<std::int64_t> notas;  // note references, carried through unread
 
     // "inicio", "fin" numbers and "palabra" text are required; "notas" absent

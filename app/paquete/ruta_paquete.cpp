@@ -14,9 +14,11 @@ std::optional<QString> normalizarRutaPaquete(const QString& nombre) {
     QStringList segmentos;
     for (const QString& s : n.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (s == QLatin1String(".")) continue;
-        if (s == QLatin1String("..") && !segmentos.isEmpty() && segmentos.last() != QLatin1String(".."))
+        if (s == QLatin1String("..") && !segmentos.isEmpty() &&
+            segmentos.last() != QLatin1String(".."))
             segmentos.removeLast();
-        else segmentos.append(s);
+        else
+            segmentos.append(s);
     }
     const QString resultado = segmentos.join(QLatin1Char('/'));
     // Also refuses names that merely begin with two dots ("..x"), as the

@@ -1,21 +1,32 @@
 #include "paquete/textos_paquete.h"
 
+#include "l10n/idioma.h"
+
 namespace textos {
 
-QString faltaManifestJson() { return QStringLiteral("Falta manifest.json"); }
-QString noEsPaqueteCancion() { return QStringLiteral("No es un paquete de canción"); }
+QString faltaManifestJson() {
+    return l10n::tr().faltaManifestJson();
+}
+QString noEsPaqueteCancion() {
+    return l10n::tr().noEsPaqueteCancion();
+}
 QString paqueteVersionActualizaApp(const QString& v) {
-    return QStringLiteral("Paquete de la versión %1: actualiza la app").arg(v);
+    return l10n::tr().paqueteVersionActualizaApp(v);
 }
-QString rutaNoValidaPaquete() { return QStringLiteral("Ruta no válida en el paquete"); }
-QString paqueteDanado(const QString& n) { return QStringLiteral("Paquete dañado: ") + n; }
+QString rutaNoValidaPaquete() {
+    return l10n::tr().rutaNoValidaPaquete();
+}
+QString paqueteDanado(const QString& n) {
+    return l10n::tr().paqueteDanado(n);
+}
 QString cancionEstaUsoCierralaVuelve() {
-    return QStringLiteral("La canción está en uso. Ciérrala y vuelve a intentarlo.");
+    return l10n::tr().cancionEstaUsoCierralaVuelve();
 }
-QString tituloNoPuedeEstarVacio() { return QStringLiteral("El título no puede estar vacío"); }
+QString tituloNoPuedeEstarVacio() {
+    return l10n::tr().tituloNoPuedeEstarVacio();
+}
 QString faltaEspacioDiscoHacenFalta(const QString& necesario, const QString& libre) {
-    return QStringLiteral("Falta espacio en el disco: hacen falta ") + necesario +
-           QStringLiteral(" y hay ") + libre + QStringLiteral(" libres.");
+    return l10n::tr().faltaEspacioDiscoHacenFalta(necesario, libre);
 }
 
 }  // namespace textos
