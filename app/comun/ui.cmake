@@ -16,4 +16,4 @@ add_library(velisto_comun_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dialogos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plataforma.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registro.cpp)
-target_link_libraries(velisto_comun_ui PUBLIC velisto_app_base Qt6::Widgets)
+target_link_libraries(velisto_comun_ui PUBLIC velisto_comun Qt6::Widgets)
