@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "l10n/idioma.h"
+
 namespace {
 
 #if defined(_WIN32)
@@ -88,7 +90,7 @@ std::optional<double> Nucleo::duracionArchivo(const QString& ruta) {
 
 std::unique_ptr<Nucleo> Nucleo::crear(bool nulo) {
     Manejador* m = f().enlazar(&Funciones::crear, "vn_crear")(48000, nulo ? 1 : 0);
-    if (!m) throw ErrorNucleo(QStringLiteral("No se pudo abrir el audio"));
+    if (!m) throw ErrorNucleo(l10n::tr().noPudoAbrirAudio());
     return std::unique_ptr<Nucleo>(new Nucleo(m));
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "l10n/idioma.h"
 #include "nucleo/nucleo.h"
 #include "soporte/nucleo_falso.h"
 
@@ -77,6 +78,7 @@ TEST(EnlaceCarga, CrearPide48000SinBackendNulo) {
 }
 
 TEST(EnlaceCarga, CrearConManejadorNuloLanzaNoPudoAbrirAudio) {
+    l10n::ponerIdioma(QString("es"));
     guion("crear nulo");
     try {
         Nucleo::crear();
@@ -84,6 +86,13 @@ TEST(EnlaceCarga, CrearConManejadorNuloLanzaNoPudoAbrirAudio) {
     } catch (const ErrorNucleo& e) {
         EXPECT_EQ(e.mensaje(), "No se pudo abrir el audio");
         EXPECT_STREQ(e.what(), "No se pudo abrir el audio");
+    }
+    l10n::ponerIdioma(QString("en"));
+    try {
+        Nucleo::crear();
+        FAIL() << "no lanzó";
+    } catch (const ErrorNucleo& e) {
+        EXPECT_EQ(e.mensaje(), "Couldn't open the audio");
     }
 }
 
