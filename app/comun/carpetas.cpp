@@ -21,3 +21,11 @@ QString carpetaDatosPorDefecto() {
 QString rutaAjustes(const QString& carpetaDatos) {
     return QDir(carpetaDatos).filePath(QStringLiteral("ajustes.json"));
 }
+
+std::filesystem::path aRutaFs(const QString& ruta) {
+    return std::filesystem::path(ruta.toStdU16String());
+}
+
+QString deRutaFs(const std::filesystem::path& ruta) {
+    return QString::fromStdU16String(ruta.u16string());
+}

@@ -16,3 +16,10 @@ QString carpetaDatosPorDefecto();
 
 // Path of the settings file inside a data folder.
 QString rutaAjustes(const QString& carpetaDatos);
+
+#include <filesystem>
+
+// Conversions between Qt's paths and std::filesystem's (UTF-16 both ways,
+// so names outside ASCII survive on every platform).
+std::filesystem::path aRutaFs(const QString& ruta);
+QString deRutaFs(const std::filesystem::path& ruta);

@@ -6,19 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "comun/carpetas.h"
 #include "comun/errores.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
-
-namespace {
-
-std::filesystem::path ruta_fs(const QString& ruta) {
-    return std::filesystem::path(ruta.toStdU16String());
-}
-
-}  // namespace
 
 void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
     // QSaveFile is not used: it reported success after a short write (file
@@ -51,7 +44,7 @@ void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
     std::error_code ec;
     // Replaces the old file in one step (rename(2); MoveFileEx with
     // replace on Windows).
-    std::filesystem::rename(ruta_fs(temporal.fileName()), ruta_fs(ruta), ec);
+    std::filesystem::rename(aRutaFs(temporal.fileName()), aRutaFs(ruta), ec);
     if (ec) throw ErrorArchivo::de(ruta, QString::fromStdString(ec.message()));
     temporal.setAutoRemove(false);
 }
