@@ -94,6 +94,10 @@ std::unique_ptr<Nucleo> Nucleo::crear(bool nulo) {
     return std::unique_ptr<Nucleo>(new Nucleo(m));
 }
 
+std::unique_ptr<Nucleo> Nucleo::sinMotor() {
+    return std::unique_ptr<Nucleo>(new Nucleo(nullptr));
+}
+
 Nucleo::Nucleo(Manejador* manejador)
     : manejador_(manejador),
       bufMicro_(new float[kMuestrasMicro]()),

@@ -11,9 +11,9 @@
 #include "nucleo/efectos.h"
 #include "nucleo/errornucleo.h"
 #include "nucleo/funciones.h"
-#include "nucleo/notaref.h"
 #include "nucleo/resultado.h"
 #include "nucleo/trama.h"
+#include "paquete/melodia.h"
 #include "velisto_nucleo.h"
 
 // What `Nucleo::calibrarEstado` answers.
@@ -51,6 +51,10 @@ class Nucleo {
     // still gives an engine (that does not play); a null handle throws
     // ErrorNucleo with the localised "could not open audio" text.
     static std::unique_ptr<Nucleo> crear(bool nulo = false);
+    // A binding with no engine behind it (a null handle from the start): what
+    // the environment answers after its shut-down, so that late callers reach
+    // nothing.
+    static std::unique_ptr<Nucleo> sinMotor();
     // Renders a take with effects and stems into a 16-bit WAV mix. Uses no
     // engine; runs on the caller's thread (a background worker of the singing
     // feature) and throws ErrorNucleo with that thread's export error text.

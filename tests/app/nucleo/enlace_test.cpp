@@ -12,47 +12,26 @@
 
 #include "l10n/idioma.h"
 #include "nucleo/nucleo.h"
-#include "soporte/nucleo_falso.h"
+#include "soporte/nucleo_falso_control.h"
 
 namespace {
 
-// The fake's control functions, from the very library instance the binding
-// opened (same file, so the loader hands out the same one).
-struct Falso {
-    FalsoGuion guion = nullptr;
-    FalsoRegistro registro = nullptr;
-
-    static Falso& uno() {
-        static Falso f = [] {
-            Falso r;
-            void* lib = dlopen(VELISTO_NUCLEO_FALSO, RTLD_NOW);
-            if (!lib) return r;
-            r.guion = reinterpret_cast<FalsoGuion>(dlsym(lib, "falso_guion"));
-            r.registro = reinterpret_cast<FalsoRegistro>(dlsym(lib, "falso_registro"));
-            return r;
-        }();
-        return f;
-    }
-};
-
-void guion(const std::string& texto) {
-    Falso::uno().guion(texto.c_str());
+velisto::prueba::NucleoFalso& falso() {
+    return velisto::prueba::NucleoFalso::en(VELISTO_NUCLEO_FALSO);
 }
 
-// The logged calls whose line starts with `prefijo`.
+void guion(const std::string& texto) {
+    falso().guion(texto);
+}
+
 std::vector<std::string> llamadas(const std::string& prefijo = "") {
-    std::istringstream in(Falso::uno().registro());
-    std::vector<std::string> r;
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind(prefijo, 0) == 0) r.push_back(l);
-    }
-    return r;
+    return falso().llamadas(prefijo);
 }
 
 class Enlace : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(Falso::uno().guion, nullptr) << dlerror();
+        ASSERT_TRUE(falso().abierto()) << dlerror();
         guion("");
         nucleo = Nucleo::crear();
         guion("");  // forget the creation
