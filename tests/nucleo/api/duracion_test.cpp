@@ -86,5 +86,6 @@ TEST(DuracionArchivo, FallosDanMenosUno) {
     EXPECT_EQ(vn_duracion_archivo(texto.c_str()), -1.0);
     EXPECT_EQ(vn_duracion_archivo(cortado.c_str()), -1.0);
     EXPECT_EQ(vn_duracion_archivo(carpeta.c_str()), -1.0);  // a folder
-    if (!sin_muestras.empty()) EXPECT_EQ(vn_duracion_archivo(sin_muestras.c_str()), -1.0);
+    ASSERT_FALSE(sin_muestras.empty());
+    EXPECT_EQ(vn_duracion_archivo(sin_muestras.c_str()), -1.0);
 }
