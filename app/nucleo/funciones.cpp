@@ -9,6 +9,9 @@ Funciones::Funciones(const QString& ruta) {
 
 QFunctionPointer Funciones::resolver(const char* nombre) {
     QFunctionPointer f = biblioteca_.resolve(nombre);
-    if (!f) throw ErrorCargaNucleo(biblioteca_.errorString().toStdString());
+    if (!f) {
+        throw ErrorCargaNucleo(std::string(nombre) + ": " +
+                               biblioteca_.errorString().toStdString());
+    }
     return f;
 }

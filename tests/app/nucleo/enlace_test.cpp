@@ -47,6 +47,20 @@ TEST(EnlaceCarga, TomaLaBibliotecaJuntoAlEjecutable) {
     EXPECT_EQ(Nucleo::version(), "0.1.0-falso");
 }
 
+TEST(EnlaceCarga, BibliotecaOExportacionQueFaltanDanElErrorDeLaPlataforma) {
+    EXPECT_THROW(Funciones("/no/existe/libvelisto_nucleo.so"), ErrorCargaNucleo);
+    Funciones tabla(QString::fromUtf8(VELISTO_NUCLEO_FALSO));
+    try {
+        tabla.enlazar(&Funciones::version, "vn_no_existe");
+        ADD_FAILURE() << "a missing export was bound";
+    } catch (const ErrorCargaNucleo& e) {
+        EXPECT_NE(std::string(e.what()).find("vn_no_existe"), std::string::npos) << e.what();
+    }
+    // The slot stayed empty, so a later use looks the right name up.
+    EXPECT_EQ(tabla.version, nullptr);
+    EXPECT_STREQ(tabla.enlazar(&Funciones::version, "vn_version")(), "0.1.0-falso");
+}
+
 TEST(EnlaceCarga, CrearPide48000SinBackendNulo) {
     guion("");
     auto n = Nucleo::crear();
