@@ -303,7 +303,9 @@ TEST(Wav, EscritoresComoLosLeeSox) {
     const auto sox = decodificadoPorSox(pf);
     ASSERT_EQ(sox.size(), datos.size());
     for (size_t i = 3; i < datos.size(); ++i) {
-        if (std::fabs(datos[i]) < 1.0f) ASSERT_NEAR(sox[i], datos[i], 1e-6f) << i;
+        if (std::fabs(datos[i]) < 1.0f) {
+            ASSERT_NEAR(sox[i], datos[i], 1e-6f) << i;
+        }
     }
     vn::SenalWav s;
     ASSERT_TRUE(vn::leer_wav(pf, s));
