@@ -68,7 +68,7 @@ class Trabajador {
     // Worker thread's counters, readable after detener() or from ciclo()'s thread.
     int64_t capturadas() const { return capturadas_; }
     int64_t voz_base() const { return voz_base_; }
-    size_t voz_tamano() const { return voz_.size(); }
+    const std::vector<float>& voz() const { return voz_; }
 
   private:
     void bucle();
