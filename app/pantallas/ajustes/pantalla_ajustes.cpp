@@ -23,6 +23,7 @@
 #include "comun/registro.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/ajustes/iconos.h"
 #include "pantallas/ajustes/interruptor.h"
 #include "pantallas/ajustes/reglas_ajustes.h"
 
@@ -150,7 +151,7 @@ void PantallaAjustes::construir() {
     hb->setContentsMargins(8, 8, 16, 8);
     atras_ = new QToolButton(barra);
     atras_->setObjectName(QStringLiteral("atras"));
-    atras_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    atras_->setIcon(iconos::icono(iconos::Forma::atras));
     atras_->setIconSize({24, 24});
     atras_->setFixedSize(40, 40);
     connect(atras_, &QToolButton::clicked, this, [this] {
@@ -182,7 +183,9 @@ void PantallaAjustes::construir() {
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         auto* icono = new QLabel(fila);
-        icono->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(24, 24));
+        icono->setPixmap(
+            iconos::icono(iconos::Forma::idioma, 24, QColor::fromRgba(Escena::color::sobreVariante))
+                .pixmap(24, 24));
         idiomaEtiqueta_ = texto(Escena::RolTexto::cuerpoGrande, fila);
         idioma_ = new QComboBox(fila);
         idioma_->setObjectName(QStringLiteral("idioma"));
@@ -220,7 +223,8 @@ void PantallaAjustes::construir() {
         h->setSpacing(16);
         calibrar_ = new QPushButton(fila);
         calibrar_->setObjectName(QStringLiteral("calibrar"));
-        calibrar_->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+        calibrar_->setIcon(
+            iconos::icono(iconos::Forma::onda, 20, QColor::fromRgba(Escena::color::sobrePrimario)));
         connect(calibrar_, &QPushButton::clicked, this,
                 [this] { vigilar("ajustes.calibrar", [&] { calibrar(); }); });
         latenciaEstado_ = texto(Escena::RolTexto::cuerpoGrande, fila);

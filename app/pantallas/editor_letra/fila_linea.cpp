@@ -12,14 +12,15 @@
 #include "comun/escena.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/ajustes/iconos.h"
 #include "paquete/linea.h"
 
 namespace {
 
-QToolButton* boton(QWidget* padre, QStyle::StandardPixmap icono, const char* nombre) {
+QToolButton* boton(QWidget* padre, iconos::Forma icono, const char* nombre) {
     auto* b = new QToolButton(padre);
     b->setObjectName(QLatin1String(nombre));
-    b->setIcon(padre->style()->standardIcon(icono));
+    b->setIcon(iconos::icono(icono, 20, QColor::fromRgba(Escena::color::sobreVariante)));
     b->setIconSize({20, 20});
     b->setFixedSize(32, 32);
     return b;
@@ -45,9 +46,9 @@ FilaLinea::FilaLinea(QWidget* padre) : QWidget(padre) {
     texto_->setTextFormat(Qt::PlainText);
     texto_->setFont(Escena::estilo(Escena::RolTexto::cuerpoGrande).fuente);
     texto_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    escuchar_ = boton(this, QStyle::SP_MediaPlay, "escuchar");
-    antes_ = boton(this, QStyle::SP_ArrowLeft, "antes");
-    despues_ = boton(this, QStyle::SP_ArrowRight, "despues");
+    escuchar_ = boton(this, iconos::Forma::reproducirCirculo, "escuchar");
+    antes_ = boton(this, iconos::Forma::izquierda, "antes");
+    despues_ = boton(this, iconos::Forma::derecha, "despues");
     empezar_ = new QPushButton(this);
     empezar_->setObjectName(QStringLiteral("empiezaAqui"));
     empezar_->setProperty("variante", QStringLiteral("texto"));

@@ -20,6 +20,7 @@
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/ajustes/iconos.h"
 #include "pantallas/editor_letra/fila_linea.h"
 
 namespace {
@@ -35,7 +36,7 @@ QLabel* texto(Escena::RolTexto rol, QWidget* padre) {
 QWidget* panel(const QString& titulo, QWidget* cuerpo, const std::vector<QPushButton*>& botones) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(24, 24, 24, 20);
+    v->setContentsMargins(0, 0, 0, 0);  // the dialog's panel has its own
     v->setSpacing(16);
     QLabel* t = texto(Escena::RolTexto::titularPequeno, w);
     t->setText(titulo);
@@ -85,7 +86,7 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
     hb->setSpacing(8);
     atras_ = new QToolButton(barra);
     atras_->setObjectName(QStringLiteral("atras"));
-    atras_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    atras_->setIcon(iconos::icono(iconos::Forma::atras));
     atras_->setIconSize({24, 24});
     atras_->setFixedSize(40, 40);
     connect(atras_, &QToolButton::clicked, this, [this] {
@@ -96,6 +97,8 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
     reproducir_ = new QToolButton(barra);
     reproducir_->setObjectName(QStringLiteral("reproducir"));
     reproducir_->setIconSize({28, 28});
+    iconoReproducir_ = iconos::icono(iconos::Forma::reproducir, 28);
+    iconoPausa_ = iconos::icono(iconos::Forma::pausa, 28);
     reproducir_->setFixedSize(44, 44);
     connect(reproducir_, &QToolButton::clicked, this,
             [this] { vigilar("editor.reproducir", [&] { alternar(); }); });
@@ -269,18 +272,22 @@ void PantallaEditorLetra::editar(int linea) {
     auto* aceptar = botonTexto(t.aceptar(), "aceptar");
     QWidget* contenido = panel(t.corregirLinea(), campo, {cancelar, aceptar});
     QPointer<PantallaEditorLetra> yo(this);
-    DialogoEscena::abrir(this, contenido, [yo, linea](std::optional<QVariant> valor) {
-        // The screen may have gone while the dialog was open.
-        if (!yo) return;
-        vigilar("editor.corregir", [&] {
-            std::optional<QString> texto;
-            if (valor) texto = valor->toString();
-            if (yo->edicion_.corregir(linea, texto)) {
-                yo->actualizarFila(linea);
-                yo->reconstruir();
-            }
+    DialogoEscena* d =
+        DialogoEscena::abrir(this, contenido, [yo, linea](std::optional<QVariant> valor) {
+            // The screen may have gone while the dialog was open.
+            if (!yo) return;
+            vigilar("editor.corregir", [&] {
+                std::optional<QString> texto;
+                if (valor) texto = valor->toString();
+                if (yo->edicion_.corregir(linea, texto)) {
+                    yo->actualizarFila(linea);
+                    yo->reconstruir();
+                }
+            });
         });
-    });
+    // The panel's usual width leaves less than the field's 520 pixels.
+    const QMargins m = d->panel()->layout()->contentsMargins();
+    d->panel()->setMaximumWidth(campo->width() + m.left() + m.right() + 2);
     auto devolver = [campo] {
         if (DialogoEscena* d = DialogoEscena::de(campo)) d->cerrar(QVariant(campo->text()));
     };
@@ -409,8 +416,7 @@ void PantallaEditorLetra::reconstruir() {
     } catch (const std::exception&) {
     }
     titulo_->setText(t.letra(nombre));
-    reproducir_->setIcon(
-        style()->standardIcon(sonando_ ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    reproducir_->setIcon(sonando_ ? iconoPausa_ : iconoReproducir_);
     reproducir_->setToolTip(sonando_ ? t.pausar() : t.reproducir());
     posicion_->setText(formatoTiempo(pos_));
     guardar_->setText(t.guardar());

@@ -2,6 +2,7 @@
 // the sounding moment and rewritten; the result is saved into the song folder.
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -78,6 +79,8 @@ class PantallaEditorLetra : public Pantalla {
     QToolButton* atras_ = nullptr;
     QLabel* titulo_ = nullptr;
     QToolButton* reproducir_ = nullptr;
+    QIcon iconoReproducir_;
+    QIcon iconoPausa_;
     QLabel* posicion_ = nullptr;
     QPushButton* guardar_ = nullptr;
     QStackedWidget* cuerpo_ = nullptr;
