@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <cmath>
+#include <cstdlib>
 #include <deque>
 
 #include "comun/archivo_json.h"
@@ -75,6 +77,26 @@ TEST(PantallaAjustes, CalibrarConElMicroMudoDelDispositivoNuloTerminaEnElFallo) 
     EXPECT_TRUE(hijo<QProgressBar>(p, "progresoCalibracion")->isHidden());
     EXPECT_FALSE(v.entorno->ajustes().latenciaS.has_value());
     EXPECT_FALSE(QFile::exists(v.rutaAjustes()));
+}
+
+TEST(PantallaAjustes, CalibrarConElLazoDePruebaMideSuRetardoYLoGuarda) {
+    // The null device returns its output to its microphone 120 ms later.
+    setenv("VELISTO_NULO_LAZO", "retardo_ms=120,ganancia=0.5", 1);
+    VentanaPrueba v("ajustes_calibrar_lazo");
+    auto* p = v.empujar(new PantallaAjustes);
+    hijo<QPushButton>(p, "calibrar")->click();
+    // The engine is made on the first click, with the loopback in place.
+    unsetenv("VELISTO_NULO_LAZO");
+    ASSERT_TRUE(p->calibracion().calibrando());
+    ASSERT_TRUE(esperarHasta([&] { return !p->calibracion().calibrando(); }, 20000));
+    const std::optional<double> latencia = v.entorno->ajustes().latenciaS;
+    ASSERT_TRUE(latencia.has_value()) << estadoLatencia(p).toStdString();
+    EXPECT_NEAR(*latencia, 0.120, 0.03);
+    EXPECT_TRUE(estadoLatencia(p).startsWith(
+        QStringLiteral("Latencia: %1 ms (dispersión ").arg(std::llround(*latencia * 1000))))
+        << estadoLatencia(p).toStdString();
+    EXPECT_EQ(leerAjustes(v.rutaAjustes())["latencia_s"].get<double>(), *latencia);
+    EXPECT_TRUE(leerAjustes(v.rutaAjustes())["latencia_red_s"].is_null());
 }
 
 TEST(PantallaAjustes, ConUnMovilConectadoLaLatenciaVaAlMicroPorRed) {

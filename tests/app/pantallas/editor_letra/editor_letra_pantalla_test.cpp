@@ -304,6 +304,21 @@ TEST_F(EditorLetra, SinInstrumentalMuestraElErrorDelMotor) {
     v.foto("editor_letra_error.png");
 }
 
+TEST_F(EditorLetra, UnCambioDeIdiomaRetraduceLaPantallaAbierta) {
+    abrir();
+    l10n::ponerIdioma(QStringLiteral("en"));
+    v.nav->retraducirTodo();
+    const QString guardar = en<QPushButton>(p, "guardar")->text();
+    const QString empieza = en<QPushButton>(filas[0], "empiezaAqui")->text();
+    const QString tooltip = en<QToolButton>(filas[0], "antes")->toolTip();
+    l10n::ponerIdioma(QStringLiteral("es"));
+    EXPECT_EQ(guardar, QStringLiteral("Save"));
+    EXPECT_NE(empieza, QStringLiteral("Empieza aquí"));
+    EXPECT_NE(tooltip, QStringLiteral("Antes (0,1 s)"));
+    v.nav->retraducirTodo();
+    EXPECT_EQ(en<QPushButton>(p, "guardar")->text(), QStringLiteral("Guardar"));
+}
+
 TEST_F(EditorLetra, Captura) {
     abrir();
     en<QToolButton>(filas[1], "escuchar")->click();
