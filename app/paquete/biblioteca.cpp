@@ -67,14 +67,17 @@ class Movimientos {
         renombrar(de, a);
         hechos_.emplace_back(de, a);
     }
-    // Best effort: each undone move that fails leaves its data where it is,
-    // still on disk.
-    void deshacer() noexcept {
+    // Undoes the moves, last first. Answers false when one could not be
+    // undone: its data then stays where it was moved to, still on disk.
+    bool deshacer() noexcept {
+        bool todo = true;
         for (auto it = hechos_.rbegin(); it != hechos_.rend(); ++it) {
             std::error_code ec;
             fs::rename(aRutaFs(it->second), aRutaFs(it->first), ec);
+            if (ec) todo = false;
         }
         hechos_.clear();
+        return todo;
     }
 
   private:
@@ -181,7 +184,9 @@ Cancion Biblioteca::importar(const QString& ruta) {
     // Whatever happens, the unpack folder does not outlive the import.
     struct Limpieza {
         QString ruta;
-        ~Limpieza() { borrarTodo(ruta); }
+        ~Limpieza() {
+            if (!ruta.isEmpty()) borrarTodo(ruta);
+        }
     } limpieza{desempaque};
 
     Desempaquetador(ruta, limites_).extraer(desempaque);
@@ -232,7 +237,9 @@ Cancion Biblioteca::importar(const QString& ruta) {
         }
         mov.mover(desempaque, destino);
     } catch (...) {
-        mov.deshacer();
+        // When the old takes cannot be moved back, the unpack folder that
+        // holds them is kept rather than deleted with them.
+        if (!mov.deshacer()) limpieza.ruta.clear();
         throw;
     }
 

@@ -90,10 +90,7 @@ def leer(ruta):
             raise ErrorDatos(f"{donde}: bad parameters {params!r}")
         for idioma in IDIOMAS:
             if idioma not in fila:
-                # Translations still being written read the English text for now.
-                if idioma in ("es", "en"):
-                    raise ErrorDatos(f"{donde}: missing language {idioma}")
-                fila[idioma] = fila["en"]
+                raise ErrorDatos(f"{donde}: missing language {idioma}")
             valor = fila[idioma]
             if plural:
                 formas = fila["es"].keys()

@@ -94,6 +94,18 @@ TEST(Ajustes, reglasDeTipos) {
              return a.perfilVoz &&
                     a.perfilVoz->fecha == QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30));
          }},
+        // Other writers' forms: microseconds, an offset, a blank for the "T".
+        {R"({"perfil_voz": {"grave": 40, "agudo": 60, "fecha": "2026-03-01T10:20:30.123456Z"}})",
+         [](const Ajustes& a) {
+             return a.perfilVoz && a.perfilVoz->fecha.toUTC().time() == QTime(10, 20, 30, 123);
+         }},
+        {R"({"perfil_voz": {"grave": 40, "agudo": 60, "fecha": "2026-03-01T12:20:30+02:00"}})",
+         [](const Ajustes& a) {
+             return a.perfilVoz && a.perfilVoz->fecha.toUTC() ==
+                                       QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), Qt::UTC);
+         }},
+        {R"({"perfil_voz": {"grave": 40, "agudo": 60, "fecha": "2026-03-01 10:20:30Z"}})",
+         [](const Ajustes& a) { return a.perfilVoz.has_value(); }},
         {R"({"otra_clave": [1, 2], "dificultad": 0})",
          [](const Ajustes& a) { return a.dificultad == 0; }},
     };

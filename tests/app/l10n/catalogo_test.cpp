@@ -14,10 +14,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "l10n/indice_claves.h"
 #include "l10n/lookup_app_localizations.h"
+#include "qstring_gtest.h"
 
 namespace {
 
@@ -25,13 +27,37 @@ using nlohmann::json;
 
 const char* const kIdiomas[] = {"es", "en", "de", "fr", "it", "pt"};
 
-// Languages whose texts are complete (the others still read English).
-const QSet<QString> kTraducidos = {"es", "en"};
-
-// Keys of the reference whose texts are the same in every language.
-const QSet<QString> kIgualQueIngles = {
-    "aceptar",  // "OK" everywhere but in Spanish
+// Texts that are the same word in English and in another language, by key:
+// the languages where that is right. Any other text equal to the English one
+// is an untranslated row.
+const std::map<QString, QString> kIgualQueIngles = {
+    {"aceptar", "de fr it pt"},  // "OK"
+    {"normal", "de fr pt"},
+    {"experto", "fr"},
+    {"tonoOriginalCorto", "de pt"},  // "Original"
+    {"codigo", "de"},                // "Code: {1}"
+    {"solo", "de fr pt"},
+    {"duelo", "fr"},
+    {"eco", "de"},        // "Echo"
+    {"compresor", "pt"},  // "Compressor"
+    {"oro", "de"},        // "Gold"
+    {"bronce", "de fr pt"},
+    {"repertorio", "de"},  // "Repertoire"
+    {"catalan", "fr"},
+    {"euskera", "fr"},             // "Basque"
+    {"puntos", "fr"},              // "{1} points"
+    {"nombre", "de"},              // "Name"
+    {"fiestaCancion", "de"},       // "Song"
+    {"fiestaTituloPagina", "de"},  // "Velisto · Party"
+    {"fiestaRanking", "pt"},
+    {"fiestaUnVoto", "fr"},  // "1 vote"
+    {"fiestaVotos", "fr"},   // "\u0001 votes"
 };
+
+bool igualQueInglesPermitido(const char* clave, const QString& idioma) {
+    auto it = kIgualQueIngles.find(QString::fromLatin1(clave));
+    return it != kIgualQueIngles.end() && it->second.split(u' ').contains(idioma);
+}
 
 std::map<std::string, json> leerTablas() {
     std::map<std::string, json> tablas;
@@ -75,6 +101,14 @@ std::vector<QChar> marcas(const QString& s) {
     for (QChar c : s)
         if (c == QChar(1) || c == QChar(2)) salida.push_back(c);
     return salida;
+}
+
+// The spaces and the leading comma at both ends of a text.
+std::pair<QString, QString> bordes(const QString& s) {
+    qsizetype i = 0, j = s.size();
+    while (i < j && (s[i].isSpace() || s[i] == u',')) ++i;
+    while (j > i && s[j - 1].isSpace()) --j;
+    return {s.left(i), s.mid(j)};
 }
 
 // Quotation marks follow each language: «…» in Spanish and Italian, “…” in
@@ -146,11 +180,15 @@ TEST_P(CadaIdioma, CadaClaveCumpleLasReglasDeLosTextos) {
         if (auto ref = referencia(e, idioma)) {
             EXPECT_EQ(texto, *ref);
         }
-        if (!kTraducidos.contains(idioma)) continue;
-        comprobarComillas(idioma, texto);
-        const bool traducido = QString(idioma) != u"es" && QString(idioma) != u"en";
-        if (traducido && !kIgualQueIngles.contains(QString::fromLatin1(e.clave))) {
-            EXPECT_NE(texto, e.muestra(*en)) << "untranslated";
+        // Leading and trailing spaces belong to the layout (a menu follows
+        // idiomaLetra2 on its row; octavaMasAguda is appended to a key).
+        EXPECT_EQ(bordes(texto), bordes(espanol));
+
+        const bool otroIdioma = QString(idioma) != u"es" && QString(idioma) != u"en";
+        const QString ingles = e.muestra(*en);
+        if (!otroIdioma || texto != ingles) comprobarComillas(idioma, texto);
+        if (otroIdioma && !igualQueInglesPermitido(e.clave, idioma)) {
+            EXPECT_NE(texto, ingles) << "untranslated";
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+#include "qstring_gtest.h"
+
 namespace {
 
 class Idioma : public ::testing::Test {

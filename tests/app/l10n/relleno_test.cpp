@@ -10,6 +10,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/lookup_app_localizations.h"
 #include "l10n/plantilla.h"
+#include "qstring_gtest.h"
 
 namespace {
 
@@ -154,6 +155,15 @@ TEST(Busqueda, UnIdiomaSinCatalogoFalla) {
             << e.what();
     }
     EXPECT_THROW(catalogo("ca_ES"), std::invalid_argument);
+}
+
+TEST(Relleno, UnaClaveFijaApuntaAlTextoDelPrograma) {
+    // Fixed texts share the catalogue's static data instead of copying it.
+    const auto es = catalogo("es");
+    const QString a = es->cancelar();
+    const QString b = es->cancelar();
+    EXPECT_EQ(a.constData(), b.constData());
+    EXPECT_EQ(catalogo("es")->cancelar().constData(), a.constData());
 }
 
 TEST(Busqueda, CadaBusquedaDaUnObjetoNuevoConLosMismosTextos) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 #include "comun/errores.h"
 #include "l10n/idioma.h"
@@ -404,4 +405,37 @@ TEST_F(ImportarTest, unDatoMalEnLaCancionViejaTerminaLaImportacion) {
     const auto antes = foto(datos);
     EXPECT_THROW(b.importar(q(demo)), ErrorTipoDatos);
     EXPECT_EQ(foto(datos), antes);
+}
+
+// The generator's lead voice sings the reference melody, word for word in
+// the lyrics' timing, as a pitch tracker hears it.
+TEST_F(ImportarTest, elGeneradorCantaLaMelodiaDeSuLetra) {
+    Biblioteca b = biblioteca();
+    const Cancion c = b.importar(q(demo));
+    const Melodia m = c.melodia();
+    const Letra l = c.letra();
+    std::vector<Palabra> palabras;
+    for (const Linea& li : l.lineas)
+        palabras.insert(palabras.end(), li.palabras.begin(), li.palabras.end());
+    ASSERT_EQ(palabras.size(), m.notas.size());
+
+    const std::string wav = (raiz / "voz.wav").string();
+    ASSERT_EQ(velisto::prueba::ejecutar("opusdec --quiet '" + c.ruta("voz.opus").toStdString() +
+                                        "' '" + wav + "'"),
+              0);
+    std::istringstream salida(
+        velisto::prueba::salidaDe("aubiopitch -u midi -i '" + wav + "' 2>/dev/null"));
+    std::vector<std::pair<double, double>> tramas;  // seconds, MIDI
+    for (double t, midi; salida >> t >> midi;) tramas.emplace_back(t, midi);
+    ASSERT_FALSE(tramas.empty());
+    for (size_t i = 0; i < m.notas.size(); ++i) {
+        EXPECT_EQ(palabras[i].inicio, m.notas[i].inicio);
+        EXPECT_EQ(palabras[i].notas, std::vector<std::int64_t>{static_cast<std::int64_t>(i)});
+        std::vector<double> dentro;
+        for (auto [t, midi] : tramas)
+            if (t > m.notas[i].inicio + 0.15 && t < m.notas[i].fin - 0.15) dentro.push_back(midi);
+        ASSERT_FALSE(dentro.empty());
+        std::nth_element(dentro.begin(), dentro.begin() + dentro.size() / 2, dentro.end());
+        EXPECT_NEAR(dentro[dentro.size() / 2], m.notas[i].midi, 0.5) << "note " << i;
+    }
 }
