@@ -202,13 +202,23 @@ void PantallaAjustes::construir() {
     }
     v->addWidget(divisor(cuerpo));
 
-    // 2. Processing program: the status line (its set-up entry comes with
-    // the set-up screen).
+    // 2. Processing program: the status line and the set-up entry.
     procesadoTitulo_ = encabezado(cuerpo);
     procesadoEstado_ = nota(cuerpo);
     procesadoEstado_->setObjectName(QStringLiteral("estadoProcesado"));
     v->addWidget(procesadoTitulo_);
     v->addWidget(procesadoEstado_);
+    programa_ = new QPushButton(cuerpo);
+    programa_->setObjectName(QStringLiteral("programaModelos"));
+    programa_->setProperty("variante", QStringLiteral("contorno"));
+    programa_->setVisible(false);
+    connect(programa_, &QPushButton::clicked, this, [this] {
+        vigilar("ajustes.preparar", [&] {
+            if (preparar_ && navegador())
+                if (Pantalla* p = preparar_()) navegador()->empujar(p);
+        });
+    });
+    v->addWidget(programa_, 0, Qt::AlignLeft);
     v->addWidget(divisor(cuerpo));
 
     // 3. Latency.
@@ -346,6 +356,7 @@ void PantallaAjustes::reconstruir() {
     idiomaEtiqueta_->setText(t.idiomaApp());
     idioma_->setItemText(0, t.idiomaSistema());
     procesadoTitulo_->setText(t.procesado());
+    programa_->setText(t.programaModelos());
     latenciaTitulo_->setText(t.latencia());
     latenciaNota_->setText(t.sonidoTardaSalirAltavozTu());
     calibrar_->setText(t.calibrar());
@@ -422,6 +433,11 @@ void PantallaAjustes::reconstruir() {
             reglasAjustes::textoLatencia(calibracion_.mensaje(), std::nullopt, false));
     }
     actualizando_ = false;
+}
+
+void PantallaAjustes::ponerPreparar(std::function<Pantalla*()> preparar) {
+    preparar_ = std::move(preparar);
+    programa_->setVisible(bool(preparar_));
 }
 
 void PantallaAjustes::elegirIdioma(int indice) {

@@ -37,6 +37,10 @@ class PantallaAjustes : public Pantalla {
     using FuenteMotor = std::function<MotorCalibracion&()>;
     void fijarMotorCalibracion(FuenteMotor fuente) { fuenteMotor_ = std::move(fuente); }
 
+    // The processing set-up screen (not in its first-start form), opened as a
+    // further page by "Programa y modelos". The button shows once it is set.
+    void ponerPreparar(std::function<Pantalla*()> preparar);
+
     void retraducir() override;
     const Calibracion& calibracion() const { return calibracion_; }
 
@@ -73,6 +77,8 @@ class PantallaAjustes : public Pantalla {
     QComboBox* idioma_ = nullptr;
     QLabel* procesadoTitulo_ = nullptr;
     QLabel* procesadoEstado_ = nullptr;
+    QPushButton* programa_ = nullptr;
+    std::function<Pantalla*()> preparar_;
     QLabel* latenciaTitulo_ = nullptr;
     QLabel* latenciaNota_ = nullptr;
     QPushButton* calibrar_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -226,6 +227,38 @@ TEST(PantallaAjustes, ElIdiomaSeGuardaYLaPantallaSeRetraduce) {
     Q_EMIT combo->activated(0);
     EXPECT_TRUE(leerAjustes(v.rutaAjustes())["idioma"].is_null());
     l10n::ponerIdioma(QStringLiteral("es"));
+}
+
+TEST(PantallaAjustes, ProgramaYModelosAbreLaPreparacionComoOtraPagina) {
+    VentanaPrueba v("ajustes_preparar");
+    auto* p = v.empujar(new PantallaAjustes);
+    auto* boton = hijo<QPushButton>(p, "programaModelos");
+    EXPECT_FALSE(boton->isVisibleTo(p));  // nothing to open yet
+    EXPECT_EQ(hijo<QLabel>(p, "estadoProcesado")->text(),
+              QStringLiteral("Falta descargar el programa de procesado."));
+    // The program in the machine-local folder, first without its version file.
+    const QString local = v.entorno->componentes().carpeta() + "/procesado";
+    QDir().mkpath(local + "/python");
+    QFile(local + "/python/python.exe").open(QIODevice::WriteOnly);
+    v.entorno->avisar();
+    EXPECT_EQ(hijo<QLabel>(p, "estadoProcesado")->text(),
+              QStringLiteral("Programa de procesado instalado."));
+    QFile version(local + "/version.txt");
+    ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+    version.write(" 2.1.0\n");
+    version.close();
+    v.entorno->avisar();
+    EXPECT_EQ(hijo<QLabel>(p, "estadoProcesado")->text(),
+              QStringLiteral("Programa de procesado instalado (versión 2.1.0)."));
+
+    p->ponerPreparar([] { return new Pantalla; });
+    EXPECT_TRUE(boton->isVisibleTo(p));
+    EXPECT_EQ(boton->text(), QStringLiteral("Programa y modelos"));
+    boton->click();
+    EXPECT_EQ(v.nav->profundidad(), 3);
+    // Covered, the settings screen keeps its state; back, it is on top again.
+    v.nav->volver();
+    EXPECT_EQ(v.nav->cima(), p);
 }
 
 TEST(PantallaAjustes, AcercaDeMuestraLaVersionDelNucleoYLaCarpeta) {
