@@ -28,10 +28,12 @@ bool Calibracion::sondear(MotorCalibracion& motor) {
     if (e.estado == 0) return true;
     calibrando_ = false;
     if (e.estado == 1) {
-        guardarLatencia_(e.latencia);
         const double latencia = e.latencia;
         const double dispersion = e.dispersion;
+        // The result is shown even when saving it fails (the record in memory
+        // still holds it); the failure goes on to the caller.
         mensaje_ = [latencia, dispersion] { return textoResultado(latencia, dispersion); };
+        guardarLatencia_(e.latencia);
     } else {
         mensaje_ = [] { return l10n::tr().noOyeronBienClicsSube(); };
     }

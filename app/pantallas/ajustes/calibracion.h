@@ -39,8 +39,8 @@ class Calibracion {
     static constexpr int kPeriodoMs = 200;
 
     // `guardarLatencia` stores a reliable result (seconds) for the microphone
-    // in use and saves the settings; it may throw, and the message then stays
-    // on "listening" while the flow ends.
+    // in use and saves the settings; it may throw: the flow has then ended
+    // with the result in the message, and the exception reaches the caller.
     explicit Calibracion(std::function<void(double)> guardarLatencia);
 
     // Pauses playback and starts a run. True when it started (the caller then

@@ -88,6 +88,16 @@ TEST_F(Reglas, CualquierOtroEstadoEsUnFalloSinGuardar) {
     }
 }
 
+TEST_F(Reglas, UnResultadoQueNoSePudoGuardarSigueMostrandose) {
+    MotorGuion m;
+    m.estados = {{1, 0.0834, 1.26}};
+    Calibracion c([](double) { throw std::runtime_error("solo lectura"); });
+    ASSERT_TRUE(c.iniciar(m));
+    EXPECT_THROW(c.sondear(m), std::runtime_error);
+    EXPECT_FALSE(c.calibrando());
+    EXPECT_EQ(c.mensaje(), QStringLiteral("Latencia: 83 ms (dispersión 1.3 ms)"));
+}
+
 TEST_F(Reglas, CerrarLaPantallaDejaSinLeerLaCalibracionEnCurso) {
     MotorGuion m;
     m.estados = {{1, 0.05, 1}};
