@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -134,6 +135,26 @@ TEST(PantallaAjustes, ConUnMovilConectadoLaLatenciaVaAlMicroPorRed) {
     movil->conectadoAhora = false;
     movil->cambiado();
     EXPECT_EQ(estadoLatencia(otra), QStringLiteral("Latencia: 50 ms"));
+}
+
+TEST(PantallaAjustes, CerrarLaPantallaDejaSinGuardarLaCalibracionEnCurso) {
+    VentanaPrueba v("ajustes_calibrar_cerrar");
+    MotorGuion guion;
+    guion.estados = {{0, 0, 0}, {1, 0.07, 1.0}};
+    auto* p = new PantallaAjustes;
+    int sondeos = 0;
+    p->fijarMotorCalibracion([&]() -> MotorCalibracion& {
+        ++sondeos;
+        return guion;
+    });
+    v.empujar(p);
+    hijo<QPushButton>(p, "calibrar")->click();
+    ASSERT_TRUE(p->calibracion().calibrando());
+    v.nav->volver();
+    QTest::qWait(3 * Calibracion::kPeriodoMs);
+    EXPECT_EQ(sondeos, 1);  // the start only
+    EXPECT_FALSE(v.entorno->ajustes().latenciaS.has_value());
+    EXPECT_FALSE(QFile::exists(v.rutaAjustes()));
 }
 
 TEST(PantallaAjustes, ElRetornoSeOyeAlArrastrarYSeGuardaSoloAlSoltar) {
