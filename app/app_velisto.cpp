@@ -81,5 +81,9 @@ void AppVelisto::closeEvent(QCloseEvent* e) {
     e->ignore();
     if (cerrando_) return;
     cerrando_ = true;
-    entorno_.cerrar().then(this, [this] { close(); });
+    // The continuation can run at once, inside this very close request,
+    // where a second close would be swallowed: close again from the loop.
+    entorno_.cerrar().then(this, [this] {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
 }
