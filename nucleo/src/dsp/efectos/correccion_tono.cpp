@@ -1,0 +1,52 @@
+#include "dsp/efectos/correccion_tono.h"
+
+#include <cmath>
+
+#include "analisis/detector_tono.h"
+#include "dsp/efectos/curvas.h"
+#include "dsp/efectos/desplazador_tono.h"
+#include "dsp/efectos/notas_cantadas.h"
+
+namespace vn {
+
+namespace {
+
+// Errors larger than this are another note, not a wrong one.
+constexpr float kErrorMax = 3.0f;
+
+}  // namespace
+
+std::vector<float> corregir_tono(const TomaVoz& toma, float fuerza, float suavizado_ms,
+                                 const std::vector<NotaRef>& notas) {
+    const NotasCantadas ref(notas);
+    if (!(fuerza > 0.0f) || ref.vacias() || toma.muestras.empty()) return toma.muestras;
+
+    DetectorTono detector(toma.tasa, 0.003f);
+    std::vector<TramaTono> tramas;
+    detector.analizar(toma.muestras.data(), toma.muestras.size(), tramas);
+
+    std::vector<PuntoCurva> puntos;
+    puntos.reserve(tramas.size());
+    for (const TramaTono& t : tramas) {
+        float desplazamiento = 0.0f;
+        if (t.sonora) {
+            const NotaRef* nota = ref.en(toma.inicio + toma.tempo * t.tiempo);
+            if (nota) {
+                const float objetivo = nota->midi + toma.transposicion;
+                const float e = plegar_octava(t.midi - objetivo);
+                if (std::fabs(e) <= kErrorMax) desplazamiento = -e * fuerza;
+            }
+        }
+        puntos.push_back({t.tiempo * toma.tasa, desplazamiento});
+    }
+    tramas = {};
+
+    std::vector<float> curva = curva_lineal(puntos, toma.muestras.size());
+    if (suavizado_ms > 0.0f && !curva.empty()) {
+        const float a = std::exp(-1.0f / (suavizado_ms * 0.001f * static_cast<float>(toma.tasa)));
+        suavizar(curva, a, curva.front());
+    }
+    return desplazar_tono(toma.muestras, toma.tasa, curva);
+}
+
+}  // namespace vn
