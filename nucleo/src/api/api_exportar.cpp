@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/frontera.h"
+#include "analisis/referencia.h"
 #include "archivos/wav.h"
 #include "dsp/efectos/params_efectos.h"
 #include "exportar/exportar_toma.h"
@@ -75,19 +76,7 @@ extern "C" VN_API int32_t vn_exportar_toma(const char* ruta_toma, double inicio,
 
         const vn::ParamsEfectos p = efectos ? params_de(*efectos) : vn::ParamsEfectos{};
 
-        std::vector<vn::NotaRef> lista;
-        if (notas && n_notas > 0) {
-            lista.reserve(static_cast<size_t>(n_notas));
-            for (int32_t i = 0; i < n_notas; ++i) {
-                vn::NotaRef n;
-                n.inicio = notas[i].inicio;
-                n.fin = notas[i].fin;
-                n.midi = notas[i].midi;
-                n.dorada = notas[i].dorada != 0;
-                n.confianza = notas[i].confianza;
-                lista.push_back(n);
-            }
-        }
+        const std::vector<vn::NotaRef> lista = vn::notas_desde_vn(notas, n_notas);
 
         vn::ParamsExportar params;
         for (int i = 0; i < 3; ++i) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analisis/nota_ref.h"
+#include "analisis/referencia.h"
 #include "dsp/efectos/params_efectos.h"
 #include "dsp/efectos/toma_voz.h"
 #include "exportar/params_exportar.h"

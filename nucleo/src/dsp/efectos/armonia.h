@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analisis/nota_ref.h"
+#include "analisis/referencia.h"
 #include "dsp/efectos/toma_voz.h"
 
 namespace vn {

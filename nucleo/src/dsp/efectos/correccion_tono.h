@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "analisis/nota_ref.h"
+#include "analisis/referencia.h"
 #include "dsp/efectos/toma_voz.h"
 
 namespace vn {

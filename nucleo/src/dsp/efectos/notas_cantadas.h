@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "analisis/nota_ref.h"
+#include "analisis/referencia.h"
 
 namespace vn {
 
