@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "archivos/archivo_audio.h"
 #include "archivos/wav.h"
@@ -98,7 +99,11 @@ bool exportar_toma(const TomaVoz& toma, const ParamsEfectos& efectos,
         return false;
     }
     if (toma.tasa < kTasaMin || toma.tasa > kTasaMax) {
-        error = "la toma tiene una tasa de muestreo no admitida: " + std::to_string(toma.tasa);
+        // snprintf, not std::to_string: the latter's inline tables would
+        // leave the shared library exporting a non-vn_ symbol.
+        char tasa[16];
+        std::snprintf(tasa, sizeof tasa, "%d", static_cast<int>(toma.tasa));
+        error = std::string("la toma tiene una tasa de muestreo no admitida: ") + tasa;
         return false;
     }
     if (!std::isfinite(toma.inicio) || !std::isfinite(toma.tempo) ||
