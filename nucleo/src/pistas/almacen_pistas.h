@@ -67,8 +67,10 @@ class AlmacenPistas {
 
     // Consumer thread. Copies `tramas` frames of stem `pista` from absolute
     // frame `posicion` into `destino` (16-bit interleaved stereo). The caller
-    // guarantees tramas ≤ disponibles(posicion) and lista(pista).
-    void leer(int pista, int64_t posicion, int64_t tramas, int16_t* destino) const;
+    // guarantees tramas ≤ disponibles(posicion) and checks lista(pista)
+    // first; should the stem be replaced between that check and this call,
+    // `destino` gets silence and the result is false.
+    bool leer(int pista, int64_t posicion, int64_t tramas, int16_t* destino) const;
 
     // Any thread. The stem's ring holds valid audio from the read position to
     // the write position.
@@ -90,10 +92,15 @@ class AlmacenPistas {
         bool pendiente = false;  // loaded, its ring must be caught up
     };
 
-    void bucle();   // decoder thread
-    bool pasada();  // one pass; true when it changed anything
-    void decodificar(Ranura& ranura, int pista, int64_t desde, int64_t tramas);  // under lock
-    void recalcular_duracion();                                                  // under lock
+    void bucle();  // decoder thread
+    // One pass of the decoder thread; false when the rings were full and the
+    // pass changed nothing (the thread then sleeps).
+    bool pasada();
+    // Decodes `tramas` frames (≤ kBloque) of stem `pista` into its ring at
+    // absolute frame `desde`; what the decoder does not supply is silence.
+    // Decoder thread, under the lock.
+    void decodificar(int pista, int64_t desde, int64_t tramas);
+    void recalcular_duracion();  // under the lock
 
     const int32_t tasa_;
     const int64_t capacidad_;
@@ -101,10 +108,13 @@ class AlmacenPistas {
     std::mutex cerrojo_;
     std::array<Ranura, kPistas> ranuras_;                // guarded by cerrojo_
     std::array<std::vector<int16_t>, kPistas> anillos_;  // 2 × capacidad_ values each
-    std::vector<float> bloque_flotante_;                 // decoder thread, kBloque frames
-    std::vector<int16_t> bloque_;                        // decoder thread, kBloque frames
+    std::vector<float> bloque_;  // decoder thread: kBloque stereo float frames
 
     std::array<std::atomic<bool>, kPistas> lista_{};
+    // Calls of leer() in progress per stem. A reload clears lista_ and the
+    // catch-up then waits for this to reach 0 before it rewrites the ring,
+    // so it never overwrites frames the consumer is copying at that moment.
+    mutable std::array<std::atomic<int32_t>, kPistas> leyendo_{};
     std::atomic<int64_t> duracion_{0};
     std::atomic<int64_t> pos_lectura_{0};
     std::atomic<int64_t> pos_escritura_{0};
