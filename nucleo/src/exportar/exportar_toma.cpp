@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
-#include "archivos/archivo_audio.h"
+#include "archivos/decodificador.h"
 #include "archivos/wav.h"
 #include "dsp/efectos/cadena_voz.h"
 #include "dsp/efectos/en_paralelo.h"
@@ -18,6 +19,7 @@ namespace {
 // Input frames rendered beyond tempo × output length, so the stretcher never
 // runs dry before the last output frame.
 constexpr int64_t kMargenEntrada = 16384;
+constexpr int64_t kTrozoDecodificar = 8192;
 constexpr float kPicoMax = 0.98f;
 // A take starting further than this from the song (about 6 years at 48 kHz)
 // is nonsense; the bound keeps llround defined.
@@ -29,6 +31,39 @@ float ganancia_segura(float g) {
     return std::isfinite(g) ? std::clamp(g, 0.0f, 2.0f) : 0.0f;
 }
 
+// Adds `g` × the stem at `ruta` to `destino` (`tramas` frames from song frame
+// `desde` on, at `tasa`; interleaved stereo, or mono as the mean of the two
+// sides). Decoded piece by piece, so no whole decoded stem is held beside
+// the accumulators; what the file does not supply (before its start, after
+// its end, or when it cannot seek) adds nothing.
+bool anadir_pista(const std::string& ruta, int32_t tasa, int64_t desde, int64_t tramas, float g,
+                  std::vector<float>& destino, bool mono, std::string& error) {
+    const std::unique_ptr<Decodificador> d = Decodificador::abrir(ruta, tasa);
+    if (!d) {
+        error = "no se puede leer la pista: " + ruta;
+        return false;
+    }
+    const int64_t silencio = desde < 0 ? -desde : 0;
+    if (silencio >= tramas || !d->buscar(std::max<int64_t>(desde, 0))) return true;
+    std::vector<float> trozo(2 * kTrozoDecodificar);
+    for (int64_t pos = silencio; pos < tramas;) {
+        const int64_t m = d->leer(trozo.data(), std::min(kTrozoDecodificar, tramas - pos));
+        if (m <= 0) break;
+        for (int64_t j = 0; j < m; ++j) {
+            const float izq = g * trozo[2 * j];
+            const float der = g * trozo[2 * j + 1];
+            if (mono) {
+                destino[pos + j] += (izq + der) * 0.5f;
+            } else {
+                destino[2 * (pos + j)] += izq;
+                destino[2 * (pos + j) + 1] += der;
+            }
+        }
+        pos += m;
+    }
+    return true;
+}
+
 // Renders the stems into `mezcla` (interleaved stereo, `tramas` frames).
 bool mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, float* mezcla,
                     size_t tramas, std::string& error) {
@@ -38,35 +73,30 @@ bool mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, float* me
     const int64_t desde =
         std::llround(std::clamp(toma.tasa * toma.inicio, -kDesdeMax, kDesdeMax));
 
-    std::vector<float> acompanamiento, voz_pista, decodificada;
+    // Untouched, the lead vocal joins the accompaniment in stereo; stretched,
+    // it runs mono (left and right averaged) with its formants kept, beside
+    // the accompaniment, and is added at unity to both sides.
+    const bool voz_mono = !etapa.neutro();
+    std::vector<float> acompanamiento, voz_pista;
     for (int i = 0; i < 3; ++i) {
         const float g = ganancia_segura(params.ganancias[i]);
         if (params.rutas[i].empty() || g == 0.0f) continue;
-        if (!decodificar_archivo(params.rutas[i], toma.tasa, desde, entrada, decodificada, error))
+        const bool a_voz = i == 1 && params.voz_aparte;
+        std::vector<float>& destino = a_voz ? voz_pista : acompanamiento;
+        const bool mono = a_voz && voz_mono;
+        if (destino.empty()) destino.assign(static_cast<size_t>(entrada) * (mono ? 1 : 2), 0.0f);
+        if (!anadir_pista(params.rutas[i], toma.tasa, desde, entrada, g, destino, mono, error))
             return false;
-        std::vector<float>& destino = (i == 1 && params.voz_aparte) ? voz_pista : acompanamiento;
-        if (destino.empty()) destino.assign(static_cast<size_t>(entrada) * 2, 0.0f);
-        for (size_t j = 0; j < destino.size(); ++j) destino[j] += g * decodificada[j];
     }
-    decodificada = {};
 
     if (etapa.neutro()) {
-        // Untouched: the lead vocal joins the accompaniment in stereo.
         for (const std::vector<float>* fuente : {&acompanamiento, &voz_pista}) {
-            for (size_t j = 0; j < std::min(fuente->size(), 2 * tramas); ++j) mezcla[j] += (*fuente)[j];
+            const size_t m = std::min(fuente->size(), 2 * tramas);
+            for (size_t j = 0; j < m; ++j) mezcla[j] += (*fuente)[j];
         }
         return true;
     }
 
-    // The lead vocal runs mono (left and right averaged) with its formants
-    // kept, beside the accompaniment, and is added at unity to both sides.
-    std::vector<float> voz_mono;
-    if (!voz_pista.empty()) {
-        voz_mono.resize(static_cast<size_t>(entrada));
-        for (size_t j = 0; j < voz_mono.size(); ++j)
-            voz_mono[j] = (voz_pista[2 * j] + voz_pista[2 * j + 1]) * 0.5f;
-        voz_pista = {};
-    }
     std::vector<float> voz_estirada;
     en_paralelo(
         [&] {
@@ -76,11 +106,11 @@ bool mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, float* me
             acompanamiento = {};
         },
         [&] {
-            if (voz_mono.empty()) return;
+            if (voz_pista.empty()) return;
             voz_estirada.assign(tramas, 0.0f);
-            etapa.estirar(voz_mono.data(), 1, voz_mono.size(), true, voz_estirada.data(), 1,
+            etapa.estirar(voz_pista.data(), 1, voz_pista.size(), true, voz_estirada.data(), 1,
                           tramas);
-            voz_mono = {};
+            voz_pista = {};
         });
     for (size_t j = 0; j < voz_estirada.size(); ++j) {
         mezcla[2 * j] += voz_estirada[j];

@@ -84,16 +84,25 @@ std::vector<float> voz_armonia(const TomaVoz& toma, const std::vector<float>& vo
     }
     tramas = {};
 
-    std::vector<float> desplazamiento = curva_escalonada(desplazamientos, voz.size(), inicial);
-    desplazamientos = {};
+    const size_t n = voz.size();
     const float tasa = static_cast<float>(toma.tasa);
-    suavizar(desplazamiento, std::exp(-1.0f / (0.03f * tasa)), desplazamiento.front());
-    std::vector<float> armonia = desplazar_tono(voz, toma.tasa, desplazamiento);
-    desplazamiento = {};
+    CurvaEscalonada desplazamiento(desplazamientos, inicial);
+    Suavizado suave_desplazamiento(std::exp(-1.0f / (0.03f * tasa)), desplazamiento.primera());
+    std::vector<float> por_bloque;
+    por_bloque.reserve(n / DesplazadorTono::kBloque + 1);
+    for (size_t i = 0, k = 0; i < n && muestra_de_bloque(k) < n; ++i) {
+        const float v = suave_desplazamiento(desplazamiento.siguiente());
+        if (i == muestra_de_bloque(k)) {
+            por_bloque.push_back(v);
+            ++k;
+        }
+    }
+    desplazamientos = {};
+    std::vector<float> armonia = desplazar_tono_por_bloques(voz, toma.tasa, por_bloque);
 
-    std::vector<float> ganancia = curva_escalonada(ganancias, voz.size(), 0.0f);
-    suavizar(ganancia, std::exp(-1.0f / (0.02f * tasa)), 0.0f);
-    for (size_t i = 0; i < armonia.size(); ++i) armonia[i] *= ganancia[i];
+    CurvaEscalonada ganancia(ganancias, 0.0f);
+    Suavizado suave_ganancia(std::exp(-1.0f / (0.02f * tasa)), 0.0f);
+    for (float& x : armonia) x *= suave_ganancia(ganancia.siguiente());
     return armonia;
 }
 

@@ -41,12 +41,26 @@ std::vector<float> corregir_tono(const TomaVoz& toma, float fuerza, float suaviz
     }
     tramas = {};
 
-    std::vector<float> curva = curva_lineal(puntos, toma.muestras.size());
-    if (suavizado_ms > 0.0f && !curva.empty()) {
-        const float a = std::exp(-1.0f / (suavizado_ms * 0.001f * static_cast<float>(toma.tasa)));
-        suavizar(curva, a, curva.front());
+    // Walk the smoothed curve and keep only the value each 128-sample block
+    // is shifted by.
+    const size_t n = toma.muestras.size();
+    CurvaLineal curva(puntos);
+    const bool suave = suavizado_ms > 0.0f;
+    const float a =
+        suave ? std::exp(-1.0f / (suavizado_ms * 0.001f * static_cast<float>(toma.tasa))) : 0.0f;
+    const float primera = puntos.empty() ? 0.0f : puntos.front().valor;
+    Suavizado suavizado(a, primera);
+    std::vector<float> por_bloque;
+    por_bloque.reserve(n / DesplazadorTono::kBloque + 1);
+    for (size_t i = 0, k = 0; i < n && muestra_de_bloque(k) < n; ++i) {
+        float v = curva.siguiente();
+        if (suave) v = suavizado(v);
+        if (i == muestra_de_bloque(k)) {
+            por_bloque.push_back(v);
+            ++k;
+        }
     }
-    return desplazar_tono(toma.muestras, toma.tasa, curva);
+    return desplazar_tono_por_bloques(toma.muestras, toma.tasa, por_bloque);
 }
 
 }  // namespace vn

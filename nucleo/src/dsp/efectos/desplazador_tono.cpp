@@ -59,15 +59,18 @@ size_t DesplazadorTono::procesar(const float* entrada, size_t n, float semitonos
 
 std::vector<float> desplazar_tono(const std::vector<float>& senal, int32_t tasa,
                                   const std::vector<float>& curva) {
+    std::vector<float> por_bloque;
+    for (size_t k = 0; muestra_de_bloque(k) < std::min(senal.size(), curva.size()); ++k)
+        por_bloque.push_back(curva[muestra_de_bloque(k)]);
+    return desplazar_tono_por_bloques(senal, tasa, por_bloque);
+}
+
+std::vector<float> desplazar_tono_por_bloques(const std::vector<float>& senal, int32_t tasa,
+                                              const std::vector<float>& por_bloque) {
     const size_t n = senal.size();
     std::vector<float> resultado(n, 0.0f);
     if (n == 0) return resultado;
-
-    const size_t mitad = DesplazadorTono::kBloque / 2;
-    auto desplazamiento = [&](size_t bloque) -> float {
-        const size_t i = mitad + DesplazadorTono::kBloque * bloque;
-        return i < n && i < curva.size() ? curva[i] : 0.0f;
-    };
+    auto desplazamiento = [&](size_t k) { return k < por_bloque.size() ? por_bloque[k] : 0.0f; };
 
     DesplazadorTono desplazador(tasa, desplazamiento(0));
     const size_t retardo = desplazador.retardo();

@@ -50,4 +50,14 @@ private:
 std::vector<float> desplazar_tono(const std::vector<float>& senal, int32_t tasa,
                                   const std::vector<float>& curva);
 
+// The same with the curve already sampled: `por_bloque`[k] is the shift of
+// block k, the curve's value at sample 64 + 128k (0 for blocks beyond it).
+std::vector<float> desplazar_tono_por_bloques(const std::vector<float>& senal, int32_t tasa,
+                                              const std::vector<float>& por_bloque);
+
+// Index of the sample whose curve value shifts block `k`.
+inline size_t muestra_de_bloque(size_t k) {
+    return DesplazadorTono::kBloque / 2 + DesplazadorTono::kBloque * k;
+}
+
 }  // namespace vn
