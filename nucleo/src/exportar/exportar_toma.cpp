@@ -1,6 +1,7 @@
 #include "exportar/exportar_toma.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,18 +37,13 @@ float ganancia_segura(float g) {
 // sides). Decoded piece by piece, so no whole decoded stem is held beside
 // the accumulators; what the file does not supply (before its start, after
 // its end, or when it cannot seek) adds nothing.
-bool anadir_pista(const std::string& ruta, int32_t tasa, int64_t desde, int64_t tramas, float g,
-                  std::vector<float>& destino, bool mono, std::string& error) {
-    const std::unique_ptr<Decodificador> d = Decodificador::abrir(ruta, tasa);
-    if (!d) {
-        error = "no se puede leer la pista: " + ruta;
-        return false;
-    }
+void anadir_pista(Decodificador& d, int64_t desde, int64_t tramas, float g,
+                  std::vector<float>& destino, bool mono) {
     const int64_t silencio = desde < 0 ? -desde : 0;
-    if (silencio >= tramas || !d->buscar(std::max<int64_t>(desde, 0))) return true;
+    if (silencio >= tramas || !d.buscar(std::max<int64_t>(desde, 0))) return;
     std::vector<float> trozo(2 * kTrozoDecodificar);
     for (int64_t pos = silencio; pos < tramas;) {
-        const int64_t m = d->leer(trozo.data(), std::min(kTrozoDecodificar, tramas - pos));
+        const int64_t m = d.leer(trozo.data(), std::min(kTrozoDecodificar, tramas - pos));
         if (m <= 0) break;
         for (int64_t j = 0; j < m; ++j) {
             const float izq = g * trozo[2 * j];
@@ -61,15 +57,34 @@ bool anadir_pista(const std::string& ruta, int32_t tasa, int64_t desde, int64_t 
         }
         pos += m;
     }
+}
+
+using Decodificadores = std::array<std::unique_ptr<Decodificador>, 3>;
+
+// Opens, in slot order, every stem that will be heard: a path and a gain
+// that is not 0. Done before any rendering starts, so that a missing stem
+// fails the export at once instead of after the voice chain.
+bool abrir_pistas(const ParamsExportar& params, int32_t tasa, Decodificadores& pistas,
+                  std::string& error) {
+    for (int i = 0; i < 3; ++i) {
+        if (params.rutas[i].empty() || ganancia_segura(params.ganancias[i]) == 0.0f) continue;
+        pistas[i] = Decodificador::abrir(params.rutas[i], tasa);
+        if (!pistas[i]) {
+            error = "no se puede leer la pista: " + params.rutas[i];
+            return false;
+        }
+    }
     return true;
 }
 
-// Renders the stems into `mezcla` (interleaved stereo, `tramas` frames).
-bool mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, float* mezcla,
-                    size_t tramas, std::string& error) {
+// Renders the opened stems into `mezcla` (interleaved stereo, `tramas`
+// frames) and closes them.
+void mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, Decodificadores pistas,
+                    float* mezcla, size_t tramas) {
     const EstiradorDiferido etapa(toma.tasa, toma.transposicion, static_cast<float>(toma.tempo));
     const auto entrada =
-        static_cast<int64_t>(static_cast<double>(tramas) * etapa.tempo()) + kMargenEntrada;
+        static_cast<int64_t>(static_cast<double>(tramas) * std::clamp(toma.tempo, 0.5, 1.5)) +
+        kMargenEntrada;
     const int64_t desde =
         std::llround(std::clamp(toma.tasa * toma.inicio, -kDesdeMax, kDesdeMax));
 
@@ -79,14 +94,14 @@ bool mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, float* me
     const bool voz_mono = !etapa.neutro();
     std::vector<float> acompanamiento, voz_pista;
     for (int i = 0; i < 3; ++i) {
-        const float g = ganancia_segura(params.ganancias[i]);
-        if (params.rutas[i].empty() || g == 0.0f) continue;
+        if (!pistas[i]) continue;
         const bool a_voz = i == 1 && params.voz_aparte;
         std::vector<float>& destino = a_voz ? voz_pista : acompanamiento;
         const bool mono = a_voz && voz_mono;
         if (destino.empty()) destino.assign(static_cast<size_t>(entrada) * (mono ? 1 : 2), 0.0f);
-        if (!anadir_pista(params.rutas[i], toma.tasa, desde, entrada, g, destino, mono, error))
-            return false;
+        anadir_pista(*pistas[i], desde, entrada, ganancia_segura(params.ganancias[i]), destino,
+                     mono);
+        pistas[i].reset();
     }
 
     if (etapa.neutro()) {
@@ -94,7 +109,7 @@ bool mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, float* me
             const size_t m = std::min(fuente->size(), 2 * tramas);
             for (size_t j = 0; j < m; ++j) mezcla[j] += (*fuente)[j];
         }
-        return true;
+        return;
     }
 
     std::vector<float> voz_estirada;
@@ -116,7 +131,6 @@ bool mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, float* me
         mezcla[2 * j] += voz_estirada[j];
         mezcla[2 * j + 1] += voz_estirada[j];
     }
-    return true;
 }
 
 }  // namespace
@@ -152,20 +166,17 @@ bool exportar_toma(const TomaVoz& toma, const ParamsEfectos& efectos,
         return false;
     }
 
+    Decodificadores pistas;
+    if (!params.solo_voz && !abrir_pistas(params, toma.tasa, pistas, error)) return false;
+
     const ParamsEfectos valores = saneados(efectos);
     std::vector<float> voz;
     std::vector<float> mezcla(2 * tramas, 0.0f);
-    bool pistas = true;
-    std::string error_pistas;
     en_paralelo([&] { voz = cadena_voz(toma, valores, notas, kColaExportar); },
                 [&] {
                     if (!params.solo_voz)
-                        pistas = mezclar_pistas(toma, params, mezcla.data(), tramas, error_pistas);
+                        mezclar_pistas(toma, params, std::move(pistas), mezcla.data(), tramas);
                 });
-    if (!pistas) {
-        error = error_pistas;
-        return false;
-    }
 
     const float ganancia_voz = ganancia_segura(params.ganancia_voz);
     float pico = 0.0f;
