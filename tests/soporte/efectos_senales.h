@@ -14,7 +14,8 @@ namespace velisto::prueba {
 
 // A voice-like harmonic tone: `midi` pitch, eight harmonics falling as 1/k,
 // peak about `nivel`, `segundos` long at `tasa` Hz, with 10 ms fades.
-inline std::vector<float> tonoArmonico(double midi, double segundos, int32_t tasa, float nivel = 0.3f) {
+inline std::vector<float> tonoArmonico(double midi, double segundos, int32_t tasa,
+                                       float nivel = 0.3f) {
     const double f0 = 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
     const auto n = static_cast<size_t>(segundos * tasa);
     const size_t fundido = static_cast<size_t>(tasa / 100);

@@ -17,9 +17,9 @@ using velisto::prueba::fixture;
 constexpr int kSegundos = 240;
 
 std::string opus(const std::string& nombre, const std::string& sintesis) {
-    const std::string wav = fixture("banco_" + nombre + ".wav",
-                                    "sox -n -r 48000 -c 2 -b 16 {} synth " +
-                                        std::to_string(kSegundos + 10) + " " + sintesis);
+    const std::string wav =
+        fixture("banco_" + nombre + ".wav", "sox -n -r 48000 -c 2 -b 16 {} synth " +
+                                                std::to_string(kSegundos + 10) + " " + sintesis);
     return fixture("banco_" + nombre + ".opus", "opusenc --quiet --bitrate 128 '" + wav + "' {}");
 }
 
@@ -91,9 +91,15 @@ vn::ParamsEfectos ninguno() {
     return e;
 }
 
-void BM_TodosLosEfectosTonoNeutro(benchmark::State& s) { exportar(s, todos(), 1.0, 0.0f); }
-void BM_TodosLosEfectosTonoYTempo(benchmark::State& s) { exportar(s, todos(), 0.9, 2.0f); }
-void BM_SinEfectosTonoNeutro(benchmark::State& s) { exportar(s, ninguno(), 1.0, 0.0f); }
+void BM_TodosLosEfectosTonoNeutro(benchmark::State& s) {
+    exportar(s, todos(), 1.0, 0.0f);
+}
+void BM_TodosLosEfectosTonoYTempo(benchmark::State& s) {
+    exportar(s, todos(), 0.9, 2.0f);
+}
+void BM_SinEfectosTonoNeutro(benchmark::State& s) {
+    exportar(s, ninguno(), 1.0, 0.0f);
+}
 
 BENCHMARK(BM_TodosLosEfectosTonoNeutro)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TodosLosEfectosTonoYTempo)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

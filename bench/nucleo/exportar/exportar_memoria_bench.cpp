@@ -25,10 +25,11 @@ double mib_maximos() {
 }
 
 std::string opus(const std::string& nombre, const std::string& sintesis) {
-    const std::string wav = fixture("banco_mem_" + nombre + ".wav",
-                                    "sox -n -r 48000 -c 2 -b 16 {} synth " +
-                                        std::to_string(kSegundos + 10) + " " + sintesis);
-    return fixture("banco_mem_" + nombre + ".opus", "opusenc --quiet --bitrate 128 '" + wav + "' {}");
+    const std::string wav = fixture(
+        "banco_mem_" + nombre + ".wav",
+        "sox -n -r 48000 -c 2 -b 16 {} synth " + std::to_string(kSegundos + 10) + " " + sintesis);
+    return fixture("banco_mem_" + nombre + ".opus",
+                   "opusenc --quiet --bitrate 128 '" + wav + "' {}");
 }
 
 void BM_MemoriaExportar5Minutos(benchmark::State& estado) {

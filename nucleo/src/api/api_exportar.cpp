@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "api/frontera.h"
 #include "analisis/referencia.h"
+#include "api/frontera.h"
 #include "archivos/wav.h"
 #include "dsp/efectos/params_efectos.h"
 #include "exportar/exportar_toma.h"
@@ -37,10 +37,10 @@ extern "C" VN_API void vn_efectos_defecto(VnEfectos* efectos) {
     vn::proteger([&] {
         if (!efectos) return;
         const vn::ParamsEfectos d;
-        *efectos = VnEfectos{d.correccion,   d.suavizado_ms,  d.nivelador ? 1 : 0,
-                             d.umbral_db,    d.proporcion,    d.eco_mezcla,
-                             d.eco_ms,       d.eco_realimentacion, d.reverb_mezcla,
-                             d.sala,         d.amortiguacion, d.armonia,
+        *efectos = VnEfectos{d.correccion, d.suavizado_ms,       d.nivelador ? 1 : 0,
+                             d.umbral_db,  d.proporcion,         d.eco_mezcla,
+                             d.eco_ms,     d.eco_realimentacion, d.reverb_mezcla,
+                             d.sala,       d.amortiguacion,      d.armonia,
                              d.voces};
     });
 }
@@ -50,9 +50,8 @@ extern "C" VN_API void vn_efectos_defecto(VnEfectos* efectos) {
 extern "C" VN_API int32_t vn_exportar_toma(const char* ruta_toma, double inicio, double tempo,
                                            float transposicion, const VnEfectos* efectos,
                                            const VnNota* notas, int32_t n_notas,
-                                           const char* const* rutas_pistas,
-                                           const float* ganancias, float ganancia_voz,
-                                           int32_t solo_voz, int32_t bits,
+                                           const char* const* rutas_pistas, const float* ganancias,
+                                           float ganancia_voz, int32_t solo_voz, int32_t bits,
                                            const char* ruta_salida) {
     std::string& error = vn::error_hilo();
     error.clear();

@@ -77,8 +77,8 @@ void EstiradorDiferido::estirar(const float* entrada, int canales, size_t tramas
         for (int disponibles = rb.available(); disponibles > 0 && hechas < salida_tramas;
              disponibles = rb.available()) {
             for (int c = 0; c < canales; ++c) escritura[c] = salidas[c].data();
-            const size_t m = rb.retrieve(escritura.data(),
-                                         std::min<size_t>(size_t(disponibles), kTrozo));
+            const size_t m =
+                rb.retrieve(escritura.data(), std::min<size_t>(size_t(disponibles), kTrozo));
             if (m == 0) break;
             anadir(escritura.data(), std::min(m, salida_tramas - hechas), hechas);
             hechas += m;

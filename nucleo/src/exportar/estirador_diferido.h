@@ -12,7 +12,7 @@
 namespace vn {
 
 class EstiradorDiferido {
-public:
+  public:
     // `semitonos` is limited to -12..12 and `tempo` (input frames per output
     // frame) to 0.5..1.5, as in the engine; non-finite values count as 0 and
     // 1. `tasa` must lie in 8000..192000.
@@ -32,7 +32,7 @@ public:
     void estirar(const float* entrada, int canales, size_t tramas, bool formantes, float* salida,
                  int salida_canales, size_t salida_tramas) const;
 
-private:
+  private:
     int32_t tasa_;
     float semitonos_;
     float tempo_;

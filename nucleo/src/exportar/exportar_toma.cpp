@@ -85,8 +85,7 @@ void mezclar_pistas(const TomaVoz& toma, const ParamsExportar& params, Decodific
     const auto entrada =
         static_cast<int64_t>(static_cast<double>(tramas) * std::clamp(toma.tempo, 0.5, 1.5)) +
         kMargenEntrada;
-    const int64_t desde =
-        std::llround(std::clamp(toma.tasa * toma.inicio, -kDesdeMax, kDesdeMax));
+    const int64_t desde = std::llround(std::clamp(toma.tasa * toma.inicio, -kDesdeMax, kDesdeMax));
 
     // Untouched, the lead vocal joins the accompaniment in stereo; stretched,
     // it runs mono (left and right averaged) with its formants kept, beside
@@ -156,8 +155,7 @@ bool exportar_toma(const TomaVoz& toma, const ParamsEfectos& efectos,
         return false;
     }
 
-    const size_t tramas =
-        toma.muestras.size() + static_cast<size_t>(toma.tasa * kColaExportar);
+    const size_t tramas = toma.muestras.size() + static_cast<size_t>(toma.tasa * kColaExportar);
     // The WAV size fields are 32-bit: refuse before allocating a mix the
     // file could not describe.
     const uint64_t bytes = uint64_t(tramas) * 2 * (params.bits == 32 ? 4 : 2);
@@ -191,8 +189,8 @@ bool exportar_toma(const TomaVoz& toma, const ParamsEfectos& efectos,
     }
 
     const bool escrito = params.bits == 32
-        ? escribir_wav_flotante(salida, mezcla.data(), tramas, 2, toma.tasa)
-        : escribir_wav_pcm16(salida, mezcla.data(), tramas, 2, toma.tasa);
+                             ? escribir_wav_flotante(salida, mezcla.data(), tramas, 2, toma.tasa)
+                             : escribir_wav_pcm16(salida, mezcla.data(), tramas, 2, toma.tasa);
     if (!escrito) {
         error = "no se puede escribir " + salida;
         return false;

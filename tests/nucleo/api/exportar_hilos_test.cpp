@@ -56,8 +56,8 @@ TEST(ApiExportarHilos, CadaHiloSuTextoYSuArchivo) {
     for (int h = 0; h < kHilos; ++h) {
         if (h % 2) {
             EXPECT_EQ(resultados[h], -2);
-            EXPECT_EQ(textos[h], "no se puede leer la toma: " + dir + "/falta" + std::to_string(h) +
-                                     ".wav");
+            EXPECT_EQ(textos[h],
+                      "no se puede leer la toma: " + dir + "/falta" + std::to_string(h) + ".wav");
         } else {
             EXPECT_EQ(resultados[h], 0);
             EXPECT_EQ(textos[h], "");

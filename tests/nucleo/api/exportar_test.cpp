@@ -20,7 +20,8 @@ using velisto::prueba::fixture;
 using velisto::prueba::salidaDe;
 
 std::string toma() {
-    return fixture("api_exportar_toma.wav", "sox -n -r 48000 -c 1 -b 16 {} synth 1.5 sine 220 vol 0.3");
+    return fixture("api_exportar_toma.wav",
+                   "sox -n -r 48000 -c 1 -b 16 {} synth 1.5 sine 220 vol 0.3");
 }
 std::string acompanamiento() {
     return fixture("api_exportar_acomp.wav",
@@ -129,11 +130,13 @@ TEST(ApiExportar, ValoresPorOmision) {
     EXPECT_NE(bytes(dir + "/a.wav"), bytes(dir + "/c.wav"));
 
     // Bit depth 24 writes 16-bit samples; 32 writes float.
-    const std::string info24 = salidaDe("sox --i '" + exportar("e.wav", nullptr, con, nullptr, 24) + "'");
+    const std::string info24 =
+        salidaDe("sox --i '" + exportar("e.wav", nullptr, con, nullptr, 24) + "'");
     EXPECT_NE(info24.find("Precision      : 16-bit"), std::string::npos) << info24;
     EXPECT_NE(info24.find("Channels       : 2"), std::string::npos) << info24;
     EXPECT_NE(info24.find("= 192000 samples"), std::string::npos) << info24;  // 1.5 s + 2.5 s
-    const std::string info32 = salidaDe("sox --i '" + exportar("f.wav", nullptr, con, nullptr, 32) + "'");
+    const std::string info32 =
+        salidaDe("sox --i '" + exportar("f.wav", nullptr, con, nullptr, 32) + "'");
     EXPECT_NE(info32.find("Floating Point PCM"), std::string::npos) << info32;
 }
 

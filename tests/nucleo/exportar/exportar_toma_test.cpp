@@ -1,5 +1,7 @@
 // The take export against stems and takes made with sox, read back with
 // libsndfile and sox.
+#include "exportar/exportar_toma.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -11,7 +13,6 @@
 
 #include "archivos/wav.h"
 #include "dsp/efectos/cadena_voz.h"
-#include "exportar/exportar_toma.h"
 #include "soporte/efectos_senales.h"
 #include "soporte/fixtures.h"
 
@@ -66,8 +67,7 @@ std::string toma3s() {
 }
 std::string silencio(double segundos) {
     const std::string s = std::to_string(segundos);
-    return fixture("efectos_silencio_" + s + ".wav",
-                   "sox -n -r 48000 -c 1 -b 16 {} trim 0 " + s);
+    return fixture("efectos_silencio_" + s + ".wav", "sox -n -r 48000 -c 1 -b 16 {} trim 0 " + s);
 }
 std::string acompanamiento() {
     return fixture("efectos_acomp.wav",
@@ -105,8 +105,9 @@ TEST(ExportarToma, FallosAntesDeTocarNingunArchivo) {
         {vacia, "la toma está vacía"},
         {tasa_cero, "la toma tiene una tasa de muestreo no admitida: 0"},
         {tasa_enorme, "la toma tiene una tasa de muestreo no admitida: 400000"},
-        {toma_desde(toma3s(), nan), "la toma tiene un inicio, un tempo o una transposición que no "
-                                    "son números finitos"},
+        {toma_desde(toma3s(), nan),
+         "la toma tiene un inicio, un tempo o una transposición que no "
+         "son números finitos"},
         {toma_desde(toma3s(), 0.0, std::numeric_limits<double>::infinity()),
          "la toma tiene un inicio, un tempo o una transposición que no son números finitos"},
         {toma_desde(toma3s(), 0.0, 1.0, std::numeric_limits<float>::quiet_NaN()),
@@ -163,9 +164,9 @@ TEST(ExportarToma, AlineacionConTempoYTono) {
         double esperado;  // output second at which the burst begins
     };
     const Caso casos[] = {
-        {0.0, 1.0, 0.0f, 0, 3.0},   {-1.0, 1.0, 0.0f, 0, 4.0}, {1.0, 1.0, 2.0f, 0, 2.0},
-        {0.0, 1.5, 0.0f, 0, 2.0},   {0.0, 2.0, -3.0f, 0, 2.0}, {0.0, 0.3, 0.0f, 0, 6.0},
-        {0.0, 1.0, 2.0f, 1, 3.0},   {0.0, 0.8, 5.0f, 1, 3.75},
+        {0.0, 1.0, 0.0f, 0, 3.0}, {-1.0, 1.0, 0.0f, 0, 4.0}, {1.0, 1.0, 2.0f, 0, 2.0},
+        {0.0, 1.5, 0.0f, 0, 2.0}, {0.0, 2.0, -3.0f, 0, 2.0}, {0.0, 0.3, 0.0f, 0, 6.0},
+        {0.0, 1.0, 2.0f, 1, 3.0}, {0.0, 0.8, 5.0f, 1, 3.75},
     };
     const std::string toma = silencio(5.0);
     const std::string dir = carpetaTemporal("exportar_alineacion");
@@ -201,8 +202,8 @@ TEST(ExportarToma, LimiteDePico) {
         p.ganancias[0] = g;
         p.bits = 32;
         std::string error;
-        ASSERT_TRUE(exportar_toma(toma_desde(silencio(1.0)), sin_efectos(), {}, p, dir + "/m.wav",
-                                  error));
+        ASSERT_TRUE(
+            exportar_toma(toma_desde(silencio(1.0)), sin_efectos(), {}, p, dir + "/m.wav", error));
         const Estereo m = leer_estereo(dir + "/m.wav");
         EXPECT_NEAR(m.muestras[1000], std::min(0.98f * g, 0.98f), 1e-4) << g;
     }
@@ -238,7 +239,8 @@ TEST(ExportarToma, PistasQueFaltan) {
     // With a gain it fails, naming the stem, and writes nothing.
     p.rutas = {"", falta, ""};
     p.ganancias = {1.0f, 1.0f, 1.0f};
-    EXPECT_FALSE(exportar_toma(toma_desde(toma3s()), ParamsEfectos{}, {}, p, dir + "/b.wav", error));
+    EXPECT_FALSE(
+        exportar_toma(toma_desde(toma3s()), ParamsEfectos{}, {}, p, dir + "/b.wav", error));
     EXPECT_EQ(error, "no se puede leer la pista: " + falta);
     EXPECT_FALSE(std::filesystem::exists(dir + "/b.wav"));
 }
@@ -254,7 +256,8 @@ TEST(ExportarToma, SalidaQueNoSePuedeEscribir) {
 
 TEST(ExportarToma, FormatoSegunSoxConTodosLosEfectos) {
     const std::string dir = carpetaTemporal("exportar_sox");
-    const std::string acomp = fixture("efectos_acomp.opus", "opusenc --quiet '" + acompanamiento() + "' {}");
+    const std::string acomp =
+        fixture("efectos_acomp.opus", "opusenc --quiet '" + acompanamiento() + "' {}");
     ASSERT_FALSE(acomp.empty());
     const std::string take44 = fixture(
         "efectos_toma_44k.wav", "sox -n -r 44100 -c 1 -b 16 {} synth 2 sawtooth 220 vol 0.3");
@@ -273,15 +276,16 @@ TEST(ExportarToma, FormatoSegunSoxConTodosLosEfectos) {
         const char* precision;
         const char* codificacion;
     };
-    for (const Caso c : {Caso{24, "16-bit", "Signed Integer PCM"},
-                         Caso{16, "16-bit", "Signed Integer PCM"},
-                         Caso{32, "25-bit", "Floating Point PCM"}}) {
+    for (const Caso c :
+         {Caso{24, "16-bit", "Signed Integer PCM"}, Caso{16, "16-bit", "Signed Integer PCM"},
+          Caso{32, "25-bit", "Floating Point PCM"}}) {
         ParamsExportar p;
         p.rutas[0] = acomp;
         p.bits = c.bits;
         std::string error;
         const std::string salida = dir + "/m" + std::to_string(c.bits) + ".wav";
-        ASSERT_TRUE(exportar_toma(toma_desde(take44, 0.0, 1.0, 1.0f), todo, notas, p, salida, error))
+        ASSERT_TRUE(
+            exportar_toma(toma_desde(take44, 0.0, 1.0, 1.0f), todo, notas, p, salida, error))
             << error;
         const std::string info = salidaDe("sox --i '" + salida + "'");
         EXPECT_NE(info.find("Channels       : 2"), std::string::npos) << info;

@@ -69,7 +69,8 @@ std::vector<float> voz_armonia(const TomaVoz& toma, const std::vector<float>& vo
         float ganancia = 0.0f;
         if (t.sonora) {
             if (const NotaRef* nota = ref.en(toma.inicio + toma.tempo * t.tiempo)) {
-                g = static_cast<float>(intervalo_armonia(escala, clase_tono(nota->midi), direccion));
+                g = static_cast<float>(
+                    intervalo_armonia(escala, clase_tono(nota->midi), direccion));
                 const float objetivo = nota->midi + toma.transposicion;
                 const float e = plegar_octava(t.midi - objetivo);
                 // Lands the harmony on the third of the target, not of the

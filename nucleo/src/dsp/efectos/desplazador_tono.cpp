@@ -21,13 +21,15 @@ constexpr RubberBandStretcher::Options kOpciones =
     RubberBandStretcher::OptionWindowShort | RubberBandStretcher::OptionFormantPreserved |
     RubberBandStretcher::OptionThreadingNever | RubberBandStretcher::OptionPitchHighConsistency;
 
-double factor(float semitonos) { return std::pow(2.0, double(semitonos) / 12.0); }
+double factor(float semitonos) {
+    return std::pow(2.0, double(semitonos) / 12.0);
+}
 
 }  // namespace
 
 DesplazadorTono::DesplazadorTono(int32_t tasa, float semitonos)
-    : estirador_(std::make_unique<RubberBandStretcher>(static_cast<size_t>(tasa), 1, kOpciones,
-                                                        1.0, factor(semitonos))),
+    : estirador_(std::make_unique<RubberBandStretcher>(static_cast<size_t>(tasa), 1, kOpciones, 1.0,
+                                                       factor(semitonos))),
       semitonos_(semitonos) {
     estirador_->setMaxProcessSize(kBloque);
     retardo_ = estirador_->getStartDelay();

@@ -14,7 +14,7 @@ class RubberBandStretcher;
 namespace vn {
 
 class DesplazadorTono {
-public:
+  public:
     // Samples per block; the transposition changes only between blocks.
     static constexpr size_t kBloque = 128;
 
@@ -38,7 +38,7 @@ public:
     size_t procesar(const float* entrada, size_t n, float semitonos, float* salida,
                     size_t capacidad);
 
-private:
+  private:
     std::unique_ptr<RubberBand::RubberBandStretcher> estirador_;
     size_t retardo_ = 0;
     float semitonos_ = 0.0f;

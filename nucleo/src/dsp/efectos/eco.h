@@ -9,7 +9,7 @@
 namespace vn {
 
 class Eco {
-public:
+  public:
     // Allocates the delay line: trunc(tasa * ms / 1000) samples, at least 1.
     // `ms` above 2000 acts as 2000 and a non-finite one as 0;
     // `realimentacion` is limited to 0..0.9, `mezcla` is the level of the
@@ -22,7 +22,7 @@ public:
 
     size_t retardo() const { return linea_.size(); }
 
-private:
+  private:
     std::vector<float> linea_;
     float realimentacion_;
     float mezcla_;

@@ -55,8 +55,7 @@ void nivelar(std::vector<float>& voz, int32_t tasa, float umbral_db, float propo
     const size_t k = niveles.size() / 2;
     std::nth_element(niveles.begin(), niveles.begin() + k, niveles.end());
     const float mediana = niveles[k];
-    const float ganancia =
-        std::clamp(std::pow(10.0f, umbral_db / 20.0f) / mediana, 0.1f, 20.0f);
+    const float ganancia = std::clamp(std::pow(10.0f, umbral_db / 20.0f) / mediana, 0.1f, 20.0f);
     for (float& x : voz) x *= ganancia;
 
     Nivelador(tasa, umbral_db, proporcion, nivelador).procesar(voz.data(), voz.size());

@@ -12,7 +12,7 @@ namespace vn {
 // the envelope, so `procesar` allocates nothing and may run block by block
 // on any thread (one instance per thread).
 class Nivelador {
-public:
+  public:
     // `tasa` > 0 Hz; `umbral_db` the level target (compression starts 6 dB
     // above it); `proporcion` the ratio (compression only above 1);
     // `comprimir` switches the compressor, the soft clip always runs.
@@ -21,7 +21,7 @@ public:
     // Compresses (when on) and soft-clips `n` samples in place.
     void procesar(float* x, size_t n);
 
-private:
+  private:
     bool comprimir_;
     float umbral_;
     float exponente_;  // 1/proporcion - 1

@@ -10,7 +10,7 @@
 namespace vn {
 
 class NotasCantadas {
-public:
+  public:
     // Copies and sorts `notas` by `inicio` (stable, so equal starts keep
     // their given order). Notes with a non-finite start, end or pitch are
     // dropped: they cannot be placed in time or in the key.
@@ -23,7 +23,7 @@ public:
     bool vacias() const { return notas_.empty(); }
     const std::vector<NotaRef>& notas() const { return notas_; }
 
-private:
+  private:
     std::vector<NotaRef> notas_;
 };
 

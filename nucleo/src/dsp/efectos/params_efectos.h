@@ -7,19 +7,19 @@
 namespace vn {
 
 struct ParamsEfectos {
-    float correccion = 0.0f;           // pitch-correction strength, 0..1
-    float suavizado_ms = 40.0f;        // smoothing of the correction curve, ms
-    bool nivelador = true;             // compressor on (the level normalisation always runs)
-    float umbral_db = -18.0f;          // level target, dBFS
-    float proporcion = 3.0f;           // compression ratio
-    float eco_mezcla = 0.0f;           // echo level
-    float eco_ms = 320.0f;             // echo delay, ms
-    float eco_realimentacion = 0.3f;   // echo feedback
-    float reverb_mezcla = 0.18f;       // reverberation level
-    float sala = 0.7f;                 // room size, 0..1
-    float amortiguacion = 0.4f;        // damping, 0..1
-    float armonia = 0.0f;              // harmony level, 0..1
-    int32_t voces = 1;                 // bit 0: a third above; bit 1: a third below
+    float correccion = 0.0f;          // pitch-correction strength, 0..1
+    float suavizado_ms = 40.0f;       // smoothing of the correction curve, ms
+    bool nivelador = true;            // compressor on (the level normalisation always runs)
+    float umbral_db = -18.0f;         // level target, dBFS
+    float proporcion = 3.0f;          // compression ratio
+    float eco_mezcla = 0.0f;          // echo level
+    float eco_ms = 320.0f;            // echo delay, ms
+    float eco_realimentacion = 0.3f;  // echo feedback
+    float reverb_mezcla = 0.18f;      // reverberation level
+    float sala = 0.7f;                // room size, 0..1
+    float amortiguacion = 0.4f;       // damping, 0..1
+    float armonia = 0.0f;             // harmony level, 0..1
+    int32_t voces = 1;                // bit 0: a third above; bit 1: a third below
 };
 
 // Limits that keep caller-given values from dividing by zero, looping or

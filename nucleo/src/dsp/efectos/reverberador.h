@@ -11,7 +11,7 @@
 namespace vn {
 
 class Reverberador {
-public:
+  public:
     // Allocates the delay lines, scaled from their 44.1 kHz tunings to `tasa`
     // (> 0). `sala` above 1 acts as 1 and a negative one gives the shortest
     // decay; `amortiguacion` above 1 acts as 1 and a negative one gives no
@@ -25,7 +25,7 @@ public:
     // Length of comb `i` (0..7) of channel `canal` (0 left, 1 right).
     size_t longitud_peine(int canal, int i) const { return canales_[canal].peines[i].linea.size(); }
 
-private:
+  private:
     struct Peine {
         std::vector<float> linea;
         size_t indice = 0;

@@ -49,7 +49,8 @@ TEST(EfectosAsignaciones, ProcesarPorBloquesNoReserva) {
     Nivelador nivelador(kTasa, -18.0f, 3.0f, true);
     DesplazadorTono desplazador(kTasa, 0.0f);
     // Warm up: the first blocks through the shifter fill its buffers.
-    for (int b = 0; b < 200; ++b) desplazador.procesar(x.data(), x.size(), 0.0f, salida.data(), salida.size());
+    for (int b = 0; b < 200; ++b)
+        desplazador.procesar(x.data(), x.size(), 0.0f, salida.data(), salida.size());
 
     const long antes = asignaciones.load();
     for (int b = 0; b < 2000; ++b) {

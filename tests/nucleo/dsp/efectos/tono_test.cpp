@@ -45,7 +45,8 @@ TomaVoz toma_de(std::vector<float> x, double inicio = 0.0, double tempo = 1.0,
 std::vector<NotaRef> escala_do(double inicio) {
     std::vector<NotaRef> v;
     const float grados[] = {60, 62, 64, 65, 67, 69, 71};
-    for (int i = 0; i < 7; ++i) v.push_back(nota(inicio + i * 0.1, inicio + i * 0.1 + 0.1, grados[i]));
+    for (int i = 0; i < 7; ++i)
+        v.push_back(nota(inicio + i * 0.1, inicio + i * 0.1 + 0.1, grados[i]));
     return v;
 }
 
@@ -94,7 +95,8 @@ TEST(CorregirTono, TablaDeErrores) {
         {59.0 - 0.6, 1.0f, 2.0f, 59.0},   // the target follows the transposition
     };
     for (const Caso& c : casos) {
-        const TomaVoz toma = toma_de(tonoArmonico(c.cantado, 1.5, kTasa), 0.0, 1.0, c.transposicion);
+        const TomaVoz toma =
+            toma_de(tonoArmonico(c.cantado, 1.5, kTasa), 0.0, 1.0, c.transposicion);
         const std::vector<float> y = corregir_tono(toma, c.fuerza, 40.0f, {nota(0.0, 2.0, 57.0f)});
         EXPECT_NEAR(tonoMediano(y, kTasa, 0.3, 1.2), c.esperado, 0.12) << c.cantado;
     }
@@ -153,12 +155,12 @@ TEST(IntervaloArmonia, Tabla) {
         int esperado;
     };
     const Caso casos[] = {
-        {4, 1, 3},    {4, -1, -4},  {11, 1, 3},  {11, -1, -4}, {64, 1, 3},  {60, 1, 4},
-        {60, -1, -3}, {65, -1, -3}, {67, 1, 4},  {69, -1, -4}, {9, 1, 3},   {-8, 1, 3},
-        {5, 0, 0},
+        {4, 1, 3},    {4, -1, -4}, {11, 1, 3},   {11, -1, -4}, {64, 1, 3}, {60, 1, 4}, {60, -1, -3},
+        {65, -1, -3}, {67, 1, 4},  {69, -1, -4}, {9, 1, 3},    {-8, 1, 3}, {5, 0, 0},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(intervalo_armonia(dom, c.nota, c.direccion), c.esperado) << c.nota << " " << c.direccion;
+        EXPECT_EQ(intervalo_armonia(dom, c.nota, c.direccion), c.esperado)
+            << c.nota << " " << c.direccion;
     EXPECT_EQ(intervalo_armonia({0, 2, 4}, 4, 1), 0);
 }
 
