@@ -20,6 +20,9 @@ constexpr double f_max = 1100.0;
 // needed by the filter, and 16 kHz samples before the next frame.
 constexpr int64_t lote_entrada = 4096;
 constexpr int64_t lote_diezmada = 8192;
+// Zeros kept before the first input sample: the filter centred on 0 reaches
+// back to -31.
+constexpr int64_t relleno_inicial = 32;
 
 // Finite samples within +-1e6 keep every sum of the analysis finite.
 inline float sanear(float x) {
@@ -41,7 +44,7 @@ inline void cargar(v8& v, const float* p) {
 // in f32 in ascending j, exactly as the plain double loop would. The lags are
 // computed 32 at a time across vector lanes, so each lane keeps its own
 // sequential sum and the result does not depend on the vector width.
-__attribute__((target_clones("avx2", "default"))) void diferencias(const float* x, float* d) {
+inline __attribute__((always_inline)) void diferencias_cuerpo(const float* x, float* d) {
     constexpr int32_t ancho = 32;
     static_assert(DetectorTono::retardo_max % ancho == 0);
     for (int32_t t0 = 1; t0 <= DetectorTono::retardo_max; t0 += ancho) {
@@ -67,6 +70,24 @@ __attribute__((target_clones("avx2", "default"))) void diferencias(const float* 
         std::memcpy(d + t0 - 1 + 24, &a3, sizeof a3);
     }
 }
+
+// The same loop built twice, for AVX2 and for the baseline x86-64 vector
+// unit; both give the same bits (no fused multiply-add, same order per lane).
+// Chosen once by a plain CPU check rather than an ifunc resolver, which
+// the sanitizers' run-time cannot cope with.
+__attribute__((target("avx2"))) void diferencias_avx2(const float* x, float* d) {
+    diferencias_cuerpo(x, d);
+}
+void diferencias_base(const float* x, float* d) {
+    diferencias_cuerpo(x, d);
+}
+using FuncionDiferencias = void (*)(const float*, float*);
+FuncionDiferencias elegir_diferencias() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? diferencias_avx2 : diferencias_base;
+}
+// Chosen at load time, so the analysis never pays for the check.
+const FuncionDiferencias diferencias = elegir_diferencias();
 
 }  // namespace
 
@@ -112,33 +133,66 @@ void DetectorTono::analizar(const float* muestras, size_t n, std::vector<TramaTo
 }
 
 void DetectorTono::diezmar(const float* muestras, size_t n) {
+    if (base_ == 0 && entrada_.empty()) {
+        // The terms before the first sample are left out of the filter sums;
+        // zeros in their place add nothing (they come last in each sum), so
+        // every output takes the same path.
+        entrada_.assign(relleno_inicial, 0.0f);
+        base_ = -relleno_inicial;
+    }
     const size_t antes = entrada_.size();
     entrada_.resize(antes + n);
     for (size_t i = 0; i < n; ++i) entrada_[antes + i] = sanear(muestras[i]);
 
     const int64_t fin = base_ + static_cast<int64_t>(entrada_.size());
-    const float* x = entrada_.data();
     const float* h = filtro_.data();
-    // The filter centred on absolute input index c: sum_j tap[j] x[c + 31 - j],
-    // leaving out the terms before the first buffered sample.
-    auto filtrar = [&](int64_t c) {
-        float y = 0.0f;
-        int32_t j_max = taps - 1;
-        if (c + mitad_filtro - (taps - 1) < base_)
-            j_max = static_cast<int32_t>(c + mitad_filtro - base_);
-        const float* xc = x + (c + mitad_filtro - base_);
-        for (int32_t j = 0; j <= j_max; ++j) y += h[j] * xc[-j];
-        return y;
-    };
+    // Output k lies at input position P = k * tasa / 16000 with fraction
+    // phi; it interpolates the filter centred on P and on P + 1, each
+    // sum_j tap[j] x[c + 31 - j] in f32 and ascending j. Four outputs are
+    // summed side by side: eight independent chains instead of one long
+    // dependency, with each sum still taken in its own order.
+    constexpr int lote = 4;
     for (;;) {
-        const int64_t producto = producidas_ * tasa_;
-        const int64_t p = producto / tasa_analisis;
-        if (p + 32 >= fin) break;
-        const float fase = static_cast<float>(producto % tasa_analisis) / tasa_analisis;
-        const float y0 = filtrar(p);
-        const float y1 = filtrar(p + 1);
-        diezmada_.push_back(y0 + (y1 - y0) * fase);
-        ++producidas_;
+        int64_t p[lote];
+        float fase[lote];
+        int cuantas = 0;
+        for (; cuantas < lote; ++cuantas) {
+            const int64_t producto = (producidas_ + cuantas) * tasa_;
+            p[cuantas] = producto / tasa_analisis;
+            if (p[cuantas] + 32 >= fin) break;
+            fase[cuantas] = static_cast<float>(producto % tasa_analisis) / tasa_analisis;
+        }
+        if (cuantas == 0) break;
+        const float* x = entrada_.data() - base_ + mitad_filtro;  // x[c] is c + 31
+        float y0[lote] = {}, y1[lote] = {};
+        if (cuantas == lote) {
+            const float* c0 = x + p[0];
+            const float* c1 = x + p[1];
+            const float* c2 = x + p[2];
+            const float* c3 = x + p[3];
+            for (int32_t j = 0; j < taps; ++j) {
+                const float t = h[j];
+                y0[0] += t * c0[-j];
+                y1[0] += t * c0[1 - j];
+                y0[1] += t * c1[-j];
+                y1[1] += t * c1[1 - j];
+                y0[2] += t * c2[-j];
+                y1[2] += t * c2[1 - j];
+                y0[3] += t * c3[-j];
+                y1[3] += t * c3[1 - j];
+            }
+        } else {
+            for (int q = 0; q < cuantas; ++q) {
+                const float* c = x + p[q];
+                for (int32_t j = 0; j < taps; ++j) {
+                    y0[q] += h[j] * c[-j];
+                    y1[q] += h[j] * c[1 - j];
+                }
+            }
+        }
+        for (int q = 0; q < cuantas; ++q) diezmada_.push_back(y0[q] + (y1[q] - y0[q]) * fase[q]);
+        producidas_ += cuantas;
+        if (cuantas < lote) break;
     }
     const int64_t necesaria = producidas_ * tasa_ / tasa_analisis - 32;
     if (necesaria > base_ + lote_entrada) {

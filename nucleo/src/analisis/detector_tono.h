@@ -54,8 +54,8 @@ class DetectorTono {
     int32_t tasa_;
     std::vector<float> filtro_;   // 63 low-pass taps; empty at 16000 Hz
     std::vector<float> entrada_;  // input samples still needed by the filter
-    int64_t base_ = 0;            // absolute input index of entrada_[0]
-    int64_t producidas_ = 0;      // 16 kHz samples produced so far
+    int64_t base_ = 0;  // absolute input index of entrada_[0] (negative: zeros before the stream)
+    int64_t producidas_ = 0;  // 16 kHz samples produced so far
     float umbral_nivel_;
     std::vector<float> diezmada_;  // 16 kHz samples not yet consumed by framing
     int64_t descartadas_ = 0;      // 16 kHz samples dropped from diezmada_'s front

@@ -104,16 +104,10 @@ std::string linea_sidecar(const DatosToma& d) {
     anadir_numero(s, d.inicio_cancion_s, 0.0);
     s += ", \"tempo\": ";
     anadir_numero(s, d.tempo, 1.0);
-    // The transposition comes from a float setting: when the value is a float
-    // its shortest float text (at most 9 significant digits) reads back to
-    // exactly the same value; any other double is written in full.
+    // Written as a double like the others: a float's shortest text would not
+    // read back to the same double.
     s += ", \"transposicion\": ";
-    const double t = d.transposicion;
-    if (std::isfinite(t) && std::fabs(t) <= 3.0e38 &&
-        static_cast<double>(static_cast<float>(t)) == t)
-        anadir_numero(s, static_cast<float>(t), 0.0f);
-    else
-        anadir_numero(s, t, 0.0);
+    anadir_numero(s, d.transposicion, 0.0);
     s += ", \"dificultad\": ";
     anadir_entero(s, d.dificultad);
     s += ", \"latencia_s\": ";

@@ -62,9 +62,9 @@ std::string ruta_sidecar(const std::string& ruta_wav);
 // {"tasa": 48000, "inicio_cancion_s": 12.5, "tempo": 1, "transposicion": -2,
 //  "dificultad": 1, "latencia_s": 0.125}
 // Numbers never follow the process locale, and each double is written in
-// its shortest form that reads back to the same value (the transposition to
-// the same float). A non-finite value, which JSON cannot carry, is written
-// as 0 (the tempo as 1).
+// its shortest form that reads back to exactly the same double (at most 17
+// significant digits, fixed or exponent form, whichever is shorter). A
+// non-finite value, which JSON cannot carry, is written as 0 (the tempo as 1).
 std::string linea_sidecar(const DatosToma& datos);
 
 // Creates the sidecar beside `ruta_wav` and writes its line. False when it
