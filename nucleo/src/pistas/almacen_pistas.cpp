@@ -52,7 +52,7 @@ bool AlmacenPistas::cargar(int pista, const std::string& ruta, std::string& erro
     }
     std::unique_ptr<Decodificador> viejo;
     {
-        std::lock_guard<std::mutex> cerrojo(cerrojo_);
+        std::unique_lock<std::mutex> cerrojo = tomar_cerrojo();
         lista_[pista].store(false);
         Ranura& r = ranuras_[pista];
         viejo = std::move(r.decodificador);
@@ -68,7 +68,7 @@ void AlmacenPistas::cerrar(int pista) {
     if (pista < 0 || pista >= kPistas) return;
     std::unique_ptr<Decodificador> viejo;
     {
-        std::lock_guard<std::mutex> cerrojo(cerrojo_);
+        std::unique_lock<std::mutex> cerrojo = tomar_cerrojo();
         lista_[pista].store(false);
         Ranura& r = ranuras_[pista];
         r.pendiente = false;
@@ -76,6 +76,13 @@ void AlmacenPistas::cerrar(int pista) {
         r.tramas = 0;
         recalcular_duracion();
     }
+}
+
+std::unique_lock<std::mutex> AlmacenPistas::tomar_cerrojo() {
+    esperando_cerrojo_.fetch_add(1);
+    std::unique_lock<std::mutex> cerrojo(cerrojo_);
+    esperando_cerrojo_.fetch_sub(1);
+    return cerrojo;
 }
 
 void AlmacenPistas::recalcular_duracion() {
@@ -198,6 +205,7 @@ bool AlmacenPistas::pasada() {
 void AlmacenPistas::bucle() {
     while (!parar_.load()) {
         if (!pasada()) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        while (esperando_cerrojo_.load() > 0 && !parar_.load()) std::this_thread::yield();
     }
 }
 

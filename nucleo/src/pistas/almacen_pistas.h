@@ -100,7 +100,8 @@ class AlmacenPistas {
     // absolute frame `desde`; what the decoder does not supply is silence.
     // Decoder thread, under the lock.
     void decodificar(int pista, int64_t desde, int64_t tramas);
-    void recalcular_duracion();  // under the lock
+    void recalcular_duracion();                    // under the lock
+    std::unique_lock<std::mutex> tomar_cerrojo();  // control thread
 
     const int32_t tasa_;
     const int64_t capacidad_;
@@ -124,6 +125,10 @@ class AlmacenPistas {
     std::atomic<int32_t> busquedas_pedidas_{0};
     std::atomic<int32_t> busquedas_atendidas_{0};
     int32_t busquedas_vistas_ = 0;  // decoder thread only
+    // Control-thread calls waiting for the lock. std::mutex is not fair: a
+    // decoder thread that relocks at once after each pass could keep cargar
+    // waiting for as long as the rings have room, so it steps aside.
+    std::atomic<int32_t> esperando_cerrojo_{0};
     std::atomic<bool> parar_{false};
     std::thread hilo_;
 };
