@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
+
+#include "archivos/wav.h"
 
 namespace vn {
 
@@ -11,13 +12,11 @@ namespace {
 
 constexpr float kUmbralNivel = 0.003f;  // level gate of every pitch tracker
 
-// The samples as a 16-bit recording holds them: x·32767 limited to the
-// int16 range, rounded half away from zero, then scaled by 1/32768.
+// The samples as the take's 16-bit recording holds them (the core's one
+// 16-bit rule, then scaled by 1/32768), so the live tracker hears exactly
+// what an offline scoring of the WAV file will read.
 float a16(float x) {
-    double v = static_cast<double>(x) * 32767.0;
-    v = std::clamp(v, -32768.0, 32767.0);
-    v = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
-    return static_cast<float>(v * (1.0 / 32768.0));
+    return static_cast<float>(a_pcm16(x)) * (1.0f / 32768.0f);
 }
 
 }  // namespace

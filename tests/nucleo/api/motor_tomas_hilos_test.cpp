@@ -1,0 +1,304 @@
+// Takes through the exported functions on the null back end, in real time:
+// a synthetic singer fed through the external-microphone input, the live
+// score against the offline one, every discontinuity that ends a take, the
+// recorded files, listening without a take.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "soporte/fixtures.h"
+#include "soporte/motor_espera.h"
+#include "velisto_nucleo.h"
+
+using velisto::prueba::carpetaTemporal;
+using velisto::prueba::dormir;
+using velisto::prueba::esperar;
+using velisto::prueba::fixture;
+using velisto::prueba::salidaDe;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTasa = 48000;
+
+std::string acompanamiento() {
+    return fixture("motor_tomas_acomp_5s.wav",
+                   "sox -n -r 48000 -c 2 -b 16 {} synth 5 sine 110 gain -30");
+}
+
+const std::vector<VnNota> kNotas = {
+    {0.3, 1.3, 60.0f, 0, 1.0f, {}},
+    {1.4, 2.4, 64.0f, 1, 1.0f, {}},
+    {2.5, 3.5, 67.0f, 0, 1.0f, {}},
+};
+const std::vector<VnFrase> kFrases = {{0.3, 2.4}, {2.5, 3.5}};
+
+// The reference sung exactly: a sine on each note, silence between.
+std::vector<float> cantante(double segundos) {
+    std::vector<float> x(static_cast<size_t>(segundos * kTasa), 0.0f);
+    double fase = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i) / kTasa;
+        for (const VnNota& n : kNotas) {
+            if (t >= n.inicio && t < n.fin) {
+                fase += 2 * M_PI * 440.0 * std::pow(2.0, (n.midi - 69) / 12.0) / kTasa;
+                x[i] = static_cast<float>(0.3 * std::sin(fase));
+            }
+        }
+    }
+    return x;
+}
+
+// Pushes `x` into the external input at the pace of real time, 10 ms at a
+// time, 60 ms ahead (the input's start threshold); calls `cada` meanwhile.
+void cantar(Manejador* m, const std::vector<float>& x, const std::function<void()>& cada = {}) {
+    size_t hecho = static_cast<size_t>(vn_micro_externo_escribir(m, x.data(), 2880));
+    const auto inicio = std::chrono::steady_clock::now();
+    for (int k = 1; hecho < x.size(); ++k) {
+        const size_t n = std::min<size_t>(480, x.size() - hecho);
+        hecho += static_cast<size_t>(
+            vn_micro_externo_escribir(m, x.data() + hecho, static_cast<int32_t>(n)));
+        if (cada) cada();
+        std::this_thread::sleep_until(inicio + std::chrono::milliseconds(10 * k));
+    }
+}
+
+std::string leer(const std::string& ruta) {
+    std::ifstream f(ruta);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+double numero(const std::string& json, const std::string& clave) {
+    const size_t i = json.find("\"" + clave + "\": ");
+    if (i == std::string::npos) return NAN;
+    return std::strtod(json.c_str() + i + clave.size() + 4, nullptr);
+}
+
+TEST(MotorTomas, CantanteSinteticoPuntuaIgualEnVivoQueDesdeElWav) {
+    const std::string dir = carpetaTemporal("motor_tomas_vivo");
+    const std::string wav = dir + "/toma 1.wav";
+    Manejador* m = vn_crear(kTasa, 1);
+    ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
+    ASSERT_EQ(vn_referencia(m, kNotas.data(), 3, kFrases.data(), 2), 0);
+    vn_fijar_latencia(m, 0.02);
+    vn_micro_externo(m, 1);
+    ASSERT_EQ(vn_toma_iniciar(m, 1, wav.c_str()), 0);
+    vn_reproducir(m);
+
+    std::vector<VnTrama> tramas;
+    auto leer_tramas = [&] {
+        VnTrama lote[512];
+        const int32_t k = vn_leer_tramas(m, lote, 512);
+        tramas.insert(tramas.end(), lote, lote + k);
+    };
+    cantar(m, cantante(3.8), leer_tramas);
+    vn_toma_parar(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
+    leer_tramas();
+
+    VnResultado vivo{};
+    VnFraseRes frases_vivo[4]{};
+    ASSERT_EQ(vn_resultado_toma(m, &vivo, frases_vivo, 4), 2);
+    vn_destruir(m);
+    EXPECT_GT(vivo.total, 6000);
+
+    // Frames carry song times, in order, and the note they fall in.
+    ASSERT_GT(tramas.size(), 300u);
+    int en_nota = 0;
+    for (size_t i = 1; i < tramas.size(); ++i) {
+        ASSERT_NEAR(tramas[i].tiempo - tramas[i - 1].tiempo, 0.01, 1e-9);
+        en_nota += tramas[i].nota >= 0 && tramas[i].afinada;
+    }
+    EXPECT_GT(en_nota, 250);
+
+    // The files: a mono 16-bit WAV at the engine rate and its one-line sidecar.
+    EXPECT_EQ(salidaDe("soxi -r '" + wav + "'"), "48000\n");
+    EXPECT_EQ(salidaDe("soxi -c '" + wav + "'"), "1\n");
+    EXPECT_EQ(salidaDe("soxi -b '" + wav + "'"), "16\n");
+    const std::string json = leer(dir + "/toma 1.json");
+    ASSERT_EQ(json.rfind("{\"tasa\": 48000, \"inicio_cancion_s\": ", 0), 0u) << json;
+    EXPECT_EQ(json.back(), '\n');
+    EXPECT_EQ(numero(json, "tempo"), 1.0);
+    EXPECT_EQ(numero(json, "transposicion"), 0.0);
+    EXPECT_EQ(numero(json, "dificultad"), 1.0);
+    EXPECT_EQ(numero(json, "latencia_s"), 0.02);
+
+    // Scored offline with the sidecar's values: bit for bit the live result.
+    VnResultado diferido{};
+    VnFraseRes frases_diferido[4]{};
+    ASSERT_EQ(vn_puntuar_wav(wav.c_str(), numero(json, "inicio_cancion_s"), numero(json, "tempo"),
+                             static_cast<float>(numero(json, "transposicion")),
+                             static_cast<int32_t>(numero(json, "dificultad")), kNotas.data(), 3,
+                             kFrases.data(), 2, &diferido, frases_diferido, 4),
+              2);
+    EXPECT_EQ(vivo.total, diferido.total);
+    EXPECT_EQ(vivo.afinacion, diferido.afinacion);
+    EXPECT_EQ(vivo.ritmo, diferido.ritmo);
+    EXPECT_EQ(vivo.notas_largas, diferido.notas_largas);
+    EXPECT_EQ(vivo.frases, diferido.frases);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(vivo.registros[r].midi_min, diferido.registros[r].midi_min);
+        EXPECT_EQ(vivo.registros[r].midi_max, diferido.registros[r].midi_max);
+        EXPECT_EQ(vivo.registros[r].cents, diferido.registros[r].cents);
+        EXPECT_EQ(vivo.registros[r].afinado, diferido.registros[r].afinado);
+        EXPECT_EQ(vivo.registros[r].cuenta, diferido.registros[r].cuenta);
+    }
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(frases_vivo[f].valor, frases_diferido[f].valor);
+        EXPECT_EQ(frases_vivo[f].ritmo, frases_diferido[f].ritmo);
+        EXPECT_EQ(frases_vivo[f].afinacion, frases_diferido[f].afinacion);
+        EXPECT_EQ(frases_vivo[f].notas_largas, frases_diferido[f].notas_largas);
+        EXPECT_EQ(frases_vivo[f].estrellas, frases_diferido[f].estrellas);
+        EXPECT_EQ(frases_vivo[f].puntos, frases_diferido[f].puntos);
+    }
+}
+
+TEST(MotorTomas, SilencioNoGanaPuntos) {
+    Manejador* m = vn_crear(kTasa, 1);  // the null device's microphone is silent
+    ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
+    ASSERT_EQ(vn_referencia(m, kNotas.data(), 3, kFrases.data(), 2), 0);
+    ASSERT_EQ(vn_toma_iniciar(m, 0, nullptr), 0);
+    vn_reproducir(m);
+    ASSERT_TRUE(esperar([&] { return vn_posicion(m) > 1.5; }));
+    vn_toma_parar(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
+    VnTrama t[512];
+    const int32_t k = vn_leer_tramas(m, t, 512);
+    EXPECT_GT(k, 100);
+    for (int32_t i = 0; i < k; ++i) ASSERT_EQ(t[i].sonora, 0);
+    VnResultado r{};
+    EXPECT_EQ(vn_resultado_toma(m, &r, nullptr, 0), 2);
+    EXPECT_EQ(r.total, 0);
+    vn_destruir(m);
+}
+
+struct CasoCorte {
+    const char* nombre;
+    std::function<void(Manejador*)> accion;
+};
+
+// Every discontinuity ends a running take within a few cycles.
+TEST(MotorTomas, CadaDiscontinuidadTerminaLaToma) {
+    const std::vector<CasoCorte> casos = {
+        {"busqueda", [](Manejador* m) { vn_buscar(m, 0.2); }},
+        {"pausa", [](Manejador* m) { vn_pausar(m); }},
+        {"tono", [](Manejador* m) { vn_fijar_tono(m, 1.0f); }},
+        {"tempo", [](Manejador* m) { vn_fijar_tempo(m, 1.1f); }},
+        {"formantes", [](Manejador* m) { vn_fijar_formantes(m, 0); }},
+        {"calibracion", [](Manejador* m) { vn_calibrar_iniciar(m); }},
+        {"fin_de_cancion", [](Manejador* m) { vn_buscar(m, 4.9); }},
+    };
+    Manejador* m = vn_crear(kTasa, 1);
+    ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
+    for (const CasoCorte& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        vn_buscar(m, 0.0);
+        ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
+        vn_reproducir(m);
+        ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+        dormir(30);
+        c.accion(m);
+        if (std::string(c.nombre) == "fin_de_cancion") {
+            // The seek itself ends the take; a new one runs to the end.
+            ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 500));
+            ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
+            ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+            ASSERT_TRUE(esperar([&] { return vn_reproduciendo(m) == 0; }, 1000));
+        }
+        EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 500));
+        dormir(30);
+        if (std::string(c.nombre) == "calibracion") dormir(5000);  // let the clicks end
+    }
+    vn_destruir(m);
+}
+
+TEST(MotorTomas, DificultadFueraDeRangoYTomaSinRuta) {
+    const std::string dir = carpetaTemporal("motor_tomas_ruta");
+    Manejador* m = vn_crear(kTasa, 1);
+    ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
+    ASSERT_EQ(vn_toma_iniciar(m, 7, (dir + "/a.WAV").c_str()), 0);
+    vn_reproducir(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+    dormir(50);
+    vn_toma_parar(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
+    EXPECT_EQ(numero(leer(dir + "/a.json"), "dificultad"), 1.0);
+
+    // Without a path the take is scored but leaves no file.
+    ASSERT_EQ(vn_toma_iniciar(m, 2, nullptr), 0);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+    dormir(50);
+    vn_toma_parar(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
+    vn_destruir(m);
+    int archivos = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++archivos;
+    EXPECT_EQ(archivos, 2);  // a.WAV and a.json
+}
+
+TEST(MotorTomas, ResultadoConCapacidadMenorQueLasFrases) {
+    std::vector<VnNota> notas;
+    std::vector<VnFrase> frases;
+    for (int i = 0; i < 12; ++i) {
+        notas.push_back({0.1 * i, 0.1 * i + 0.08, 60.0f, 0, 1.0f, {}});
+        frases.push_back({0.1 * i, 0.1 * i + 0.09});
+    }
+    Manejador* m = vn_crear(kTasa, 1);
+    ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
+    ASSERT_EQ(vn_referencia(m, notas.data(), 12, frases.data(), 12), 0);
+    ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
+    vn_reproducir(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+    VnFraseRes r[2]{};
+    r[1].puntos = 1234;
+    EXPECT_EQ(vn_resultado_toma(m, nullptr, r, 1), 12);  // live, while it runs
+    EXPECT_EQ(r[0].inicio, 0.0);
+    EXPECT_EQ(r[1].puntos, 1234);
+    vn_destruir(m);
+}
+
+TEST(MotorTomas, EscuchaSinTomaYLuegoUnaToma) {
+    Manejador* m = vn_crear(kTasa, 1);
+    ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
+    ASSERT_EQ(vn_referencia(m, kNotas.data(), 3, kFrases.data(), 2), 0);
+    vn_micro_externo(m, 1);
+    vn_escucha(m, 1);
+    const std::vector<float> voz = cantante(1.2);
+    cantar(m, std::vector<float>(voz.begin() + 14400, voz.end()));  // from 0.3 s: on pitch
+    VnTrama t[512];
+    const int32_t k = vn_leer_tramas(m, t, 512);
+    ASSERT_GT(k, 50);
+    EXPECT_NEAR(t[0].tiempo, 0.016, 1e-9);  // seconds since listening began
+    int sonoras = 0;
+    for (int32_t i = 0; i < k; ++i) {
+        ASSERT_EQ(t[i].nota, -1);
+        ASSERT_EQ(t[i].afinada, 0);
+        ASSERT_EQ(t[i].cents, 0.0f);
+        sonoras += t[i].sonora;
+    }
+    EXPECT_GT(sonoras, 50);
+
+    // A take empties the queue; its frames carry song times.
+    ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
+    vn_buscar(m, 2.0);
+    vn_reproducir(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+    dormir(150);
+    ASSERT_GT(vn_leer_tramas(m, t, 512), 0);
+    EXPECT_GT(t[0].tiempo, 1.9);
+    vn_destruir(m);
+}
+
+}  // namespace
