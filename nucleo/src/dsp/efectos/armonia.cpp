@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analisis/detector_tono.h"
 #include "dsp/efectos/curvas.h"
 #include "dsp/efectos/desplazador_tono.h"
 #include "dsp/efectos/notas_cantadas.h"
+#include "dsp/efectos/seguir_tono.h"
 
 namespace vn {
 
@@ -56,9 +56,7 @@ std::vector<float> voz_armonia(const TomaVoz& toma, const std::vector<float>& vo
     if (direccion == 0 || ref.vacias()) return std::vector<float>(voz.size(), 0.0f);
 
     const std::vector<int> escala = escala_mayor(notas);
-    DetectorTono detector(toma.tasa, 0.003f);
-    std::vector<TramaTono> tramas;
-    detector.analizar(voz.data(), voz.size(), tramas);
+    std::vector<TramaTono> tramas = seguir_tono(voz, toma.tasa);
 
     const float inicial = direccion < 0 ? -3.0f : 4.0f;
     float g = inicial;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "analisis/detector_tono.h"
 #include "dsp/efectos/curvas.h"
 #include "dsp/efectos/desplazador_tono.h"
 #include "dsp/efectos/notas_cantadas.h"
+#include "dsp/efectos/seguir_tono.h"
 
 namespace vn {
 
@@ -21,9 +21,7 @@ std::vector<float> corregir_tono(const TomaVoz& toma, float fuerza, float suaviz
     const NotasCantadas ref(notas);
     if (!(fuerza > 0.0f) || ref.vacias() || toma.muestras.empty()) return toma.muestras;
 
-    DetectorTono detector(toma.tasa, 0.003f);
-    std::vector<TramaTono> tramas;
-    detector.analizar(toma.muestras.data(), toma.muestras.size(), tramas);
+    std::vector<TramaTono> tramas = seguir_tono(toma.muestras, toma.tasa);
 
     std::vector<PuntoCurva> puntos;
     puntos.reserve(tramas.size());
