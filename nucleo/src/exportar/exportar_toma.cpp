@@ -142,8 +142,8 @@ bool exportar_toma(const TomaVoz& toma, const ParamsEfectos& efectos,
         return false;
     }
     if (toma.tasa < kTasaMin || toma.tasa > kTasaMax) {
-        // snprintf, not std::to_string: the latter's inline tables would
-        // leave the shared library exporting a non-vn_ symbol.
+        // snprintf, not std::to_string: the latter's digit table would leave
+        // the shared library exporting a symbol beside the vn_ functions.
         char tasa[16];
         std::snprintf(tasa, sizeof tasa, "%d", static_cast<int>(toma.tasa));
         error = std::string("la toma tiene una tasa de muestreo no admitida: ") + tasa;
