@@ -30,6 +30,45 @@ vn::ParamsEfectos params_de(const VnEfectos& e) {
     return p;
 }
 
+// The body of vn_exportar_toma; the caller's thread.
+int32_t exportar(const char* ruta_toma, double inicio, double tempo, float transposicion,
+                 const VnEfectos* efectos, const VnNota* notas, int32_t n_notas,
+                 const char* const* rutas_pistas, const float* ganancias, float ganancia_voz,
+                 int32_t solo_voz, int32_t bits, const char* ruta_salida, std::string& error) {
+    if (!ruta_toma || !ruta_salida) {
+        error = "faltan rutas";
+        return -1;
+    }
+    vn::SenalWav senal;
+    if (!vn::leer_wav(ruta_toma, senal, nullptr)) {
+        error = std::string("no se puede leer la toma: ") + ruta_toma;
+        return -2;
+    }
+
+    vn::TomaVoz toma;
+    toma.muestras = std::move(senal.muestras);
+    toma.tasa = senal.tasa;
+    toma.inicio = inicio;
+    toma.tempo = tempo;
+    toma.transposicion = transposicion;
+
+    const vn::ParamsEfectos p = efectos ? params_de(*efectos) : vn::ParamsEfectos{};
+
+    const std::vector<vn::NotaRef> lista = vn::notas_desde_vn(notas, n_notas);
+
+    vn::ParamsExportar params;
+    for (int i = 0; i < 3; ++i) {
+        if (rutas_pistas && rutas_pistas[i]) params.rutas[i] = rutas_pistas[i];
+        if (ganancias) params.ganancias[i] = ganancias[i];
+    }
+    params.ganancia_voz = ganancia_voz;
+    params.solo_voz = solo_voz != 0;
+    params.bits = bits == 32 ? 32 : 16;
+    params.voz_aparte = true;
+
+    return vn::exportar_toma(toma, p, lista, params, ruta_salida, error) ? 0 : -3;
+}
+
 }  // namespace
 
 // Any thread.
@@ -56,39 +95,10 @@ extern "C" VN_API int32_t vn_exportar_toma(const char* ruta_toma, double inicio,
     std::string& error = vn::error_hilo();
     error.clear();
     return vn::proteger(int32_t{-3}, [&]() -> int32_t {
-        if (!ruta_toma || !ruta_salida) {
-            error = "faltan rutas";
-            return -1;
-        }
-        vn::SenalWav senal;
-        if (!vn::leer_wav(ruta_toma, senal, nullptr)) {
-            error = std::string("no se puede leer la toma: ") + ruta_toma;
-            return -2;
-        }
-
-        vn::TomaVoz toma;
-        toma.muestras = std::move(senal.muestras);
-        toma.tasa = senal.tasa;
-        toma.inicio = inicio;
-        toma.tempo = tempo;
-        toma.transposicion = transposicion;
-
-        const vn::ParamsEfectos p = efectos ? params_de(*efectos) : vn::ParamsEfectos{};
-
-        const std::vector<vn::NotaRef> lista = vn::notas_desde_vn(notas, n_notas);
-
-        vn::ParamsExportar params;
-        for (int i = 0; i < 3; ++i) {
-            if (rutas_pistas && rutas_pistas[i]) params.rutas[i] = rutas_pistas[i];
-            if (ganancias) params.ganancias[i] = ganancias[i];
-        }
-        params.ganancia_voz = ganancia_voz;
-        params.solo_voz = solo_voz != 0;
-        params.bits = bits == 32 ? 32 : 16;
-        params.voz_aparte = true;
-
         try {
-            return vn::exportar_toma(toma, p, lista, params, ruta_salida, error) ? 0 : -3;
+            return exportar(ruta_toma, inicio, tempo, transposicion, efectos, notas, n_notas,
+                            rutas_pistas, ganancias, ganancia_voz, solo_voz, bits, ruta_salida,
+                            error);
         } catch (const std::bad_alloc&) {
             // A take too long for this computer's memory.
             error = "no hay memoria para exportar la toma";
