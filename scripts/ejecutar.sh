@@ -7,11 +7,11 @@ bash scripts/instalar.sh
 cmake -S . -B build -G Ninja -DVELISTO_EDICION="${VELISTO_EDICION:-pro}" >/dev/null
 cmake --build build -j "$(nproc)"
 
-if [[ ! -x build/bin/velisto ]]; then
-  echo "Built the native core; the desktop application is not part of this tree yet."
-  exit 0
+demo=build/demo/demo.velisto
+if [[ ! -f "$demo" ]]; then
+  mkdir -p build/demo
+  python3 scripts/hacer_paquete.py --titulo "Canción de prueba" --artista "Velisto" "$demo" >/dev/null
 fi
-if [[ -x scripts/demo.sh ]]; then
-  bash scripts/demo.sh build
-fi
+build/bin/importar_paquete --si-vacia "$demo" >/dev/null
+
 exec build/bin/velisto "$@"

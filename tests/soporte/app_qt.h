@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <functional>
 
 namespace velisto::prueba {
 
@@ -15,6 +19,18 @@ inline QApplication& appQt() {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// Runs the event loop until `condicion` holds or `ms` pass; answers whether
+// it held. (Qt's QTRY_ macros report through QTest, which GoogleTest does
+// not hear.)
+inline bool esperar(const std::function<bool()>& condicion, int ms = 5000) {
+    QDeadlineTimer plazo(ms);
+    while (!condicion()) {
+        if (plazo.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 // Where tests leave screenshots for people to look at.

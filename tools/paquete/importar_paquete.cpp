@@ -1,25 +1,36 @@
 // Imports a song package into a song library, as the library screen's import
 // does: into the data folder of this user and edition, or into the one given.
 //
-//   importar_paquete PAQUETE.velisto [CARPETA_DE_DATOS]
+//   importar_paquete [--si-vacia] PAQUETE.velisto [CARPETA_DE_DATOS]
+//
+// With --si-vacia nothing is imported into a library that already has songs
+// (the run script's demo song for a new library).
 //
 // Prints the song's folder; on failure prints the error's message and ends
 // with status 1.
 
 #include <QString>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "paquete/biblioteca.h"
 
 int main(int argc, char** argv) {
+    const bool siVacia = argc > 1 && std::strcmp(argv[1], "--si-vacia") == 0;
+    if (siVacia) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: importar_paquete PAQUETE.velisto [CARPETA_DE_DATOS]\n");
+        std::fprintf(stderr,
+                     "usage: importar_paquete [--si-vacia] PAQUETE.velisto [CARPETA_DE_DATOS]\n");
         return 2;
     }
     try {
         Biblioteca biblioteca =
             argc == 3 ? Biblioteca(QString::fromLocal8Bit(argv[2])) : Biblioteca::porDefecto();
+        if (siVacia && !biblioteca.canciones().empty()) return 0;
         const Cancion cancion = biblioteca.importar(QString::fromLocal8Bit(argv[1]));
         std::printf("%s\n", cancion.carpeta().toLocal8Bit().constData());
         return 0;

@@ -48,9 +48,16 @@ TEST(CarpetaDatos, conAppdataEsLaCarpetaDeLaEdicionDentro) {
 TEST(CarpetaDatos, sinAppdataEsLaUbicacionDelUsuario) {
     const std::string xdg = velisto::prueba::carpetaTemporal("xdg");
     Variable appdata("APPDATA", nullptr);
-    Variable datos("XDG_DATA_HOME", xdg.c_str());
+    {
+        Variable datos("XDG_DATA_HOME", xdg.c_str());
+        EXPECT_EQ(carpetaDatosPorDefecto(),
+                  QDir(QString::fromStdString(xdg)).filePath(funcionesEdicion().carpetaDatos()));
+    }
+    // With no override the folder lies in the user's home, not in /tmp.
+    Variable datos("XDG_DATA_HOME", nullptr);
+    Variable casa("HOME", "/home/cantante");
     EXPECT_EQ(carpetaDatosPorDefecto(),
-              QDir(QString::fromStdString(xdg)).filePath(funcionesEdicion().carpetaDatos()));
+              "/home/cantante/.local/share/" + funcionesEdicion().carpetaDatos());
     EXPECT_FALSE(carpetaDatosPorDefecto().startsWith(QDir::tempPath()));
 }
 

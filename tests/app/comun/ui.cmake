@@ -1,5 +1,5 @@
 add_library(velisto_soporte_qt STATIC ${CMAKE_SOURCE_DIR}/tests/soporte/app_qt.cpp)
-target_link_libraries(velisto_soporte_qt PUBLIC velisto_soporte_pruebas Qt6::Widgets)
+target_link_libraries(velisto_soporte_qt PUBLIC velisto_soporte_pruebas Qt6::Widgets Qt6::Test)
 
 velisto_prueba(app_comun_escena_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/escena_test.cpp

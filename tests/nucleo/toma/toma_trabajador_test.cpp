@@ -68,6 +68,21 @@ TEST(TomaTrabajador, CorteEnElCicloDelPrimerBloqueTerminaLaToma) {
     EXPECT_TRUE(e.trabajador().resultado(r));
 }
 
+// Two cuts in one cycle: the take ends at the first, not the last.
+TEST(TomaTrabajador, DosCortesEnUnCicloTerminanEnElPrimero) {
+    const std::string dir = carpetaTemporal("toma_dos_cortes");
+    Escena e(dir + "/toma.wav");
+    e.trabajador().ciclo();
+    e.bloques(4);
+    e.m.motor->fijar_tono(1.0f);  // first cut, after 5 blocks of take
+    e.bloques(3);
+    e.m.motor->pausar();  // second cut
+    e.bloques(2);
+    e.trabajador().ciclo();
+    EXPECT_FALSE(e.trabajador().toma_activa());
+    EXPECT_EQ(muestras_wav(dir + "/toma.wav"), 5 * 480);
+}
+
 // Re-arming while a take runs closes the old one with its sidecar.
 TEST(TomaTrabajador, RearmarCierraLaTomaAnteriorConSuSidecar) {
     const std::string dir = carpetaTemporal("toma_rearme");

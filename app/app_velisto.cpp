@@ -1,0 +1,89 @@
+#include "app_velisto.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+#include "comun/escena.h"
+#include "comun/funciones_edicion.h"
+#include "comun/navegador.h"
+#include "comun/pantalla.h"
+#include "comun/registro.h"
+#include "comun/ventana.h"
+#include "entorno.h"
+#include "l10n/idioma.h"
+
+AppVelisto::AppVelisto(Entorno& entorno, Inicio inicio, QWidget* padre)
+    : QMainWindow(padre), entorno_(entorno), idioma_(entorno.ajustes().idioma) {
+    setObjectName(QString::fromLatin1(Ventana::kNombre));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Escena::aplicar(*app, Escena::tema());
+    aplicarIdioma();
+
+    auto* alcance = new EntornoScope(entorno_, this);
+    navegador_ = new Navegador(alcance);
+    alcance->ponerHijo(navegador_);
+    setCentralWidget(alcance);
+    resize(Ventana::kMarcoDefecto.size());
+
+    if (inicio) {
+        Pantalla* primera = nullptr;
+        vigilar("pantalla de inicio", [&] { primera = inicio(entorno_); });
+        if (primera) navegador_->raiz(primera);
+    }
+    connect(&entorno_, &Entorno::cambiado, this, [this] { vigilar("idioma", [&] { cambioIdioma(); }); });
+}
+
+AppVelisto::~AppVelisto() = default;
+
+void AppVelisto::aplicarIdioma() {
+    const QString codigo = l10n::idiomaPara(idioma_);
+    QLocale::setDefault(QLocale(codigo));
+    // Qt's own dialogs and controls speak the same language as ours.
+    if (traductorQt_) QCoreApplication::removeTranslator(traductorQt_.get());
+    traductorQt_ = std::make_unique<QTranslator>();
+    if (traductorQt_->load(QStringLiteral("qtbase_") + codigo,
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(traductorQt_.get());
+}
+
+void AppVelisto::cambioIdioma() {
+    const std::optional<QString> nuevo = entorno_.ajustes().idioma;
+    if (nuevo == idioma_) return;  // a settings change that leaves the language alone
+    idioma_ = nuevo;
+    l10n::ponerIdioma(idioma_);
+    aplicarIdioma();
+    // Every screen on the stack, those under the top included, re-reads its texts.
+    navegador_->retraducirTodo();
+}
+
+void AppVelisto::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    if (pintado_) return;
+    pintado_ = true;
+    // After the first frame: the title, then whoever waits for it.
+    QTimer::singleShot(0, this, [this] {
+        Ventana::titulo(funcionesEdicion().nombreApp());
+        Q_EMIT primerCuadro();
+    });
+}
+
+void AppVelisto::closeEvent(QCloseEvent* e) {
+    if (entorno_.cerrado()) {
+        e->accept();
+        return;
+    }
+    // The window stays until the environment has closed (upload queue, TV
+    // server, processing service, engine), then closes for good.
+    e->ignore();
+    if (cerrando_) return;
+    cerrando_ = true;
+    // The continuation can run at once, inside this very close request,
+    // where a second close would be swallowed: close again from the loop.
+    entorno_.cerrar().then(this, [this] {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+}

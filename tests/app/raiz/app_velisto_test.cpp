@@ -1,0 +1,87 @@
+// The root view: first frame and title, language changes reaching every open
+// screen, and a close request answered only after the environment closed.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app_velisto.h"
+#include "comun/funciones_edicion.h"
+#include "comun/navegador.h"
+#include "comun/pantalla.h"
+#include "entorno.h"
+#include "l10n/idioma.h"
+#include "soporte/app_qt.h"
+#include "soporte/fixtures.h"
+
+using velisto::prueba::appQt;
+
+namespace {
+
+class PantallaContada : public Pantalla {
+public:
+    int traducciones = 0;
+    void retraducir() override { ++traducciones; }
+};
+
+// A data folder of the test's own, through APPDATA.
+struct DatosPropios {
+    DatosPropios() {
+        qputenv("APPDATA", QByteArray::fromStdString(velisto::prueba::carpetaTemporal("raiz")));
+    }
+    ~DatosPropios() { qunsetenv("APPDATA"); }
+};
+
+}  // namespace
+
+TEST(AppVelisto, PrimerCuadroYTitulo) {
+    appQt();
+    DatosPropios datos;
+    Entorno entorno(OpcionesEntorno{.audioNulo = true});
+    AppVelisto raiz(entorno, [](Entorno&) { return new PantallaContada; });
+    QSignalSpy primer(&raiz, &AppVelisto::primerCuadro);
+    raiz.show();
+    ASSERT_TRUE(primer.wait(5000));
+    EXPECT_EQ(raiz.windowTitle(), funcionesEdicion().nombreApp());
+    EXPECT_EQ(raiz.navegador().profundidad(), 1);
+}
+
+TEST(AppVelisto, UnCambioDeIdiomaLlegaATodasLasPantallas) {
+    appQt();
+    DatosPropios datos;
+    Entorno entorno(OpcionesEntorno{.audioNulo = true});
+    entorno.ajustes().idioma = QStringLiteral("es");
+    l10n::ponerIdioma(entorno.ajustes().idioma);
+    auto* abajo = new PantallaContada;
+    AppVelisto raiz(entorno, [abajo](Entorno&) { return abajo; });
+    auto* arriba = new PantallaContada;
+    raiz.navegador().empujar(arriba);
+
+    // A change that leaves the language alone re-translates nothing.
+    entorno.ajustes().sinCascos = !entorno.ajustes().sinCascos;
+    entorno.guardarAjustes();
+    EXPECT_EQ(abajo->traducciones, 0);
+
+    entorno.ajustes().idioma = QStringLiteral("en");
+    entorno.guardarAjustes();
+    EXPECT_EQ(abajo->traducciones, 1);
+    EXPECT_EQ(arriba->traducciones, 1);
+    EXPECT_EQ(l10n::idiomaPara(raiz.idioma()), QStringLiteral("en"));
+    EXPECT_EQ(QLocale().name().left(2), QStringLiteral("en"));
+    l10n::ponerIdioma(QStringLiteral("es"));
+}
+
+TEST(AppVelisto, LaVentanaSeCierraCuandoElEntornoHaCerrado) {
+    appQt();
+    DatosPropios datos;
+    Entorno entorno(OpcionesEntorno{.audioNulo = true});
+    entorno.nucleo();  // an engine that the shut-down must destroy
+    ASSERT_TRUE(entorno.nucleoCreado());
+    AppVelisto raiz(entorno, [](Entorno&) { return new PantallaContada; });
+    raiz.show();
+    QSignalSpy cerrando(&entorno, &Entorno::cerrando);
+    raiz.close();
+    EXPECT_EQ(cerrando.count(), 1);
+    EXPECT_TRUE(velisto::prueba::esperar([&] { return !raiz.isVisible(); }));
+    EXPECT_TRUE(entorno.cerrado());
+}
