@@ -1,0 +1,338 @@
+// The lyrics editor offscreen, with the real core on its null audio device
+// playing a song folder made with sox and opusenc: listening from a line,
+// nudges, start here, the correction dialog, saving and the leave question.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "comun/archivo_json.h"
+#include "comun/aviso.h"
+#include "comun/dialogo_escena.h"
+#include "pantallas/editor_letra/fila_linea.h"
+#include "pantallas/editor_letra/pantalla_editor_letra.h"
+#include "soporte/ajustes_ventana.h"
+
+using velisto::prueba::esperarHasta;
+using velisto::prueba::fixture;
+using velisto::prueba::VentanaPrueba;
+
+namespace {
+
+QByteArray leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escribir(const QString& ruta, const QByteArray& bytes) {
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+Json linea(double a, double b, std::vector<std::pair<const char*, double>> palabras) {
+    Json ps = Json::array();
+    std::string texto;
+    double t = a;
+    for (auto [p, fin] : palabras) {
+        ps.push_back({{"inicio", t}, {"fin", fin}, {"palabra", p}, {"notas", {1}}});
+        texto += (texto.empty() ? "" : " ") + std::string(p);
+        t = fin;
+    }
+    return {{"inicio", a}, {"fin", b}, {"texto", texto}, {"editada", false}, {"palabras", ps}};
+}
+
+// A song folder in the library: 8 s of stems and three lines of lyrics.
+// `digestos` replaces the manifest's digest map (a wrong type makes saving
+// fail before anything is written).
+QString cancionPrueba(VentanaPrueba& v, bool conInstrumental = true,
+                      std::optional<Json> digestos = std::nullopt) {
+    const std::string instrumental =
+        fixture("editor_instrumental.opus",
+                "sox -n -r 48000 -c 2 -b 16 -t wav - synth 8 sine 220 vol 0.3 | "
+                "opusenc --quiet - {}");
+    const std::string voz =
+        fixture("editor_voz.opus",
+                "sox -n -r 48000 -c 1 -b 16 -t wav - synth 8 sine 330 vol 0.3 | "
+                "opusenc --quiet - {}");
+    EXPECT_FALSE(instrumental.empty());
+    EXPECT_FALSE(voz.empty());
+    const QString carpeta = v.entorno->carpetaDatos() + "/canciones/demo-1";
+    QDir().mkpath(carpeta);
+    if (conInstrumental)
+        QFile::copy(QString::fromStdString(instrumental), carpeta + "/instrumental.opus");
+    QFile::copy(QString::fromStdString(voz), carpeta + "/voz.opus");
+    Json letra = {{"idioma", "es"},
+                  {"modelo", "prueba"},
+                  {"editado", false},
+                  {"lineas",
+                   {linea(0.4, 2.2, {{"uno", 1.0}, {"dos", 1.6}, {"tres", 2.2}}),
+                    linea(3.0, 5.0, {{"cuatro", 4.0}, {"cinco", 5.0}}),
+                    linea(5.5, 7.5, {{"seis", 6.2}, {"siete", 6.9}, {"ocho", 7.5}})}}};
+    const QByteArray bytes = codificarJson(letra, -1);
+    escribir(carpeta + "/letra.json", bytes);
+    Json sha = digestos.value_or(
+        Json{{"letra.json",
+              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()}});
+    Json manifest = {{"formato", "velisto-paquete"},
+                     {"version_formato", 1},
+                     {"id", "demo-1"},
+                     {"titulo", "Canción de prueba"},
+                     {"artista", "Nadie"},
+                     {"duracion_s", 8.0},
+                     {"pistas", {{"instrumental", "instrumental.opus"}, {"voz", "voz.opus"}}},
+                     {"sha256", sha}};
+    escribir(carpeta + "/manifest.json", codificarJson(manifest, 2));
+    return carpeta;
+}
+
+class EditorLetra : public ::testing::Test {
+  protected:
+    void abrir(bool conInstrumental = true, std::optional<Json> digestos = std::nullopt) {
+        carpeta = cancionPrueba(v, conInstrumental, std::move(digestos));
+        p = v.empujar(new PantallaEditorLetra(Cancion::abrir(carpeta)));
+        // The song loads after the first frame.
+        ASSERT_TRUE(esperarHasta([&] { return v.entorno->nucleoCreado(); }));
+        QCoreApplication::processEvents();
+        filas = p->findChildren<FilaLinea*>();
+    }
+    template <class W>
+    W* en(QWidget* w, const char* nombre) {
+        W* r = w->findChild<W*>(QLatin1String(nombre));
+        EXPECT_NE(r, nullptr) << nombre;
+        return r;
+    }
+    DialogoEscena* dialogo() {
+        for (DialogoEscena* d : v.scope->findChildren<DialogoEscena*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    Nucleo& nucleo() { return v.entorno->nucleo(); }
+
+    VentanaPrueba v{"editor_letra"};
+    QString carpeta;
+    PantallaEditorLetra* p = nullptr;
+    QList<FilaLinea*> filas;
+};
+
+TEST_F(EditorLetra, EscucharDesdeUnaLineaEmpiezaUnSegundoAntes) {
+    abrir();
+    ASSERT_FALSE(p->error()) << p->error()->toStdString();
+    ASSERT_EQ(filas.size(), 3);
+    EXPECT_FALSE(nucleo().reproduciendo());  // loading does not start playback
+    auto* reproducir = en<QToolButton>(p, "reproducir");
+    EXPECT_EQ(reproducir->toolTip(), QStringLiteral("Reproducir"));
+
+    en<QToolButton>(filas[1], "escuchar")->click();
+    ASSERT_TRUE(esperarHasta([&] { return p->sonando(); }));
+    EXPECT_GE(p->posicion(), 2.0 - 1e-3);
+    EXPECT_LT(p->posicion(), 3.0);
+    EXPECT_EQ(reproducir->toolTip(), QStringLiteral("Pausa"));
+    EXPECT_EQ(en<QLabel>(p, "posicion")->text(), QStringLiteral("0:02"));
+
+    // A line that starts at 0.4 s plays from 0.
+    en<QToolButton>(filas[0], "escuchar")->click();
+    ASSERT_TRUE(esperarHasta([&] { return p->posicion() < 1.0; }));
+    EXPECT_GE(p->posicion(), 0.0);
+
+    reproducir->click();
+    ASSERT_TRUE(esperarHasta([&] { return !p->sonando(); }));
+    EXPECT_FALSE(nucleo().reproduciendo());
+    EXPECT_EQ(reproducir->toolTip(), QStringLiteral("Reproducir"));
+}
+
+TEST_F(EditorLetra, DiezPasosAntesEnNegritaYConGuardar) {
+    abrir();
+    auto* guardar = en<QPushButton>(p, "guardar");
+    EXPECT_FALSE(guardar->isEnabled());
+    for (int i = 0; i < 10; ++i) en<QToolButton>(filas[0], "antes")->click();
+    const Linea& l = p->edicion().linea(0);
+    EXPECT_NEAR(l.inicio, -0.6, 1e-9);
+    EXPECT_NEAR(l.palabras[0].fin, 0.0, 1e-9);
+    EXPECT_TRUE(guardar->isEnabled());
+    EXPECT_EQ(en<QLabel>(filas[0], "textoLinea")->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(en<QLabel>(filas[1], "textoLinea")->font().weight(), QFont::Normal);
+    en<QToolButton>(filas[1], "despues")->click();
+    EXPECT_NEAR(p->edicion().linea(1).inicio, 3.1, 1e-9);
+}
+
+TEST_F(EditorLetra, EmpiezaAquiTomaLaPosicionDeLaBarra) {
+    abrir();
+    en<QToolButton>(filas[1], "escuchar")->click();
+    ASSERT_TRUE(esperarHasta([&] { return p->posicion() > 2.3; }));
+    en<QToolButton>(p, "reproducir")->click();
+    ASSERT_TRUE(esperarHasta([&] { return !p->sonando(); }));
+    QTest::qWait(50);  // a few frames: the reading settles on the paused position
+    const double pos = p->posicion();
+    EXPECT_EQ(pos, nucleo().posicion());
+    en<QPushButton>(filas[2], "empiezaAqui")->click();
+    const Linea& l = p->edicion().linea(2);
+    EXPECT_DOUBLE_EQ(l.inicio, pos);
+    EXPECT_NEAR(l.fin, pos + 2.0, 1e-9);
+    EXPECT_NEAR(l.palabras[1].inicio, pos + 0.7, 1e-9);
+}
+
+TEST_F(EditorLetra, CorregirUnaLineaPorElDialogo) {
+    abrir();
+    QTest::mouseClick(en<QLabel>(filas[1], "textoLinea"), Qt::LeftButton);
+    EXPECT_EQ(p->edicion().elegida(), 1);
+    EXPECT_EQ(filas[1]->resalte(), QColor::fromRgba(Escena::color::contenedorMasAlto));
+    DialogoEscena* d = dialogo();
+    ASSERT_NE(d, nullptr);
+    auto* campo = en<QLineEdit>(d, "campoLinea");
+    EXPECT_EQ(campo->text(), QStringLiteral("cuatro cinco"));
+    EXPECT_EQ(campo->width(), 520);
+    campo->setText(QStringLiteral("hola que tal"));
+    v.foto("editor_letra_corregir.png");
+    QTest::keyClick(campo, Qt::Key_Return);
+    EXPECT_EQ(dialogo(), nullptr);
+    const Linea& l = p->edicion().linea(1);
+    EXPECT_EQ(l.texto, QStringLiteral("hola que tal"));
+    ASSERT_EQ(l.palabras.size(), 3u);
+    EXPECT_NEAR(l.palabras[0].fin, 3.0 + 2.0 * 4 / 10, 1e-9);
+    EXPECT_TRUE(l.palabras[0].notas.empty());
+    EXPECT_EQ(filas[1]->texto(), QStringLiteral("hola que tal"));
+
+    // Cancel, and a tap outside, change nothing.
+    QTest::mouseClick(en<QLabel>(filas[0], "textoLinea"), Qt::LeftButton);
+    ASSERT_NE(dialogo(), nullptr);
+    en<QLineEdit>(dialogo(), "campoLinea")->setText(QStringLiteral("otra cosa"));
+    en<QPushButton>(dialogo(), "cancelar")->click();
+    EXPECT_EQ(p->edicion().linea(0).texto, QStringLiteral("uno dos tres"));
+    QTest::mouseClick(en<QLabel>(filas[0], "textoLinea"), Qt::LeftButton);
+    ASSERT_NE(dialogo(), nullptr);
+    QTest::mouseClick(dialogo(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(dialogo(), nullptr);
+    EXPECT_FALSE(p->edicion().linea(0).editada);
+}
+
+TEST_F(EditorLetra, SalirSinCambiosEsInmediato) {
+    abrir();
+    v.nav->volver();
+    EXPECT_EQ(v.nav->profundidad(), 1);
+    EXPECT_EQ(dialogo(), nullptr);
+}
+
+TEST_F(EditorLetra, SalirDescartandoNoEscribeNada) {
+    abrir();
+    const QByteArray antes = leer(carpeta + "/letra.json");
+    en<QToolButton>(filas[0], "despues")->click();
+    v.nav->volver();
+    ASSERT_NE(dialogo(), nullptr);
+    // Dismissed: the screen stays with its changes.
+    dialogo()->cerrar();
+    EXPECT_EQ(v.nav->profundidad(), 2);
+    EXPECT_TRUE(p->edicion().cambios());
+
+    v.nav->volver();
+    en<QPushButton>(dialogo(), "descartar")->click();
+    EXPECT_EQ(v.nav->profundidad(), 1);
+    EXPECT_EQ(leer(carpeta + "/letra.json"), antes);
+}
+
+TEST_F(EditorLetra, SalirGuardandoEscribeLaLetraYSuDigesto) {
+    abrir();
+    en<QToolButton>(filas[2], "antes")->click();
+    v.nav->volver();
+    v.foto("editor_letra_salir.png");
+    en<QPushButton>(dialogo(), "guardarSalida")->click();
+    EXPECT_EQ(v.nav->profundidad(), 1);
+
+    const QByteArray bytes = leer(carpeta + "/letra.json");
+    const Json letra = Json::parse(bytes.toStdString());
+    EXPECT_TRUE(letra["editado"].get<bool>());
+    EXPECT_EQ(letra["modelo"], Json("prueba"));  // carried through
+    EXPECT_NEAR(letra["lineas"][2]["inicio"].get<double>(), 5.4, 1e-9);
+    EXPECT_TRUE(letra["lineas"][2]["editada"].get<bool>());
+    EXPECT_FALSE(letra["lineas"][1]["editada"].get<bool>());
+    const Json manifest = leerJson(carpeta + "/manifest.json");
+    EXPECT_EQ(manifest["sha256"]["letra.json"].get<std::string>(),
+              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString());
+    EXPECT_TRUE(Cancion::abrir(carpeta).comprobar().isEmpty());
+    // No temporary file of the atomic write is left behind.
+    EXPECT_EQ(QDir(carpeta).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(EditorLetra, ElBotonGuardarAvisaYQuedaSinCambios) {
+    abrir();
+    en<QToolButton>(filas[0], "antes")->click();
+    auto* guardar = en<QPushButton>(p, "guardar");
+    guardar->click();
+    EXPECT_FALSE(guardar->isEnabled());
+    ASSERT_NE(Aviso::actual(p), nullptr);
+    EXPECT_EQ(Aviso::actual(p)->texto(), QStringLiteral("Letra guardada"));
+    EXPECT_NEAR(Cancion::abrir(carpeta).letra().lineas[0].inicio, 0.3, 1e-9);
+    v.nav->volver();  // nothing unsaved: no question
+    EXPECT_EQ(v.nav->profundidad(), 1);
+}
+
+TEST_F(EditorLetra, GuardarQueFallaAlSalirSeQuedaYLoDice) {
+    // A digest map of the wrong type: the save fails before writing anything.
+    abrir(true, Json(5));
+    const QByteArray antes = leer(carpeta + "/letra.json");
+    en<QToolButton>(filas[0], "antes")->click();
+    v.nav->volver();
+    en<QPushButton>(dialogo(), "guardarSalida")->click();
+    EXPECT_EQ(v.nav->profundidad(), 2);
+    EXPECT_TRUE(p->edicion().cambios());
+    EXPECT_TRUE(en<QPushButton>(p, "guardar")->isEnabled());
+    ASSERT_NE(Aviso::actual(p), nullptr);
+    EXPECT_FALSE(Aviso::actual(p)->texto().isEmpty());
+    EXPECT_NE(Aviso::actual(p)->texto(), QStringLiteral("Letra guardada"));
+    EXPECT_EQ(leer(carpeta + "/letra.json"), antes);
+
+    // The save button says the failure the same way.
+    en<QPushButton>(p, "guardar")->click();
+    EXPECT_TRUE(p->edicion().cambios());
+    EXPECT_NE(Aviso::actual(p)->texto(), QStringLiteral("Letra guardada"));
+}
+
+TEST_F(EditorLetra, SinInstrumentalMuestraElErrorDelMotor) {
+    abrir(false);
+    ASSERT_TRUE(esperarHasta([&] { return p->error().has_value(); }));
+    const QString prefijo = QStringLiteral("No se pudo abrir la canción: ");
+    EXPECT_TRUE(p->error()->startsWith(prefijo)) << p->error()->toStdString();
+    EXPECT_GT(p->error()->size(), prefijo.size());
+    EXPECT_EQ(en<QLabel>(p, "error")->text(), *p->error());
+    EXPECT_TRUE(en<QLabel>(p, "error")->isVisibleTo(p));
+    v.foto("editor_letra_error.png");
+}
+
+TEST_F(EditorLetra, UnCambioDeIdiomaRetraduceLaPantallaAbierta) {
+    abrir();
+    l10n::ponerIdioma(QStringLiteral("en"));
+    v.nav->retraducirTodo();
+    const QString guardar = en<QPushButton>(p, "guardar")->text();
+    const QString empieza = en<QPushButton>(filas[0], "empiezaAqui")->text();
+    const QString tooltip = en<QToolButton>(filas[0], "antes")->toolTip();
+    l10n::ponerIdioma(QStringLiteral("es"));
+    EXPECT_EQ(guardar, QStringLiteral("Save"));
+    EXPECT_NE(empieza, QStringLiteral("Empieza aquí"));
+    EXPECT_NE(tooltip, QStringLiteral("Antes (0,1 s)"));
+    v.nav->retraducirTodo();
+    EXPECT_EQ(en<QPushButton>(p, "guardar")->text(), QStringLiteral("Guardar"));
+}
+
+TEST_F(EditorLetra, Captura) {
+    abrir();
+    en<QToolButton>(filas[1], "escuchar")->click();
+    ASSERT_TRUE(esperarHasta([&] { return p->posicion() > 3.1; }));
+    en<QToolButton>(p, "reproducir")->click();
+    ASSERT_TRUE(esperarHasta([&] { return !p->sonando(); }));
+    en<QToolButton>(filas[2], "antes")->click();
+    QTest::mouseClick(en<QLabel>(filas[0], "textoLinea"), Qt::LeftButton);
+    en<QPushButton>(dialogo(), "cancelar")->click();
+    // The current line, and the chosen one.
+    EXPECT_EQ(p->edicion().lineaActual(p->posicion()), 1);
+    QTest::qWait(250);  // the highlight's fade
+    EXPECT_EQ(filas[1]->resalte(), QColor::fromRgba(Escena::color::contenedorPrimario));
+    v.foto("editor_letra.png");
+}
+
+}  // namespace

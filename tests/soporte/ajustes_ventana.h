@@ -1,0 +1,93 @@
+// A window for the settings and lyrics-editor screens' tests: an environment
+// with its own data folder and the real core on its null audio device, the
+// scope above a navigation stack, a blank first screen and the theme.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QImage>
+#include <QThread>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "comun/escena.h"
+#include "comun/navegador.h"
+#include "comun/pantalla.h"
+#include "entorno.h"
+#include "l10n/idioma.h"
+#include "soporte/app_qt.h"
+#include "soporte/fixtures.h"
+
+namespace velisto::prueba {
+
+// Runs the event loop until `listo` holds or `ms` have passed; answers `listo`.
+inline bool esperarHasta(const std::function<bool()>& listo, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!listo() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return listo();
+}
+
+// A phone-microphone receiver stand-in: connected or not.
+class ReceptorPrueba : public ReceptorRemoto {
+  public:
+    bool conectado() const override { return conectadoAhora; }
+    QFuture<void> cerrar() override { return QtFuture::makeReadyFuture(); }
+    bool conectadoAhora = true;
+};
+
+class VentanaPrueba {
+  public:
+    explicit VentanaPrueba(const std::string& nombre) {
+        QApplication& app = appQt();
+        static bool tema = [&app] {
+            Escena::aplicar(app, Escena::tema());
+            return true;
+        }();
+        (void)tema;
+        l10n::ponerIdioma(QStringLiteral("es"));
+        base = QString::fromStdString(carpetaTemporal(nombre));
+        setenv("APPDATA", (base + "/roaming").toUtf8().constData(), 1);
+        setenv("LOCALAPPDATA", (base + "/local").toUtf8().constData(), 1);
+        entorno = std::make_unique<Entorno>(OpcionesEntorno{.audioNulo = true});
+        scope = std::make_unique<EntornoScope>(*entorno);
+        nav = new Navegador;
+        scope->ponerHijo(nav);
+        nav->raiz(new Pantalla);
+        scope->resize(900, 760);
+        scope->show();
+    }
+    ~VentanaPrueba() {
+        scope.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        entorno.reset();
+    }
+
+    // Pushes `p` and lets its first frame pass.
+    template <class P>
+    P* empujar(P* p) {
+        nav->empujar(p);
+        QCoreApplication::processEvents();
+        return p;
+    }
+
+    QString rutaAjustes() const { return entorno->carpetaDatos() + "/ajustes.json"; }
+
+    // A picture of the window for people to look at.
+    void foto(const QString& nombre) {
+        QCoreApplication::processEvents();
+        scope->grab().save(carpetaArtefactos() + "/" + nombre);
+    }
+
+    QString base;
+    std::unique_ptr<Entorno> entorno;
+    std::unique_ptr<EntornoScope> scope;
+    Navegador* nav = nullptr;
+};
+
+}  // namespace velisto::prueba
