@@ -1,5 +1,9 @@
 #include "comun/carpetas.h"
 
+#include <QCoreApplication>
+#include <filesystem>
+#include <system_error>
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -28,4 +32,14 @@ std::filesystem::path aRutaFs(const QString& ruta) {
 
 QString deRutaFs(const std::filesystem::path& ruta) {
     return QString::fromStdU16String(ruta.u16string());
+}
+
+QString carpetaEjecutable() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+#if defined(__linux__)
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return QString::fromStdString(exe.parent_path().string());
+#endif
+    return {};
 }

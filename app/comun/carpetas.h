@@ -17,6 +17,10 @@ QString carpetaDatosPorDefecto();
 // Path of the settings file inside a data folder.
 QString rutaAjustes(const QString& carpetaDatos);
 
+// Folder of the running executable, also before (or without) a
+// QCoreApplication; empty when it cannot be found.
+QString carpetaEjecutable();
+
 #include <filesystem>
 
 // Conversions between Qt's paths and std::filesystem's (UTF-16 both ways,

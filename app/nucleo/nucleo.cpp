@@ -1,5 +1,7 @@
 #include "nucleo/nucleo.h"
 
+#include "comun/carpetas.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QtEndian>
@@ -22,17 +24,6 @@ constexpr const char* kArchivoDll = "libvelisto_nucleo.dylib";
 constexpr const char* kArchivoDll = "libvelisto_nucleo.so";
 #endif
 
-// Folder of the running executable, also before (or without) a
-// QCoreApplication; empty when it cannot be found.
-QString carpetaEjecutable() {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-#if defined(__linux__)
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return QString::fromStdString(exe.parent_path().string());
-#endif
-    return {};
-}
 
 // Texts passed to the core live for the one call, zero-terminated UTF-8.
 QByteArray utf8(const QString& texto) {

@@ -10,20 +10,11 @@
 #include <system_error>
 #include <utility>
 
+#include "comun/carpetas.h"
 #include "comun/funciones_edicion.h"
 
 namespace {
 
-// Folder of the running executable, also without a QCoreApplication.
-QString carpetaEjecutable() {
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-#if defined(__linux__)
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return QString::fromStdString(exe.parent_path().string());
-#endif
-    return {};
-}
 
 bool tienePrograma(const QString& carpeta) {
     return !carpeta.isEmpty() &&
