@@ -1,0 +1,245 @@
+#include "entorno.h"
+
+#include <QMetaMethod>
+#include <QVBoxLayout>
+#include <QtDebug>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "comun/carpetas.h"
+#include "l10n/idioma.h"
+
+namespace {
+
+// Logs the failure of one shut-down step; a failing step must not keep the
+// later ones (nor the window's close) from happening.
+void anotarFallo(const char* paso, const std::exception_ptr& fallo) {
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "entorno: shut-down step" << paso << "failed:" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "entorno: shut-down step" << paso << "failed";
+    }
+}
+
+// The failure a finished future carries, if any.
+std::exception_ptr falloDe(QFuture<void> f) {
+    try {
+        f.waitForFinished();  // rethrows a stored exception
+    } catch (...) {
+        return std::current_exception();
+    }
+    if (f.isCanceled()) {
+        return std::make_exception_ptr(std::runtime_error("cancelled"));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct Entorno::Paso {
+    const char* nombre;
+    std::function<QFuture<void>()> correr;
+};
+
+Entorno::Entorno(OpcionesEntorno opciones, QObject* padre)
+    : QObject(padre),
+      opciones_(opciones),
+      biblioteca_(Biblioteca::porDefecto()),
+      componentes_(Componentes::carpetaLocalPorDefecto()) {}
+
+Entorno::~Entorno() = default;
+
+Ajustes& Entorno::ajustes() {
+    if (!ajustes_) ajustes_ = Ajustes::leer(rutaAjustes(carpetaDatos()));
+    return *ajustes_;
+}
+
+void Entorno::guardarAjustes() {
+    ajustes().guardar(rutaAjustes(carpetaDatos()));
+    avisar();
+}
+
+Nucleo& Entorno::nucleo() {
+    if (!nucleo_) {
+        // After the shut-down nothing may make (or reach) an engine.
+        if (cerrado_) {
+            nucleo_ = Nucleo::sinMotor();
+            return *nucleo_;
+        }
+        std::unique_ptr<Nucleo> n = Nucleo::crear(opciones_.audioNulo);
+        n->formantes();
+        nucleo_ = std::move(n);
+    }
+    return *nucleo_;
+}
+
+Historial& Entorno::historial() {
+    if (!historial_) historial_ = Historial::en(carpetaDatos());
+    return *historial_;
+}
+
+bool Entorno::microPorRed() const {
+    return receptor_ && receptor_->conectado();
+}
+
+std::optional<double> Entorno::latencia() {
+    return microPorRed() ? ajustes().latenciaRedS : ajustes().latenciaS;
+}
+
+void Entorno::fijarLatencia(std::optional<double> segundos) {
+    if (microPorRed()) {
+        ajustes().latenciaRedS = segundos;
+    } else {
+        ajustes().latenciaS = segundos;
+    }
+}
+
+bool Entorno::usaNube() {
+    return qEnvironmentVariable("VELISTO_USAR_NUBE") == QLatin1String("1");
+}
+
+void Entorno::ponerReceptor(std::unique_ptr<ReceptorRemoto> receptor) {
+    if (receptor_) throw std::logic_error("the phone-microphone receiver is already set");
+    receptor_ = std::move(receptor);
+    connect(receptor_.get(), &ReceptorRemoto::cambiado, this, [this] { avisar(); });
+}
+
+std::vector<Cancion> Entorno::canciones() const {
+    return biblioteca_.canciones();
+}
+
+void Entorno::soltarPistas() {
+    if (!nucleo_) return;
+    nucleo_->pausar();
+    for (int pista = 0; pista < 3; ++pista) nucleo_->cerrarPista(pista);
+}
+
+void Entorno::borrarCancion(const Cancion& cancion) {
+    soltarPistas();
+    biblioteca_.borrar(cancion);
+    avisar();
+}
+
+void Entorno::avisar() {
+    // Listeners are slots of screens; none may let an exception into Qt's
+    // signal machinery, and one that does must not stop the others' caller.
+    try {
+        Q_EMIT cambiado();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "entorno: a listener failed:" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "entorno: a listener failed";
+    }
+}
+
+QFuture<void> Entorno::cerrar() {
+    if (cierre_) return *cierre_;
+    cerrado_ = true;
+    promesaCierre_ = std::make_shared<QPromise<void>>();
+    promesaCierre_->start();
+    cierre_ = promesaCierre_->future();
+
+    // In this order. Services that later join the environment (upload
+    // queue, TV server, processing service) take their places before the
+    // receiver.
+    auto pasos = std::make_shared<std::vector<Paso>>(std::vector<Paso>{
+        {"tickers",
+         [this] {
+             Q_EMIT cerrando();
+             return QtFuture::makeReadyFuture();
+         }},
+        {"receptor",
+         [this] { return receptor_ ? receptor_->cerrar() : QtFuture::makeReadyFuture(); }},
+        {"nucleo",
+         [this] {
+             if (nucleo_) nucleo_->destruir();
+             return QtFuture::makeReadyFuture();
+         }},
+    });
+    correrPasos(pasos, 0);
+    return *cierre_;
+}
+
+void Entorno::correrPasos(std::shared_ptr<std::vector<Paso>> pasos, size_t desde) {
+    for (size_t i = desde; i < pasos->size(); ++i) {
+        const Paso& paso = (*pasos)[i];
+        QFuture<void> f;
+        try {
+            f = paso.correr();
+        } catch (...) {
+            anotarFallo(paso.nombre, std::current_exception());
+            continue;
+        }
+        if (!f.isFinished()) {
+            // Resume on this thread once the step completes; the
+            // continuation itself never throws.
+            f.then(this, [this, pasos, i](QFuture<void> hecho) {
+                if (auto fallo = falloDe(hecho)) anotarFallo((*pasos)[i].nombre, fallo);
+                correrPasos(pasos, i + 1);
+            });
+            return;
+        }
+        if (auto fallo = falloDe(f)) anotarFallo(paso.nombre, fallo);
+    }
+    promesaCierre_->finish();
+}
+
+EntornoScope::EntornoScope(Entorno& entorno, QWidget* padre) : QWidget(padre), entorno_(entorno) {
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+}
+
+void EntornoScope::ponerHijo(QWidget* hijo) {
+    layout()->addWidget(hijo);
+}
+
+Entorno& EntornoScope::de(QWidget* contexto) {
+    EntornoScope* scope = nullptr;
+    for (QWidget* w = contexto; w && !scope; w = w->parentWidget()) {
+        scope = qobject_cast<EntornoScope*>(w);
+    }
+    if (!scope) throw std::logic_error("EntornoScope::de: no environment above this widget");
+    Entorno& entorno = scope->entorno();
+
+    static const char* const kDependiente = "_velisto_dependiente";
+    if (contexto && !contexto->property(kDependiente).toBool() &&
+        contexto->metaObject()->indexOfMethod("reconstruir()") >= 0) {
+        contexto->setProperty(kDependiente, true);
+        QObject::connect(&entorno, &Entorno::cambiado, contexto, [contexto] {
+            try {
+                QMetaObject::invokeMethod(contexto, "reconstruir", Qt::DirectConnection);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "entorno: rebuilding a screen failed:" << e.what();
+            } catch (...) {
+                qWarning().noquote() << "entorno: rebuilding a screen failed";
+            }
+        });
+    }
+    return entorno;
+}
+
+QString formatoTiempo(double segundos) {
+    // Beyond 2^53 a double holds no whole seconds any more, and the cast to
+    // an integer would be undefined for infinities and NaN.
+    constexpr double kMaximo = 9007199254740992.0;
+    if (!(segundos >= 0) || !(segundos <= kMaximo)) segundos = 0;
+    const auto total = static_cast<long long>(segundos);
+    const long long minutos = total / 60;
+    const long long resto = static_cast<long long>(std::floor(std::fmod(segundos, 60.0)));
+    return QString::number(minutos) + QLatin1Char(':') +
+           QStringLiteral("%1").arg(resto, 2, 10, QLatin1Char('0'));
+}
+
+std::vector<std::pair<QString, QString>> idiomas() {
+    const l10n::AppLocalizations& t = l10n::tr();
+    return {
+        {QStringLiteral("es"), t.espanol()},   {QStringLiteral("en"), t.ingles()},
+        {QStringLiteral("pt"), t.portugues()}, {QStringLiteral("fr"), t.frances()},
+        {QStringLiteral("it"), t.italiano()},  {QStringLiteral("de"), t.aleman()},
+        {QStringLiteral("ca"), t.catalan()},   {QStringLiteral("gl"), t.gallego()},
+        {QStringLiteral("eu"), t.euskera()},
+    };
+}

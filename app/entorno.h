@@ -1,0 +1,171 @@
+// The application environment: the one hub through which every screen reaches
+// the settings, the song library, the native engine, the history and the
+// services, and the scope above the view tree through which screens find it.
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "comun/ajustes.h"
+#include "nucleo/nucleo.h"
+#include "paquete/biblioteca.h"
+#include "practica/historial.h"
+#include "preparar/componentes.h"
+
+// What the environment needs of the phone-microphone receiver, which the
+// settings screen makes with the engine and hands over: whether a phone is
+// connected (the latency then follows the network microphone), a way to stop
+// it before the engine goes, and a signal on every change of its state.
+class ReceptorRemoto : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+    virtual bool conectado() const = 0;
+    // Closes the phone's connection and the receiver's sockets and switches
+    // the engine's external microphone off. May fail (an exception thrown, or
+    // carried by the future).
+    virtual QFuture<void> cerrar() = 0;
+  Q_SIGNALS:
+    void cambiado();
+};
+
+// Switches that the product never sets.
+struct OpcionesEntorno {
+    // The engine on the core's null audio back end: tests only, so that they
+    // run without a sound card.
+    bool audioNulo = false;
+};
+
+// One per process, on the user-interface thread. Fields are made on first use
+// and kept until the process ends. Every change a screen must see is announced
+// with `cambiado`; listeners run synchronously inside `avisar`.
+class Entorno : public QObject {
+    Q_OBJECT
+  public:
+    // Makes the song library of the data folder (which creates its folders
+    // and empties the trash) and the processing-program components. Throws
+    // ErrorArchivo when the library folder cannot be made.
+    explicit Entorno(OpcionesEntorno opciones = {}, QObject* padre = nullptr);
+    ~Entorno() override;
+
+    Biblioteca& biblioteca() { return biblioteca_; }
+    Componentes& componentes() { return componentes_; }
+    // The data folder: the library's root, where every stored file lives.
+    const QString& carpetaDatos() const { return biblioteca_.carpeta(); }
+
+    // The settings record, read from ajustes.json at the first call (never
+    // fails: defaults when missing or unreadable). Changed in place; saved
+    // with `guardarAjustes`.
+    Ajustes& ajustes();
+    // Writes ajustes.json, then announces. A failed write throws ErrorArchivo
+    // and announces nothing.
+    void guardarAjustes();
+
+    // The one native engine, made at the first call (48000 Hz, formant
+    // preservation on). A creation failure throws ErrorNucleo and the next
+    // call tries again. After `cerrar` it answers an engine-less binding and
+    // makes nothing.
+    Nucleo& nucleo();
+    bool nucleoCreado() const { return nucleo_ != nullptr; }
+
+    // The attempt history of the data folder, opened at the first call.
+    Historial& historial();
+
+    // The calibrated round-trip latency of the microphone in use: the
+    // network microphone's while a phone is connected, else the device's.
+    // None when that microphone has not been calibrated.
+    std::optional<double> latencia();
+    // Stores into the setting of the microphone in use; does not save.
+    void fijarLatencia(std::optional<double> segundos);
+    // A phone is connected to the receiver.
+    bool microPorRed() const;
+    // Cloud mode: VELISTO_USAR_NUBE is "1" (read at each call).
+    static bool usaNube();
+
+    // The phone-microphone receiver, once the settings screen has made it.
+    ReceptorRemoto* receptor() const { return receptor_.get(); }
+    // Takes ownership; its changes are announced as the environment's. There
+    // is one receiver per process: a second one is refused (std::logic_error).
+    void ponerReceptor(std::unique_ptr<ReceptorRemoto> receptor);
+
+    // The library's songs, read from disk (ErrorArchivo when the folder
+    // cannot be listed).
+    std::vector<Cancion> canciones() const;
+    // Pauses and closes the three stems so their files can be moved; does
+    // nothing (and makes no engine) when the engine was never made.
+    void soltarPistas();
+    // Releases the stems, moves the song to the trash, then announces. A
+    // failed move throws ErrorArchivo and announces nothing.
+    void borrarCancion(const Cancion& cancion);
+
+    // Announces a change to every listener.
+    void avisar();
+
+    // Shut-down. Announces `cerrando` (screens stop their tickers), stops
+    // the phone-microphone receiver and destroys the engine, in that order.
+    // Every step runs even when an earlier one fails (the failure is
+    // logged), so the window always closes. The future finishes when all
+    // steps are done and never carries a failure; a second call answers the
+    // same future.
+    QFuture<void> cerrar();
+    bool cerrado() const { return cerrado_; }
+
+  Q_SIGNALS:
+    void cambiado();
+    // First step of the shut-down: stop every timer and frame callback that
+    // calls the engine.
+    void cerrando();
+
+  private:
+    struct Paso;
+    void correrPasos(std::shared_ptr<std::vector<Paso>> pasos, size_t desde);
+
+    OpcionesEntorno opciones_;
+    Biblioteca biblioteca_;
+    Componentes componentes_;
+    std::optional<Ajustes> ajustes_;
+    std::unique_ptr<Nucleo> nucleo_;
+    std::unique_ptr<Historial> historial_;
+    std::unique_ptr<ReceptorRemoto> receptor_;
+    bool cerrado_ = false;
+    std::optional<QFuture<void>> cierre_;
+    std::shared_ptr<QPromise<void>> promesaCierre_;
+};
+
+// The scope above the view tree: it holds the environment and one child that
+// fills it. Screens find the environment from any widget below it.
+class EntornoScope : public QWidget {
+    Q_OBJECT
+  public:
+    explicit EntornoScope(Entorno& entorno, QWidget* padre = nullptr);
+
+    Entorno& entorno() const { return entorno_; }
+    // The scope's one child, laid out to fill it.
+    void ponerHijo(QWidget* hijo);
+
+    // The environment of the nearest scope at or above `contexto`. The caller
+    // becomes a dependant: when it has a slot or invokable `reconstruir()`, it
+    // is called on every announcement (once per widget, however often `de`
+    // is called). With no scope above it throws std::logic_error: a
+    // programming error.
+    static Entorno& de(QWidget* contexto);
+
+  private:
+    Entorno& entorno_;
+};
+
+// A duration as whole minutes, ":" and two-digit seconds, rounded down. Not a
+// number, negative, infinite and values too large for whole seconds (beyond
+// 2^53) give "0:00".
+QString formatoTiempo(double segundos);
+
+// The lyrics languages offered for new songs, code and name in the current
+// interface language, in their fixed order.
+std::vector<std::pair<QString, QString>> idiomas();

@@ -1,0 +1,105 @@
+// The key and tempo stage: changes the key (semitones, -12..12) and the tempo
+// (input frames per output frame, 0.5..1.5) of the accompaniment as it plays
+// and of the stems when a take is exported.
+//
+// Two time-stretch instances: a stereo one for the mixed accompaniment and a
+// mono one with formant preservation for the lead vocal (the voice path, on
+// while `formantes` is set). Input is pulled through a source call-back, so
+// the input consumed per block follows the tempo.
+//
+// Position contract (what the engine and the export rely on):
+//  - the source frames consumed so far minus latencia() are the source frame
+//    that the next output frame belongs to;
+//  - after dropping latencia_salida() output frames from the start of a run,
+//    output frame j belongs to source frame j × tempo of that run.
+// With the key unchanged, tempo 1 and no prime since the last reset, the
+// stage is bypassed: the source writes straight into the output.
+//
+// Not thread-safe: one thread at a time (the audio thread in the engine, the
+// export's own thread offline).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comun/ref_funcion.h"
+
+namespace vn {
+
+class InstanciaEstirador;
+
+class Estirador {
+  public:
+    // Source of the stage: fill `tramas` frames of the main pair and, when the
+    // voice buffers are given (not null), the lead vocal into them and not into
+    // the main pair.
+    using Fuente =
+        RefFuncion<void(float* izq, float* der, float* voz_izq, float* voz_der, int32_t tramas)>;
+    // Source without a voice path: left, right, frames.
+    using FuenteEstereo = RefFuncion<void(float* izq, float* der, int32_t tramas)>;
+
+    // Configuring thread. `bloque_max` is the largest block procesar will be
+    // asked for (1024 in the engine and the export). Allocates everything the
+    // stage will ever need; throws std::bad_alloc / std::runtime_error.
+    Estirador(int32_t tasa, int32_t bloque_max);
+    ~Estirador();
+    Estirador(const Estirador&) = delete;
+    Estirador& operator=(const Estirador&) = delete;
+
+    // Clamps and stores key and tempo; takes effect with the next block,
+    // without priming again. Real-time safe.
+    void configurar(float semitonos, float tempo);
+
+    // Switches the voice path; a change primes again at the next block.
+    void fijar_formantes(bool activo);
+    bool formantes() const { return formantes_; }
+
+    // Forgets the stream (the engine calls it after every seek): the next
+    // block primes again, or is bypassed at neutral settings.
+    void reiniciar();
+
+    // Input frames between the consumed source and the next output frame; 0
+    // while not primed.
+    int32_t latencia() const;
+    // Output frames at the start of a run that belong to no source frame; 0
+    // while not primed.
+    int32_t latencia_salida() const;
+
+    // Writes `tramas` (1..bloque_max) output frames into `izq`/`der`, pulling
+    // input through `fuente`; returns the input frames consumed. Allocates
+    // nothing and takes no lock.
+    int32_t procesar(int32_t tramas, float* izq, float* der, Fuente fuente);
+    // As above with a source that has no voice path (meaningful only while
+    // formantes() is off).
+    int32_t procesar(int32_t tramas, float* izq, float* der, FuenteEstereo fuente);
+
+    float semitonos() const { return semitonos_; }
+    float tempo() const { return tempo_; }
+    bool cebado() const { return cebado_; }
+    int32_t tasa() const { return tasa_; }
+
+  private:
+    int32_t cebar(bool voz, Fuente& fuente);
+    int32_t alimentar(int32_t tramas, bool voz, Fuente& fuente);
+
+    const int32_t tasa_;
+    const int32_t bloque_max_;
+    std::unique_ptr<InstanciaEstirador> estereo_;
+    std::unique_ptr<InstanciaEstirador> mono_;
+
+    float semitonos_ = 0.0f;
+    float tempo_ = 1.0f;
+    bool cebado_ = false;
+    bool formantes_ = false;
+    bool voz_activa_ = false;
+
+    // Position bookkeeping since the last prime, in frames.
+    double consumidas_ = 0.0;  // source frames pulled
+    double siguiente_ = 0.0;   // source frame of the next output frame
+
+    std::vector<float> entrada_izq_, entrada_der_, voz_entrada_izq_, voz_entrada_der_;
+    std::vector<float> voz_salida_;
+};
+
+}  // namespace vn

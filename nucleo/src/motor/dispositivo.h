@@ -1,0 +1,49 @@
+// The engine's view of an audio device: bring the audio system up, open one
+// stream (duplex: mono float microphone and stereo float output; or output
+// only), start it, stop and close it. Three implementations: PortAudio (the
+// real one), the null device (a thread of our own with a silent microphone,
+// optionally looping the output back) and, in the tests, a scriptable fake.
+//
+// All methods run on the control thread. The callback runs on the device's
+// own thread from a successful arrancar until cerrar returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vn {
+
+// Device thread, real time. `salida` receives `tramas` interleaved stereo
+// frames; `entrada` holds `tramas` mono microphone samples, or is null on an
+// output-only stream.
+using RetornoAudio = void (*)(void* usuario, float* salida, const float* entrada, int32_t tramas);
+
+struct ConfigDispositivo {
+    int32_t tasa = 48000;   // Hz, of both directions
+    int32_t periodo = 480;  // frames per callback (10 ms)
+    RetornoAudio retorno = nullptr;
+    void* usuario = nullptr;
+};
+
+class Dispositivo {
+  public:
+    virtual ~Dispositivo() = default;  // closes the stream, then the audio system
+
+    // Brings the audio system up (the "context"). False on failure.
+    virtual bool iniciar() = 0;
+    // Opens the stream; `duplex` false asks for output only. False when the
+    // stream cannot be opened (nothing stays open then).
+    virtual bool abrir(const ConfigDispositivo& config, bool duplex) = 0;
+    // Starts the callback. False when it cannot start.
+    virtual bool arrancar() = 0;
+    // Stops and closes the stream; no callback runs once it returns.
+    // Harmless when nothing is open.
+    virtual void cerrar() = 0;
+};
+
+// The device for vn_crear: the null device when `nulo`, else PortAudio.
+// The null device reads its loopback settings from the environment (see
+// dispositivo_nulo.h).
+std::unique_ptr<Dispositivo> crear_dispositivo(bool nulo);
+
+}  // namespace vn

@@ -1,0 +1,413 @@
+#include "motor/motor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "toma/trabajador.h"
+
+namespace vn {
+
+namespace {
+
+int32_t tasa_valida(int32_t tasa) {
+    return tasa > 0 ? tasa : 48000;
+}
+
+}  // namespace
+
+Motor::Motor(int32_t tasa, bool nulo, std::unique_ptr<Dispositivo> dispositivo)
+    : tasa_(tasa_valida(tasa)),
+      sin_dispositivo_(nulo),
+      dispositivo_(std::move(dispositivo)),
+      almacen_(tasa_, 2.0),
+      estirador_(tasa_, kBloqueMax),
+      calibrador_(tasa_) {
+    ganancias_.reiniciar();
+    // The stage starts with formants off; the engine's switch starts on and
+    // the first block applies it (a discontinuity nobody can be taking yet).
+    izquierda_.assign(kBloqueMax, 0.0f);
+    derecha_.assign(kBloqueMax, 0.0f);
+    for (auto& b : buf_pista_) b.assign(2 * kLecturaMax, 0);
+    trabajador_ = std::make_unique<Trabajador>(tasa_, c_, calibrador_);
+}
+
+Motor::~Motor() {
+    // 1. The worker ends within one cycle.
+    if (trabajador_en_marcha_) trabajador_->detener();
+    // 2. The device stops calling back, then the audio system goes.
+    if (dispositivo_) {
+        dispositivo_->cerrar();
+        dispositivo_.reset();
+    }
+    // 3. Rings; 4. the take's recording (no sidecar for a running take) with
+    // the worker; 5. the rest by member destruction.
+    trabajador_.reset();
+    anillo_toma_.reset();
+    anillo_externo_.reset();
+    anillo_derivacion_.reset();
+}
+
+bool Motor::iniciar() {
+    // 1. The take ring.
+    try {
+        anillo_toma_ = std::make_unique<AnilloSpsc<float>>(static_cast<size_t>(4) * tasa_, 2);
+    } catch (const std::bad_alloc&) {
+        error_ = "no se pudo crear el buffer del micro";
+        return false;
+    }
+    // 2. External input and tap: without them those features do nothing.
+    try {
+        anillo_externo_ = std::make_unique<AnilloSpsc<float>>(static_cast<size_t>(tasa_), 1);
+    } catch (const std::bad_alloc&) {
+    }
+    try {
+        anillo_derivacion_ = std::make_unique<AnilloSpsc<float>>(static_cast<size_t>(tasa_), 1);
+    } catch (const std::bad_alloc&) {
+    }
+    bloque_externo_.assign(kBloqueMax, 0.0f);
+
+    // 3. The audio system.
+    if (!dispositivo_) dispositivo_ = crear_dispositivo(sin_dispositivo_);
+    contexto_ = dispositivo_->iniciar();
+    if (!contexto_) {
+        error_ = "no se pudo iniciar el audio del sistema";
+        return false;
+    }
+    // 4. The device: duplex, else output only.
+    ConfigDispositivo config;
+    config.tasa = tasa_;
+    config.periodo = tasa_ / 100;
+    config.retorno = &Motor::retorno;
+    config.usuario = this;
+    if (dispositivo_->abrir(config, true)) {
+        abierto_ = duplex_ = true;
+    } else if (dispositivo_->abrir(config, false)) {
+        abierto_ = true;
+        error_ = "sin micro: solo reproducción";
+    } else {
+        error_ = "no se pudo abrir la salida de audio";
+        return false;
+    }
+    // 5. The worker.
+    trabajador_->arrancar(anillo_toma_.get());
+    trabajador_en_marcha_ = true;
+    // 6. The device.
+    if (!dispositivo_->arrancar()) {
+        error_ = "no se pudo arrancar el audio";
+        return false;
+    }
+    return true;
+}
+
+const std::string& Motor::error() {
+    trabajador_->tomar_error(error_);
+    return error_;
+}
+
+bool Motor::cargar_pista(int32_t pista, const std::string& ruta) {
+    if (pista < 0 || pista > 2) return false;
+    return almacen_.cargar(pista, ruta, error_);
+}
+
+void Motor::cerrar_pista(int32_t pista) {
+    if (pista >= 0 && pista <= 2) almacen_.cerrar(pista);
+}
+
+void Motor::buscar(double segundos) {
+    // Negative and NaN count as 0; beyond any song length is capped so the
+    // frame count cannot overflow.
+    if (!(segundos > 0.0)) segundos = 0.0;
+    segundos = std::min(segundos, 1.0e9);
+    c_.busqueda.store(static_cast<int64_t>(segundos * tasa_));
+    c_.posicion.store(segundos);
+}
+
+double Motor::duracion() const {
+    return static_cast<double>(almacen_.duracion()) / tasa_;
+}
+
+void Motor::fijar_retorno(float nivel) {
+    c_.retorno.store(std::isnan(nivel) ? 0.0f : std::clamp(nivel, 0.0f, 2.0f));
+}
+
+// Non-finite values would make every block "changed" (NaN compares unequal
+// to itself) and so a discontinuity; they count as the neutral value.
+void Motor::fijar_tono(float semitonos) {
+    c_.tono.store(std::isfinite(semitonos) ? semitonos : 0.0f);
+}
+
+void Motor::fijar_tempo(float factor) {
+    c_.tempo.store(std::isfinite(factor) ? factor : 1.0f);
+}
+
+void Motor::fijar_latencia(double segundos) {
+    c_.latencia.store(std::isfinite(segundos) && segundos > 0.0 ? segundos : 0.0);
+}
+
+bool Motor::calibrar_iniciar() {
+    if (!abierto_ || !duplex_) {
+        error_ = "no hay micro para calibrar";
+        return false;
+    }
+    calibrador_.solicitar();
+    return true;
+}
+
+void Motor::micro_externo(bool activo) {
+    c_.micro_externo.store(activo && anillo_externo_ != nullptr);
+    c_.externo_cebado.store(false);
+}
+
+int32_t Motor::micro_externo_escribir(const float* muestras, int32_t cuenta) {
+    if (muestras == nullptr || cuenta <= 0 || !anillo_externo_) return 0;
+    return static_cast<int32_t>(anillo_externo_->escribir(muestras, static_cast<size_t>(cuenta)));
+}
+
+void Motor::derivacion(bool activo) {
+    if (activo) {
+        if (!anillo_derivacion_) return;
+        anillo_derivacion_->vaciar();
+    }
+    c_.derivacion.store(activo);
+}
+
+int32_t Motor::leer_derivacion(float* muestras, int32_t cuenta) {
+    if (muestras == nullptr || cuenta <= 0 || !anillo_derivacion_) return 0;
+    return static_cast<int32_t>(anillo_derivacion_->leer(muestras, static_cast<size_t>(cuenta)));
+}
+
+// ---------------------------------------------------------------------------
+// Device thread
+
+void Motor::retorno(void* usuario, float* salida, const float* entrada, int32_t tramas) {
+    auto* m = static_cast<Motor*>(usuario);
+    int32_t hecho = 0;
+    while (hecho < tramas) {
+        const int32_t n = std::min(kBloqueMax, tramas - hecho);
+        m->procesar_bloque(salida + 2 * static_cast<ptrdiff_t>(hecho),
+                           entrada ? entrada + hecho : nullptr, n);
+        hecho += n;
+    }
+}
+
+void Motor::leer_externo(int32_t n) {
+    AnilloSpsc<float>& anillo = *anillo_externo_;
+    const int64_t s = static_cast<int64_t>(0.06 * tasa_);
+    const int64_t t = static_cast<int64_t>(0.3 * tasa_);
+    const int64_t a = static_cast<int64_t>(anillo.disponibles());
+    if (a > t) {
+        // Too far behind: keep only the newest s frames.
+        anillo.saltar(static_cast<size_t>(a - s));
+        c_.externo_cebado.store(true);
+    } else if (!c_.externo_cebado.load() && a >= s) {
+        c_.externo_cebado.store(true);
+    }
+    int32_t leidas = 0;
+    if (c_.externo_cebado.load()) {
+        leidas = static_cast<int32_t>(anillo.leer(bloque_externo_.data(), static_cast<size_t>(n)));
+        if (leidas < n) {
+            // Ran dry: the rest is silence and the input waits to prime again.
+            c_.huecos.fetch_add(1);
+            c_.externo_cebado.store(false);
+        }
+    }
+    std::fill(bloque_externo_.begin() + leidas, bloque_externo_.begin() + n, 0.0f);
+}
+
+void Motor::alimentar(float* izq, float* der, float* voz_izq, float* voz_der, int32_t m) {
+    while (m > 0) {
+        const int32_t c = std::min(m, kLecturaMax);
+        const int64_t r = almacen_.disponibles(pos_fuente_);
+        const int16_t* fuentes[3] = {nullptr, nullptr, nullptr};
+        for (int p = 0; p < 3; ++p) {
+            if (!almacen_.lista(p)) continue;
+            int16_t* b = buf_pista_[static_cast<size_t>(p)].data();
+            if (r < c) {
+                std::memset(b, 0, sizeof(int16_t) * 2 * static_cast<size_t>(c));
+            } else {
+                // A stem replaced mid-read comes back as silence.
+                almacen_.leer(p, pos_fuente_, c, b);
+            }
+            fuentes[p] = b;
+        }
+        ganancias_.mezclar(fuentes, c, izq, der, voz_izq, voz_der);
+        pos_fuente_ += c;
+        izq += c;
+        der += c;
+        if (voz_izq) voz_izq += c;
+        if (voz_der) voz_der += c;
+        m -= c;
+    }
+}
+
+void Motor::escribir_toma(const float* micro, int32_t n) {
+    AnilloSpsc<float>& anillo = *anillo_toma_;
+    // Frames dropped earlier are owed as zeros first, so that the worker's
+    // sample index keeps matching the device frame it was captured at.
+    while (deuda_ > 0) {
+        float* zona = nullptr;
+        const size_t k = anillo.adquirir_escritura(zona, static_cast<size_t>(deuda_));
+        if (k == 0) break;
+        std::memset(zona, 0, k * 2 * sizeof(float));
+        anillo.confirmar_escritura(k);
+        deuda_ -= static_cast<int64_t>(k);
+    }
+    int32_t hechas = 0;
+    if (deuda_ == 0) {
+        while (hechas < n) {
+            float* zona = nullptr;
+            const size_t k = anillo.adquirir_escritura(zona, static_cast<size_t>(n - hechas));
+            if (k == 0) break;
+            for (size_t i = 0; i < k; ++i) {
+                const size_t j = static_cast<size_t>(hechas) + i;
+                zona[2 * i] = micro ? micro[j] : 0.0f;
+                zona[2 * i + 1] = (izquierda_[j] + derecha_[j]) * 0.5f;
+            }
+            anillo.confirmar_escritura(k);
+            hechas += static_cast<int32_t>(k);
+        }
+    }
+    if (hechas < n) {
+        // The worker is behind: the rest of the block is lost (and owed).
+        deuda_ += n - hechas;
+        c_.perdidas.fetch_add(n - hechas);
+        c_.desborde.store(true);
+    }
+}
+
+void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
+    n = std::clamp(n, 0, kBloqueMax);
+    if (n == 0) return;
+    const float* micro = entrada;
+    bool corte = false;
+
+    // 1. Tap of the raw device microphone: one contiguous write.
+    if (entrada && anillo_derivacion_ && c_.derivacion.load()) {
+        float* zona = nullptr;
+        const size_t k = anillo_derivacion_->adquirir_escritura(zona, static_cast<size_t>(n));
+        if (k > 0) {
+            std::memcpy(zona, entrada, k * sizeof(float));
+            anillo_derivacion_->confirmar_escritura(k);
+        }
+    }
+    // 2. External input replaces the microphone.
+    if (anillo_externo_ && c_.micro_externo.load()) {
+        leer_externo(n);
+        micro = bloque_externo_.data();
+    }
+    // 3. Seek.
+    const int64_t busqueda = c_.busqueda.exchange(-1);
+    if (busqueda >= 0) {
+        pos_fuente_ = busqueda;
+        almacen_.buscar(busqueda);
+        estirador_.reiniciar();
+        corte = true;
+    }
+    // 4. Formants.
+    const bool formantes = c_.formantes.load();
+    if (formantes != estirador_.formantes()) {
+        estirador_.fijar_formantes(formantes);
+        corte = true;
+    }
+    // 5. Key and tempo (an unordered comparison counts as different).
+    const float tono = c_.tono.load();
+    const float tempo = c_.tempo.load();
+    if (!(tono == tono_aplicado_) || !(tempo == tempo_aplicado_)) {
+        tono_aplicado_ = tono;
+        tempo_aplicado_ = tempo;
+        estirador_.configurar(tono, tempo);
+        corte = true;
+    }
+    // 6. Playing.
+    const bool p = c_.reproduciendo.load();
+    const bool q = sonaba_;
+    sonaba_ = p;
+    // 7. Calibration request. Starting the clicks silences the song without
+    // moving it, so a running take would go on with every later frame
+    // offset: it is a discontinuity like any other.
+    if (calibrador_.tomar_solicitud(reloj_, inicio_clics_)) corte = true;
+    // 8.
+    const int64_t f0 = pos_fuente_;
+    const int64_t l0 = estirador_.latencia();
+    // 9.
+    std::fill_n(izquierda_.begin(), n, 0.0f);
+    std::fill_n(derecha_.begin(), n, 0.0f);
+    // 10. The block's audio.
+    bool tocado = false, acabada = false;
+    if (Calibrador::sonando(inicio_clics_)) {
+        calibrador_.clics_bloque(reloj_, inicio_clics_, izquierda_.data(), derecha_.data(), n);
+        if (q && !p) corte = true;
+    } else if (!p) {
+        if (q) corte = true;
+    } else {
+        const int64_t L = almacen_.duracion();
+        if (L >= 1) {
+            const int64_t necesarias =
+                std::min<int64_t>(std::max<int64_t>(L - pos_fuente_, 0), kLecturaMax);
+            if (almacen_.disponibles(pos_fuente_) < necesarias) {
+                c_.atascos.fetch_add(1);
+                corte = true;
+            } else {
+                auto fuente = [this](float* i, float* d, float* vi, float* vd, int32_t m) {
+                    alimentar(i, d, vi, vd, m);
+                };
+                estirador_.procesar(n, izquierda_.data(), derecha_.data(),
+                                    Estirador::Fuente(fuente));
+                almacen_.fijar_pos_lectura(pos_fuente_);
+                tocado = true;
+                if (L <= pos_fuente_ - estirador_.latencia()) {
+                    c_.reproduciendo.store(false);
+                    sonaba_ = false;
+                    acabada = true;
+                    corte = true;
+                }
+            }
+        }
+    }
+    // 11. Position.
+    c_.posicion.store(
+        static_cast<double>(std::max<int64_t>(0, pos_fuente_ - estirador_.latencia())) / tasa_);
+    // 12. Discontinuity: the clock before the count, the first cuts kept.
+    if (corte) {
+        c_.corte_reloj.store(reloj_);
+        c_.cortes.fetch_add(1);
+        int64_t ninguno = -1;
+        c_.corte_primero.compare_exchange_strong(ninguno, reloj_);
+        if (c_.corte_toma.load() < 0) c_.corte_toma.store(reloj_);
+    }
+    // 13. Take start, at a played block. Not at the block where the song
+    // ended: the take would begin after the last cut and run on in silence.
+    if (tocado && !acabada && c_.armar_toma.exchange(0) != 0) {
+        // The key and tempo as the stage plays them (after its clamps), so
+        // that the sidecar and the scoring use what was heard.
+        const double tempo_toma = estirador_.tempo();
+        c_.corte_toma.store(-1);
+        c_.toma_reloj.store(reloj_);
+        c_.toma_inicio_s.store(static_cast<double>(std::max<int64_t>(0, f0 - l0)) / tasa_ -
+                               c_.latencia.load() * tempo_toma);
+        c_.toma_tempo.store(tempo_toma);
+        c_.toma_transposicion.store(estirador_.semitonos());
+        c_.tomas.fetch_add(1);
+    }
+    // 14. Monitoring.
+    const float retorno = c_.retorno.load();
+    if (retorno > 0.0f && micro) {
+        for (int32_t i = 0; i < n; ++i) {
+            izquierda_[i] += micro[i] * retorno;
+            derecha_[i] += micro[i] * retorno;
+        }
+    }
+    // 15. Interleave.
+    for (int32_t i = 0; i < n; ++i) {
+        salida[2 * i] = izquierda_[i];
+        salida[2 * i + 1] = derecha_[i];
+    }
+    // 16. Take ring.
+    escribir_toma(micro, n);
+    // 17.
+    reloj_ += n;
+}
+
+}  // namespace vn

@@ -1,0 +1,292 @@
+#include "toma/trabajador.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace vn {
+
+namespace {
+
+constexpr float kUmbralNivel = 0.003f;  // level gate of every pitch tracker
+
+// The samples as a 16-bit recording holds them: x·32767 limited to the
+// int16 range, rounded half away from zero, then scaled by 1/32768.
+float a16(float x) {
+    double v = static_cast<double>(x) * 32767.0;
+    v = std::clamp(v, -32768.0, 32767.0);
+    v = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+    return static_cast<float>(v * (1.0 / 32768.0));
+}
+
+}  // namespace
+
+Trabajador::Trabajador(int32_t tasa, Compartido& compartido, Calibrador& calibrador)
+    : tasa_(tasa), c_(compartido), calibrador_(calibrador), etapa_(tasa) {
+    // 4 s before each trim, plus a pending calibration's window and a
+    // cycle's drain on top: sized once so the cycle rarely allocates.
+    voz_.reserve(static_cast<size_t>(10) * tasa_);
+    conversion_.reserve(static_cast<size_t>(4) * tasa_);
+    tramas_nuevas_.reserve(512);
+}
+
+Trabajador::~Trabajador() {
+    detener();
+}
+
+void Trabajador::arrancar(AnilloSpsc<float>* anillo) {
+    if (hilo_.joinable()) return;
+    anillo_ = anillo;
+    salir_.store(false);
+    hilo_ = std::thread([this] { bucle(); });
+}
+
+void Trabajador::detener() {
+    salir_.store(true);
+    if (hilo_.joinable()) hilo_.join();
+}
+
+void Trabajador::bucle() {
+    while (true) {
+        ciclo();
+        if (salir_.load()) break;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(4'000'000));
+        if (salir_.load()) break;
+    }
+}
+
+// ---- control thread --------------------------------------------------------
+
+void Trabajador::referencia(std::vector<NotaRef> notas, std::vector<FraseRef> frases) {
+    std::lock_guard<std::mutex> l(m_referencia_);
+    ref_notas_ = std::move(notas);
+    ref_frases_ = std::move(frases);
+}
+
+void Trabajador::toma_iniciar(int32_t dificultad, const std::string& ruta) {
+    {
+        std::lock_guard<std::mutex> l(m_referencia_);
+        dificultad_ = dificultad;
+        ruta_wav_ = ruta;
+    }
+    c_.parar_toma.store(false);
+    c_.armar_toma.store(1);
+}
+
+void Trabajador::toma_parar() {
+    c_.armar_toma.store(0);
+    c_.parar_toma.store(true);
+}
+
+bool Trabajador::resultado(ResultadoToma& r) {
+    std::lock_guard<std::mutex> l(m_referencia_);
+    if (!puntuador_) return false;
+    r = puntuador_->resultado();
+    return true;
+}
+
+void Trabajador::tomar_error(std::string& error) {
+    if (!hay_error_.load()) return;
+    std::lock_guard<std::mutex> l(m_error_);
+    error = error_pendiente_;
+    hay_error_.store(false);
+}
+
+// ---- worker thread ---------------------------------------------------------
+
+void Trabajador::fallo(const std::string& texto) {
+    std::lock_guard<std::mutex> l(m_error_);
+    error_pendiente_ = texto;
+    hay_error_.store(true);
+}
+
+void Trabajador::ciclo() {
+    // 1. Snapshot, counts before the values that come with them (the
+    // callback publishes in the opposite order).
+    const int32_t t = c_.tomas.load();
+    const int64_t rt = c_.toma_reloj.load();
+    const int64_t corte = c_.corte_primero.exchange(-1);
+    const int64_t corte_nueva = c_.corte_toma.load();
+
+    drenar();                                            // 2.
+    recortar();                                          // 3.
+    calibrador_.disparar(capturadas_, voz_base_, voz_);  // 4.
+
+    // 5. The running take. A stop seen here was asked after the latest
+    // vn_toma_iniciar (which withdraws older ones), so when a take began in
+    // this cycle it is meant for that one.
+    const bool desborde = c_.desborde.exchange(false);
+    const bool parar = c_.parar_toma.exchange(false);  // 6.: dropped when no take runs
+    const bool nueva = t != tomas_vistas_;
+    if (c_.toma_activa.load()) {
+        int64_t limite = capturadas_;
+        bool cerrar = desborde || parar;
+        if (corte >= 0) {
+            limite = std::min(limite, corte);
+            cerrar = true;
+        }
+        if (nueva) {
+            // A re-arm: this take ends where the next one begins and is
+            // closed with its sidecar before the set-up replaces it.
+            limite = std::min(limite, rt);
+            cerrar = true;
+        }
+        avanzar_toma(limite);
+        if (cerrar) cerrar_toma();
+    }
+
+    escuchar();  // 7.
+
+    // 8. Set-up of a take begun since the last cycle. A cut that followed
+    // its first block ends it at once, at that cut.
+    if (nueva) {
+        tomas_vistas_ = t;
+        preparar_toma(rt);
+        const bool cortada = corte_nueva >= 0 && corte_nueva > rt;
+        if (cortada || parar) {
+            avanzar_toma(cortada ? corte_nueva : capturadas_);
+            cerrar_toma();
+        }
+    }
+}
+
+void Trabajador::drenar() {
+    if (anillo_ == nullptr) return;
+    ControlEco control;
+    control.eco = c_.eco.load();
+    control.latencia = c_.latencia.load();
+    while (true) {
+        const float* zona = nullptr;
+        const size_t k = anillo_->adquirir_lectura(zona, anillo_->capacidad());
+        if (k == 0) break;
+        control.calibrando = calibrador_.inicio() >= 0;
+        etapa_.etapa_eco(zona, static_cast<int64_t>(k), capturadas_, voz_, control, c_.atenuacion);
+        anillo_->confirmar_lectura(k);
+    }
+}
+
+void Trabajador::recortar() {
+    const int64_t tam = static_cast<int64_t>(voz_.size());
+    if (tam <= 4 * static_cast<int64_t>(tasa_)) return;
+    int64_t quitar = tam - 3 * static_cast<int64_t>(tasa_);
+    // A pending calibration needs every sample from its start (its window,
+    // 4.85 s, is longer than what the trim keeps): never trim past it.
+    const int64_t s = calibrador_.inicio();
+    if (s >= 0) quitar = std::min(quitar, std::max<int64_t>(0, s - voz_base_));
+    if (quitar <= 0) return;
+    voz_.erase(voz_.begin(), voz_.begin() + static_cast<ptrdiff_t>(quitar));
+    voz_base_ += quitar;
+}
+
+void Trabajador::redondear16(const float* x, int64_t n) {
+    conversion_.resize(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) conversion_[static_cast<size_t>(i)] = a16(x[i]);
+}
+
+void Trabajador::escuchar() {
+    if (!c_.escucha.load() || c_.toma_activa.load()) {
+        escucha_desde_ = -1;
+        return;
+    }
+    if (escucha_desde_ < voz_base_) {
+        // (Re)start: frame times count from here.
+        escucha_desde_ = capturadas_;
+        detector_escucha_ = std::make_unique<DetectorTono>(tasa_, kUmbralNivel);
+    }
+    if (escucha_desde_ >= capturadas_) return;
+    const int64_t n = capturadas_ - escucha_desde_;
+    redondear16(voz_.data() + (escucha_desde_ - voz_base_), n);
+    tramas_nuevas_.clear();
+    detector_escucha_->analizar(conversion_.data(), static_cast<size_t>(n), tramas_nuevas_);
+    escucha_desde_ = capturadas_;
+    if (tramas_nuevas_.empty()) return;
+    std::lock_guard<std::mutex> l(cola_.bloqueo());
+    for (const TramaTono& f : tramas_nuevas_) {
+        TramaCola q;
+        q.tiempo = f.tiempo;
+        q.midi = f.midi;
+        q.rms = f.rms;
+        q.sonora = f.sonora;
+        cola_.encolar(q);
+    }
+}
+
+void Trabajador::preparar_toma(int64_t rt) {
+    {
+        std::lock_guard<std::mutex> l(m_referencia_);
+        inicio_cancion_s_ = c_.toma_inicio_s.load();
+        tempo_toma_ = c_.toma_tempo.load();
+        transposicion_toma_ = c_.toma_transposicion.load();
+        puntuado_hasta_ = rt;
+        if (voz_base_ > rt) {
+            // The take's first samples are gone already (worker stalled).
+            inicio_cancion_s_ += static_cast<double>(voz_base_ - rt) / tasa_ * tempo_toma_;
+            puntuado_hasta_ = voz_base_;
+        }
+        puntuador_ = crear_puntuador(ref_notas_, ref_frases_, dificultad_,
+                                     static_cast<float>(transposicion_toma_));
+        dificultad_toma_ = dificultad_;
+        ruta_toma_ = ruta_wav_;
+    }
+    detector_ = std::make_unique<DetectorTono>(tasa_, kUmbralNivel);
+    if (!ruta_toma_.empty() && !wav_.abrir(ruta_toma_, tasa_)) {
+        fallo("no se puede escribir la toma: " + ruta_toma_);
+    }
+    {
+        std::lock_guard<std::mutex> l(cola_.bloqueo());
+        cola_.vaciar();
+    }
+    c_.toma_activa.store(true);
+}
+
+void Trabajador::avanzar_toma(int64_t limite) {
+    const int64_t b = std::min(capturadas_, limite);
+    if (puntuado_hasta_ < voz_base_) puntuado_hasta_ = voz_base_;  // dropped samples are skipped
+    if (puntuado_hasta_ >= b) return;
+    const int64_t n = b - puntuado_hasta_;
+    const float* x = voz_.data() + (puntuado_hasta_ - voz_base_);
+    redondear16(x, n);
+    if (wav_.abierto()) wav_.escribir(x, static_cast<size_t>(n));
+    tramas_nuevas_.clear();
+    detector_->analizar(conversion_.data(), static_cast<size_t>(n), tramas_nuevas_);
+    puntuado_hasta_ = b;
+    if (tramas_nuevas_.empty()) return;
+    std::lock_guard<std::mutex> lr(m_referencia_);
+    std::lock_guard<std::mutex> lt(cola_.bloqueo());
+    for (const TramaTono& f : tramas_nuevas_) {
+        TramaTono cancion = f;
+        cancion.tiempo = f.tiempo * tempo_toma_ + inicio_cancion_s_;
+        const VeredictoTrama v = puntuador_->puntuar_trama(cancion);
+        TramaCola q;
+        q.tiempo = cancion.tiempo;
+        q.midi = f.midi;
+        q.rms = f.rms;
+        q.sonora = f.sonora;
+        q.nota = v.nota;
+        q.afinada = v.afinada;
+        q.cents = v.cents;
+        cola_.encolar(q);
+    }
+}
+
+void Trabajador::cerrar_toma() {
+    if (!c_.toma_activa.load()) return;
+    if (wav_.abierto()) {
+        const bool escrita = wav_.cerrar() == 0;
+        if (!escrita) fallo("no se puede escribir la toma: " + ruta_toma_);
+        DatosToma d;
+        d.tasa = tasa_;
+        d.inicio_cancion_s = inicio_cancion_s_;
+        d.tempo = tempo_toma_;
+        d.transposicion = transposicion_toma_;
+        d.dificultad = dificultad_toma_;
+        d.latencia_s = c_.latencia.load();
+        if (!escribir_sidecar(ruta_toma_, d)) {
+            fallo("no se puede escribir la toma: " + ruta_sidecar(ruta_toma_));
+        }
+    }
+    c_.toma_activa.exchange(false);
+}
+
+}  // namespace vn

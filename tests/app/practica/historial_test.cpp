@@ -1,0 +1,324 @@
+// The attempt history: its file, best attempts, streaks and transpositions.
+#include "practica/historial.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+
+#include "comun/errores.h"
+#include "soporte/fixtures.h"
+#include "zona.h"
+
+namespace {
+
+using velisto::prueba::carpetaTemporal;
+
+QString carpeta(const char* prefijo) {
+    return QString::fromStdString(carpetaTemporal(prefijo));
+}
+
+void escribir(const QString& ruta, const QByteArray& bytes) {
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray leer(const QString& ruta) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+Intento intento(const char* cancion, int total, Instante fecha = desdeLocal(2026, 5, 1, 12)) {
+    Intento i;
+    i.cancion = cancion;
+    i.total = total;
+    i.fecha = fecha;
+    return i;
+}
+
+// A history of its own folder, filled through the public operations.
+struct Memoria {
+    Historial h{QDir(carpeta("hist")).filePath("historial.json")};
+    void poner(Intento i) { h.anadir(std::move(i), std::nullopt); }
+    void poner(const std::vector<Intento>& v) {
+        for (const Intento& i : v) poner(i);
+    }
+};
+
+}  // namespace
+
+TEST(Instante, TextoIsoEnUtcConTresOSeisDecimales) {
+    struct Caso {
+        const char* entrada;
+        const char* salida;
+    };
+    for (const Caso& c : {
+             Caso{"2026-12-17T00:43:17.123456Z", "2026-12-17T00:43:17.123456Z"},
+             Caso{"2026-12-17T00:43:17.123Z", "2026-12-17T00:43:17.123Z"},
+             Caso{"2026-12-17T00:43:17Z", "2026-12-17T00:43:17.000Z"},
+             Caso{"2026-12-17T00:43:17.1234567Z", "2026-12-17T00:43:17.123456Z"},
+             Caso{"2026-12-17T02:43:17.5+02:00", "2026-12-17T00:43:17.500Z"},
+             Caso{"2026-12-17 00:43Z", "2026-12-17T00:43:00.000Z"},
+             // No zone: Madrid's local time (UTC+1 in winter, +2 in summer).
+             Caso{"2026-01-01T00:30:00", "2025-12-31T23:30:00.000Z"},
+             Caso{"2026-07-01T12:00:00.000001", "2026-07-01T10:00:00.000001Z"},
+             Caso{"2026-07-01", "2026-06-30T22:00:00.000Z"},
+         }) {
+        const auto t = leerIso(c.entrada);
+        ASSERT_TRUE(t) << c.entrada;
+        EXPECT_EQ(textoIso(*t), c.salida) << c.entrada;
+    }
+    for (const char* malo : {"", "hoy", "2026-13-01T00:00:00Z", "2026-02-29T00:00:00Z",
+                             "2026-01-01T24:00:00Z", "2026-01-01T00:00:00Zx", "26-01-01"}) {
+        EXPECT_FALSE(leerIso(malo)) << malo;
+    }
+}
+
+TEST(Historial, SinArchivoEstaVacio) {
+    Historial h(QDir(carpeta("hist-vacio")).filePath("historial.json"));
+    EXPECT_TRUE(h.intentos().empty());
+    EXPECT_EQ(h.rachaDias(), 0);
+    EXPECT_FALSE(h.mejor("a"));
+    EXPECT_EQ(h.tono("a"), 0);
+    EXPECT_EQ(h.medalla("a"), Medalla::ninguna);
+    EXPECT_FALSE(h.ilegible());
+}
+
+TEST(Historial, MejorIntentoContado) {
+    Memoria m;
+    auto anadir = [&](const char* c, int total, Modo modo = Modo::solo, double tempo = 1.0,
+                      const char* titulo = "") {
+        Intento i = intento(c, total);
+        i.modo = modo;
+        i.tempo = tempo;
+        i.titulo = titulo;
+        m.poner(i);
+    };
+    anadir("a", 5000, Modo::solo, 1.0, "primero");
+    anadir("a", 9000, Modo::duo);
+    anadir("a", 9500, Modo::solo, 0.9);
+    anadir("a", 5000, Modo::solo, 0.95, "segundo");
+    anadir("b", 100, Modo::duelo);
+    ASSERT_TRUE(m.h.mejor("a"));
+    EXPECT_EQ(m.h.mejor("a")->titulo, "primero");
+    EXPECT_FALSE(m.h.mejor("b"));
+    EXPECT_EQ(m.h.deCancion("a").size(), 4u);
+}
+
+TEST(Historial, MedallaDeLaCancionEsLaMejor) {
+    Memoria m;
+    m.poner({intento("a", 3600), intento("a", 100), intento("a", 5100), intento("b", 3499)});
+    EXPECT_EQ(m.h.medalla("a"), Medalla::plata);
+    EXPECT_EQ(m.h.medalla("b"), Medalla::ninguna);
+    EXPECT_EQ(m.h.medalla("c"), Medalla::ninguna);
+}
+
+TEST(Historial, RachaDeDiasLocales) {
+    struct Dia {
+        int a, m, d, h, mi;
+    };
+    struct Caso {
+        const char* nombre;
+        std::vector<Dia> dias;
+        int racha;
+    };
+    const std::vector<Caso> casos = {
+        {"nada", {}, 0},
+        {"fin de año", {{2026, 12, 31, 20, 0}, {2027, 1, 1, 10, 0}}, 2},
+        {"hueco de un día", {{2026, 3, 10, 12, 0}, {2026, 3, 12, 12, 0}}, 1},
+        {"tres el mismo día",
+         {{2026, 3, 10, 9, 0}, {2026, 3, 10, 13, 0}, {2026, 3, 10, 23, 59}},
+         1},
+        {"fin de mes", {{2027, 2, 28, 12, 0}, {2027, 3, 1, 12, 0}}, 2},
+        {"bisiesto", {{2028, 2, 28, 12, 0}, {2028, 2, 29, 12, 0}, {2028, 3, 1, 12, 0}}, 3},
+        // 29 March 2026 has 23 hours in Madrid, 25 October 2026 has 25.
+        {"horario de verano",
+         {{2026, 3, 28, 23, 30}, {2026, 3, 29, 23, 30}, {2026, 3, 30, 0, 10}},
+         3},
+        {"horario de invierno",
+         {{2026, 10, 24, 0, 5}, {2026, 10, 25, 23, 55}, {2026, 10, 26, 0, 5}},
+         3},
+        // 00:30 on 2 January in Madrid is still 1 January in UTC: local days
+        // count, so 31 December and 2 January are not consecutive.
+        {"día local, no UTC", {{2026, 12, 31, 12, 0}, {2027, 1, 2, 0, 30}}, 1},
+        {"la mejor, aunque no llegue a hoy",
+         {{2026, 1, 1, 12, 0}, {2026, 1, 2, 12, 0}, {2026, 1, 3, 12, 0}, {2026, 1, 10, 12, 0}},
+         3},
+        {"desordenados", {{2026, 1, 3, 12, 0}, {2026, 1, 1, 12, 0}, {2026, 1, 2, 12, 0}}, 3},
+    };
+    for (const Caso& c : casos) {
+        Memoria m;
+        for (const Dia& d : c.dias) m.poner(intento("a", 0, desdeLocal(d.a, d.m, d.d, d.h, d.mi)));
+        EXPECT_EQ(m.h.rachaDias(), c.racha) << c.nombre;
+    }
+}
+
+TEST(Historial, MejorTomaYPuntosDeToma) {
+    Memoria m;
+    auto con = [](int total, const char* toma, Modo modo = Modo::solo, double tempo = 1) {
+        Intento i = intento("a", total);
+        if (toma) i.toma = QString(toma);
+        i.modo = modo;
+        i.tempo = tempo;
+        return i;
+    };
+    m.poner({con(9000, nullptr), con(8000, "borrada.wav"), con(7000, "lenta.wav", Modo::solo, 0.5),
+             con(9900, "duo.wav", Modo::duo), con(7000, "otra.wav"), con(3000, "lenta.wav")});
+    auto existe = [](const QString& t) { return t != "borrada.wav"; };
+    EXPECT_EQ(m.h.mejorToma("a", existe), QString("lenta.wav"));
+    EXPECT_EQ(m.h.puntosDeToma("a", "lenta.wav"), 3000);
+    EXPECT_FALSE(m.h.puntosDeToma("a", "nunca.wav"));
+    EXPECT_FALSE(m.h.mejorToma("b", existe));
+}
+
+TEST(Historial, RecordarTonoLimitaQuitaYNoEscribeSinCambio) {
+    const QString dir = carpeta("hist-tono");
+    const QString ruta = QDir(dir).filePath("historial.json");
+    Historial h(ruta);
+    h.recordarTono("a", 0);  // already 0: nothing is written
+    EXPECT_FALSE(QFileInfo::exists(ruta));
+    h.recordarTono("a", 9);
+    EXPECT_EQ(h.tono("a"), 6);
+    h.recordarTono("b", -2);
+    QFile::remove(ruta);
+    h.recordarTono("a", 6);  // the same value: no write
+    EXPECT_FALSE(QFileInfo::exists(ruta));
+    h.recordarTono("a", 0);
+    EXPECT_EQ(h.tono("a"), 0);
+    EXPECT_EQ(leer(ruta), R"({"intentos":[],"pasadas_practica":0,"logros":{},"tonos":{"b":-2}})");
+}
+
+TEST(Historial, ArchivoIdaYVueltaByteAByte) {
+    const QString dir = carpeta("hist-ida");
+    const QString ruta = QDir(dir).filePath("historial.json");
+    const QByteArray original =
+        R"({"intentos":[{"cancion":"c1","titulo":"Canción «ñ» 日本","fecha":"2026-12-17T00:43:17.123456Z",)"
+        R"("total":7321,"dificultad":2,"afinacion":0.75,"ritmo":0.5,"notas_largas":0.125,"tono":-2.0,)"
+        R"("tempo":0.95,"toma":"20261217_014317.wav","modo":"solo","estrellas":[5,0,3],"cantantes":{}},)"
+        R"({"cancion":"c2","titulo":"","fecha":"2026-06-01T10:00:00.000Z","total":0,"dificultad":0,)"
+        R"("afinacion":0.0,"ritmo":0.0,"notas_largas":0.0,"tono":0.0,"tempo":1.0,"toma":null,)"
+        R"("modo":"duelo","estrellas":[],"cantantes":{"Zoe":81,"Ana":12}}],"pasadas_practica":3,)"
+        R"("logros":{"primera":"2026-06-01T10:00:00.001Z","duelo":"2026-06-01T10:00:00.000001Z"},)"
+        R"("tonos":{"c2":3,"c1":-6}})";
+    escribir(ruta, original);
+    Historial h(ruta);
+    ASSERT_FALSE(h.ilegible());
+    ASSERT_EQ(h.intentos().size(), 2u);
+    EXPECT_EQ(h.intentos()[1].modo, Modo::duelo);
+    EXPECT_EQ(h.intentos()[1].cantantes.front().first, "Zoe");
+    h.guardar();
+    EXPECT_EQ(leer(ruta), original);
+    EXPECT_FALSE(QFileInfo::exists(ruta + ".bad"));
+    // And what this program writes reads back to the same bytes.
+    Historial otra(ruta);
+    otra.recordarTono("c3", 1);
+    const QByteArray escrito = leer(ruta);
+    Historial tercera(ruta);
+    tercera.guardar();
+    EXPECT_EQ(leer(ruta), escrito);
+}
+
+TEST(Historial, LecturaConValoresPorDefecto) {
+    const QString ruta = QDir(carpeta("hist-defecto")).filePath("historial.json");
+    escribir(
+        ruta,
+        R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":100,"modo":"karaoke",)"
+        R"("titulo":null,"dificultad":null,"tempo":null},)"
+        R"({"cancion":"b","fecha":"2026-01-01T10:00:00","total":1,"modo":3}],)"
+        R"("tonos":{"x":2.5,"y":-2.5,"z":8,"w":0}})");
+    Historial h(ruta);
+    EXPECT_FALSE(h.ilegible());
+    ASSERT_EQ(h.intentos().size(), 2u);
+    const Intento& a = h.intentos()[0];
+    EXPECT_EQ(a.modo, Modo::solo);
+    EXPECT_EQ(a.dificultad, 1);
+    EXPECT_EQ(a.tempo, 1.0);
+    EXPECT_EQ(a.titulo, "");
+    EXPECT_FALSE(a.toma);
+    EXPECT_EQ(h.intentos()[1].modo, Modo::solo);
+    EXPECT_EQ(h.tono("x"), 3);
+    EXPECT_EQ(h.tono("y"), -3);
+    EXPECT_EQ(h.tono("z"), 6);
+    EXPECT_EQ(h.tonos().size(), 4u);
+}
+
+TEST(Historial, LecturaSeDetieneEnElPrimerFallo) {
+    struct Caso {
+        const char* nombre;
+        const char* json;
+        size_t intentos;
+    };
+    const std::vector<Caso> casos = {
+        {"total con decimales",
+         R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":1},)"
+         R"({"cancion":"b","fecha":"2026-01-01T10:00:00Z","total":7000.5}],)"
+         R"("pasadas_practica":4,"logros":{"primera":"2026-01-01T10:00:00Z"},"tonos":{"a":1}})",
+         1},
+        {"sin cancion", R"({"intentos":[{"fecha":"2026-01-01T10:00:00Z","total":1}]})", 0},
+        {"fecha mala", R"({"intentos":[{"cancion":"a","fecha":"ayer","total":1}]})", 0},
+        {"json roto", R"({"intentos":[)", 0},
+        {"no es objeto", R"([1,2])", 0},
+        {"vacío", "", 0},
+    };
+    for (const Caso& c : casos) {
+        const QString ruta = QDir(carpeta("hist-fallo")).filePath("historial.json");
+        escribir(ruta, c.json);
+        Historial h(ruta);
+        EXPECT_TRUE(h.ilegible()) << c.nombre;
+        EXPECT_EQ(h.intentos().size(), c.intentos) << c.nombre;
+        EXPECT_EQ(h.pasadasPractica(), 0) << c.nombre;
+        EXPECT_TRUE(h.logros().empty()) << c.nombre;
+        EXPECT_TRUE(h.tonos().empty()) << c.nombre;
+    }
+}
+
+TEST(Historial, ArchivoIlegibleSeGuardaAparteAntesDeSobrescribir) {
+    const QString dir = carpeta("hist-bad");
+    const QString ruta = QDir(dir).filePath("historial.json");
+    const QByteArray roto =
+        R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":1},)"
+        R"({"cancion":"b","fecha":"ayer","total":1}],"pasadas_practica":9})";
+    escribir(ruta, roto);
+    escribir(ruta + ".bad", "an older one");
+    Historial h(ruta);
+    ASSERT_TRUE(h.ilegible());
+    h.anadir(intento("b", 2), std::nullopt);
+    EXPECT_EQ(leer(ruta + ".bad"), "an older one");
+    EXPECT_EQ(leer(ruta + ".bad.2"), roto);
+    EXPECT_FALSE(h.ilegible());
+    Historial relectura(ruta);
+    EXPECT_FALSE(relectura.ilegible());
+    EXPECT_EQ(relectura.intentos().size(), 2u);
+    // A second save keeps nothing more aside.
+    h.anotarPractica(std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(ruta + ".bad.3"));
+}
+
+TEST(Historial, GuardarQueFallaLanzaYConservaElCambio) {
+    const QString dir = carpeta("hist-nogo");
+    escribir(QDir(dir).filePath("fichero"), "x");
+    // The data folder would have to be made inside a plain file.
+    Historial h(QDir(dir).filePath("fichero/historial.json"));
+    EXPECT_THROW(h.anadir(intento("a", 1), std::nullopt), ErrorArchivo);
+    EXPECT_EQ(h.intentos().size(), 1u);
+}
+
+TEST(Historial, IntentoDeUnResultado) {
+    Resultado r;
+    r.total = 6400;
+    r.afinacion = 0.9;
+    r.frases = {ResultadoFrase{0, 1, 0.5, 4, 10}, ResultadoFrase{1, 2, 1, 5, 20}};
+    const Instante t = desdeLocal(2026, 2, 3, 4, 5, 6);
+    const Intento i = Intento::de(r, "id", "Título", 2, Modo::duo, 0.9, -1, QString("t.wav"),
+                                  {{"Ana", 70}, {"Luis", 65}}, t);
+    EXPECT_EQ(i.total, 6400);
+    EXPECT_EQ(i.estrellas, (std::vector<int>{4, 5}));
+    EXPECT_EQ(i.fecha, t);
+    EXPECT_EQ(i.modo, Modo::duo);
+    EXPECT_FALSE(i.contado());
+    EXPECT_EQ(i.json()["fecha"], "2026-02-03T03:05:06.000Z");  // 04:05:06 in Madrid
+}

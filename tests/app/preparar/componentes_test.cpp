@@ -1,0 +1,92 @@
+// Where the processing program is found and which version is installed.
+#include "preparar/componentes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+#include <filesystem>
+
+#include "soporte/fixtures.h"
+
+namespace {
+
+QString carpeta(const char* prefijo) {
+    return QString::fromStdString(velisto::prueba::carpetaTemporal(prefijo));
+}
+
+void crear(const QString& ruta, const QByteArray& contenido = "") {
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contenido);
+}
+
+QString conPrograma(const char* prefijo) {
+    const QString c = carpeta(prefijo);
+    crear(QDir(c).filePath(Componentes::kPython));
+    return c;
+}
+
+QString carpetaEjecutable() {
+    return QString::fromStdString(
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+}  // namespace
+
+TEST(Componentes, CarpetaLocalPorDefecto) {
+    setenv("LOCALAPPDATA", "/datos/locales", 1);
+    EXPECT_EQ(Componentes::carpetaLocalPorDefecto(), "/datos/locales/Velisto");
+    // Unset (Linux): the user's own data location, not a shared temporary one.
+    unsetenv("LOCALAPPDATA");
+    const QString xdg = carpeta("xdg");
+    setenv("XDG_DATA_HOME", xdg.toUtf8().constData(), 1);
+    EXPECT_EQ(Componentes::carpetaLocalPorDefecto(), xdg + "/Velisto");
+}
+
+TEST(Componentes, UrlDelManifiesto) {
+    unsetenv("VELISTO_URL_PROCESADO");
+    EXPECT_TRUE(Componentes("/x").urlManifiesto().endsWith("/descargas/procesado/procesado.json"));
+    setenv("VELISTO_URL_PROCESADO", "http://127.0.0.1:9/p.json", 1);
+    EXPECT_EQ(Componentes("/x").urlManifiesto(), "http://127.0.0.1:9/p.json");
+}
+
+// The only case that writes beside the executable, so parallel cases never
+// see its folder.
+TEST(Componentes, CarpetaProcesadoEnSuOrden) {
+    const QString local = carpeta("local");
+    const Componentes c(local);
+    const QString junto = QDir(carpetaEjecutable()).filePath("procesado");
+    std::filesystem::remove_all(junto.toStdString());
+    unsetenv("VELISTO_PROCESADO");
+
+    EXPECT_FALSE(c.carpetaProcesado());
+    crear(QDir(local).filePath("procesado/python/otro.exe"));
+    EXPECT_FALSE(c.carpetaProcesado()) << "a folder without the runtime is no program";
+    crear(QDir(local).filePath("procesado/python/python.exe"));
+    EXPECT_EQ(c.carpetaProcesado(), QDir(local).filePath("procesado"));
+
+    crear(QDir(junto).filePath(Componentes::kPython));
+    EXPECT_EQ(c.carpetaProcesado(), junto);
+
+    // A named folder without the runtime is passed over.
+    const QString vacia = carpeta("vacia");
+    setenv("VELISTO_PROCESADO", vacia.toUtf8().constData(), 1);
+    EXPECT_EQ(c.carpetaProcesado(), junto);
+    const QString propia = conPrograma("propia");
+    setenv("VELISTO_PROCESADO", propia.toUtf8().constData(), 1);
+    EXPECT_EQ(c.carpetaProcesado(), propia);
+
+    unsetenv("VELISTO_PROCESADO");
+    std::filesystem::remove_all(junto.toStdString());
+}
+
+TEST(Componentes, VersionInstalada) {
+    const QString local = carpeta("version");
+    const Componentes c(local);
+    EXPECT_FALSE(c.versionInstalada());
+    crear(QDir(local).filePath("procesado/version.txt"), " 2.4.1\r\n");
+    EXPECT_EQ(c.versionInstalada(), QString("2.4.1"));
+}

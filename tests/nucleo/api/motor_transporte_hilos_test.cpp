@@ -1,0 +1,178 @@
+// Transport, gains and the handle's life cycle through the exported
+// functions, on the null back end in real time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "soporte/fixtures.h"
+#include "soporte/motor_espera.h"
+#include "velisto_nucleo.h"
+
+using velisto::prueba::carpetaTemporal;
+using velisto::prueba::dormir;
+using velisto::prueba::esperar;
+using velisto::prueba::fixture;
+
+namespace {
+
+std::string cancion(double segundos) {
+    return fixture(
+        "motor_api_" + std::to_string(static_cast<int>(segundos * 10)) + ".wav",
+        "sox -n -r 48000 -c 2 -b 16 {} synth " + std::to_string(segundos) + " sine 440 gain -12");
+}
+
+TEST(MotorApi, ManejadorNuloDaValoresNeutros) {
+    EXPECT_STREQ(vn_ultimo_error(nullptr), "");
+    EXPECT_EQ(vn_cargar_pista(nullptr, 0, "x"), -1);
+    vn_cerrar_pista(nullptr, 0);
+    vn_reproducir(nullptr);
+    vn_pausar(nullptr);
+    vn_buscar(nullptr, 1.0);
+    EXPECT_EQ(vn_reproduciendo(nullptr), 0);
+    EXPECT_EQ(vn_posicion(nullptr), 0.0);
+    EXPECT_EQ(vn_duracion(nullptr), 0.0);
+    vn_fijar_ganancia(nullptr, 0, 1);
+    vn_fijar_retorno(nullptr, 1);
+    vn_fijar_tono(nullptr, 1);
+    vn_fijar_tempo(nullptr, 1);
+    vn_fijar_formantes(nullptr, 1);
+    vn_fijar_latencia(nullptr, 1);
+    EXPECT_EQ(vn_calibrar_iniciar(nullptr), -1);
+    double l = 7, d = 7;
+    EXPECT_EQ(vn_calibrar_estado(nullptr, &l, &d), -1);
+    EXPECT_EQ(l, 7.0);
+    EXPECT_EQ(vn_referencia(nullptr, nullptr, 0, nullptr, 0), -1);
+    EXPECT_EQ(vn_toma_iniciar(nullptr, 1, nullptr), -1);
+    vn_toma_parar(nullptr);
+    EXPECT_EQ(vn_toma_activa(nullptr), 0);
+    vn_escucha(nullptr, 1);
+    VnTrama t[2];
+    EXPECT_EQ(vn_leer_tramas(nullptr, t, 2), 0);
+    EXPECT_EQ(vn_resultado_toma(nullptr, nullptr, nullptr, 0), -1);
+    vn_eco(nullptr, 1);
+    EXPECT_EQ(vn_eco_atenuacion(nullptr), 0.0f);
+    vn_micro_externo(nullptr, 1);
+    float x[4] = {};
+    EXPECT_EQ(vn_micro_externo_escribir(nullptr, x, 4), 0);
+    EXPECT_EQ(vn_micro_externo_huecos(nullptr), 0);
+    vn_derivacion(nullptr, 1);
+    EXPECT_EQ(vn_leer_derivacion(nullptr, x, 4), 0);
+    vn_destruir(nullptr);
+}
+
+TEST(MotorApi, MotorNuevoYErroresDeCarga) {
+    Manejador* m = vn_crear(0, 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(vn_ultimo_error(m), "");
+    double l = 7, d = 7;
+    EXPECT_EQ(vn_calibrar_estado(m, &l, &d), -2);
+    EXPECT_EQ(l, 0.0);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(vn_resultado_toma(m, nullptr, nullptr, 0), -1);
+    VnTrama t[1];
+    EXPECT_EQ(vn_leer_tramas(m, t, 0), 0);
+    EXPECT_EQ(vn_referencia(m, nullptr, -1, nullptr, 0), -1);
+    EXPECT_EQ(vn_referencia(m, nullptr, 0, nullptr, 0), 0);
+
+    EXPECT_EQ(vn_cargar_pista(m, 3, cancion(1).c_str()), -1);
+    EXPECT_STREQ(vn_ultimo_error(m), "");  // stem 3: the text stays as it was
+    const std::string falta = carpetaTemporal("motor_api") + "/no_esta.opus";
+    EXPECT_EQ(vn_cargar_pista(m, 0, falta.c_str()), -1);
+    EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede leer la pista: " + falta);
+    EXPECT_EQ(vn_cargar_pista(m, 0, cancion(1).c_str()), 0);
+    // A later success does not clear the failure's text.
+    EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede leer la pista: " + falta);
+    EXPECT_NEAR(vn_duracion(m), 1.0, 1e-9);
+    vn_cerrar_pista(m, 0);
+    EXPECT_EQ(vn_duracion(m), 0.0);
+    vn_destruir(m);
+}
+
+TEST(MotorApi, ReproducirPausarBuscarYFinDeCancion) {
+    Manejador* m = vn_crear(48000, 1);
+    ASSERT_EQ(vn_cargar_pista(m, 0, cancion(1.5).c_str()), 0);
+    vn_reproducir(m);
+    EXPECT_EQ(vn_reproduciendo(m), 1);
+    ASSERT_TRUE(esperar([&] { return vn_posicion(m) > 0.2; }));
+    vn_pausar(m);
+    dormir(30);
+    const double quieta = vn_posicion(m);
+    dormir(100);
+    EXPECT_EQ(vn_posicion(m), quieta);
+    EXPECT_EQ(vn_reproduciendo(m), 0);
+
+    vn_buscar(m, -3.0);
+    EXPECT_EQ(vn_posicion(m), 0.0);
+    vn_buscar(m, 1.0);
+    EXPECT_EQ(vn_posicion(m), 1.0);
+    vn_reproducir(m);
+    ASSERT_TRUE(esperar([&] { return vn_reproduciendo(m) == 0; }));  // ends by itself
+    EXPECT_NEAR(vn_posicion(m), 1.5, 0.011);
+    dormir(50);
+    EXPECT_NEAR(vn_posicion(m), 1.5, 0.011);  // stays at the end
+    vn_destruir(m);
+}
+
+// RMS of the last `n` samples the tap returned.
+double rms_derivacion(Manejador* m, int n) {
+    std::vector<float> x(48000);
+    const int k = vn_leer_derivacion(m, x.data(), 48000);
+    if (k < n) return -1;
+    double s = 0;
+    for (int i = k - n; i < k; ++i) s += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(s / n);
+}
+
+// Through the test loopback, the tap hears what the engine plays.
+TEST(MotorApi, GananciasSeOyenEnElLazoDePrueba) {
+    setenv("VELISTO_NULO_LAZO", "retardo_ms=50,ganancia=1", 1);
+    Manejador* m = vn_crear(48000, 1);
+    unsetenv("VELISTO_NULO_LAZO");
+    ASSERT_EQ(vn_cargar_pista(m, 0, cancion(4).c_str()), 0);
+    vn_fijar_ganancia(m, 0, 5.0f);  // stored as 2
+    vn_fijar_ganancia(m, 3, 0.0f);  // ignored
+    vn_derivacion(m, 1);
+    vn_reproducir(m);
+    ASSERT_TRUE(esperar([&] { return vn_posicion(m) > 0.4; }));
+    const double fuerte = rms_derivacion(m, 9600);
+    vn_fijar_ganancia(m, 0, 0.5f);
+    dormir(300);
+    const double suave = rms_derivacion(m, 9600);
+    vn_destruir(m);
+    // sine 440 at -12 dBFS: RMS 0.251 × 0.7071 ≈ 0.1774, times the gain.
+    EXPECT_NEAR(fuerte, 2 * 0.1774, 0.01);
+    EXPECT_NEAR(suave, 0.5 * 0.1774, 0.005);
+}
+
+TEST(MotorApi, DestruirDuranteLaReproduccionYUnaToma) {
+    const std::string dir = carpetaTemporal("motor_api_destruir");
+    for (int i = 0; i < 3; ++i) {
+        Manejador* m = vn_crear(48000, 1);
+        ASSERT_EQ(vn_cargar_pista(m, 0, cancion(4).c_str()), 0);
+        vn_escucha(m, 1);
+        vn_toma_iniciar(m, 1, (dir + "/t" + std::to_string(i) + ".wav").c_str());
+        vn_reproducir(m);
+        dormir(20 + 60 * i);
+        vn_destruir(m);
+    }
+}
+
+TEST(MotorApi, BackEndRealSinTarjetaDaUnManejador) {
+    // Without a sound card PortAudio finds no device; with one it plays.
+    Manejador* m = vn_crear(0, 0);
+    ASSERT_NE(m, nullptr);
+    const std::string e = vn_ultimo_error(m);
+    EXPECT_TRUE(e.empty() || e == "sin micro: solo reproducción" ||
+                e == "no se pudo abrir la salida de audio" ||
+                e == "no se pudo iniciar el audio del sistema" ||
+                e == "no se pudo arrancar el audio")
+        << e;
+    vn_fijar_tono(m, 2);
+    EXPECT_EQ(vn_reproduciendo(m), 0);
+    vn_destruir(m);
+}
+
+}  // namespace
