@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "comun/aviso.h"
@@ -42,7 +43,10 @@ inline QString paquete(const std::string& id, const std::string& titulo,
     const std::string script = std::string(VELISTO_FUENTES) + "/scripts/hacer_paquete.py";
     std::string cmd = "python3 '" + script + "' {} --id '" + id + "' --titulo '" + titulo + "'";
     if (!artista.empty()) cmd += " --artista '" + artista + "'";
-    const std::string ruta = velisto::prueba::fixture("biblioteca/" + id + ".velisto", cmd);
+    // The cache is keyed by the whole command: one id may come with other titles.
+    const std::string nombre =
+        "biblioteca/" + id + "_" + std::to_string(std::hash<std::string>{}(cmd)) + ".velisto";
+    const std::string ruta = velisto::prueba::fixture(nombre, cmd);
     EXPECT_FALSE(ruta.empty()) << "package generator failed for " << id;
     return QString::fromStdString(ruta);
 }
@@ -124,7 +128,10 @@ class Prueba : public ::testing::Test {
     // Imports a fixture package into the library.
     Cancion importar(const std::string& id, const std::string& titulo,
                      const std::string& artista = {}) {
-        return entorno->biblioteca().importar(paquete(id, titulo, artista));
+        Cancion c = entorno->biblioteca().importar(paquete(id, titulo, artista));
+        // The generator always names an artist; a song without one drops it.
+        if (artista.empty()) c.editarDatos(c.titulo(), QString());
+        return c;
     }
 
     // An attempt in the history.
