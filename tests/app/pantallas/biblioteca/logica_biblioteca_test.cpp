@@ -177,11 +177,11 @@ TEST_F(ModeloConBiblioteca, ManifiestoSinTituloODuracionUtilQuedaFuera) {
     const QString canciones = entorno->biblioteca().carpetaCanciones();
     // Copies of the song with a broken manifest each.
     const char* rotos[] = {
-        R"({"formato":"velisto-paquete","version":1,"id":"x1","titulo":"Sin duración"})",
-        R"({"formato":"velisto-paquete","version":1,"id":"x2","titulo":"Mala","duracion_s":"3:00"})",
-        R"({"formato":"velisto-paquete","version":1,"id":"x3","titulo":7,"duracion_s":10})",
-        R"({"formato":"velisto-paquete","version":1,"titulo":"Sin id","duracion_s":10})",
-        R"({"formato":"velisto-paquete","version":1,"id":"x5","titulo":"Artista","artista":5,"duracion_s":10})",
+        R"({"formato":"velisto-paquete","version_formato":1,"id":"x1","titulo":"Sin duración"})",
+        R"({"formato":"velisto-paquete","version_formato":1,"id":"x2","titulo":"Mala","duracion_s":"3:00"})",
+        R"({"formato":"velisto-paquete","version_formato":1,"id":"x3","titulo":7,"duracion_s":10})",
+        R"({"formato":"velisto-paquete","version_formato":1,"titulo":"Sin id","duracion_s":10})",
+        R"({"formato":"velisto-paquete","version_formato":1,"id":"x5","titulo":"Artista","artista":5,"duracion_s":10})",
     };
     int n = 0;
     for (const char* manifest : rotos) {
