@@ -285,6 +285,20 @@ TEST_F(EntornoPrueba, CadaPasoCorreAunqueOtroFalle) {
     }
 }
 
+TEST_F(EntornoPrueba, UnaPantallaQueFallaAlPararNoImpideElCierre) {
+    ReceptorFalso* r = conReceptor();
+    r->lanzar = true;
+    entorno->nucleo();
+    falso().guion("");
+    QObject::connect(entorno.get(), &Entorno::cerrando,
+                     [] { throw std::runtime_error("a ticker that fails to stop"); });
+    QFuture<void> f = entorno->cerrar();
+    esperar(f);
+    ASSERT_TRUE(f.isFinished());
+    EXPECT_EQ(eventos, std::vector<std::string>{"receptor"});
+    EXPECT_EQ(falso().llamadas(), std::vector<std::string>{"vn_destruir h"});
+}
+
 TEST(FormatoTiempo, MinutosYSegundos) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Caso {
