@@ -17,7 +17,7 @@ class BarraLateral : public QWidget {
 
     // One navigation entry; an entry without an action is left out.
     struct Entrada {
-        iconos::Glifo glifo;
+        glifos::Glifo glifo;
         QString etiqueta;
         std::function<void()> accion;
     };

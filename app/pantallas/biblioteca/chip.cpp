@@ -26,9 +26,9 @@ std::optional<QColor> colorMedalla(Medalla m) {
     return std::nullopt;
 }
 
-Chip::Chip(iconos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre)
+Chip::Chip(glifos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre)
     : QWidget(padre),
-      icono_(iconos::icono(glifo, color, kIcono)),
+      icono_(glifos::icono(glifo, color, kIcono)),
       etiqueta_(etiqueta),
       color_(color) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -36,7 +36,9 @@ Chip::Chip(iconos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* 
 
 QFont Chip::fuente() const {
     QFont f = font();
-    f.setPointSizeF(12.5);
+    // 12.5 logical pixels (a point size at the screen's logical DPI keeps
+    // the fraction that a pixel size would drop).
+    f.setPointSizeF(12.5 * 72.0 / logicalDpiY());
     f.setWeight(QFont::DemiBold);
     return f;
 }

@@ -12,7 +12,7 @@
 class Chip : public QWidget {
     Q_OBJECT
   public:
-    Chip(iconos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre = nullptr);
+    Chip(glifos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre = nullptr);
 
     QString etiqueta() const { return etiqueta_; }
     QSize sizeHint() const override;

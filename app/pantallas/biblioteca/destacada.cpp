@@ -28,7 +28,7 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
 
     auto* col = new QVBoxLayout;
     col->setSpacing(10);
-    col->addWidget(new Chip(iconos::Glifo::fuego, t.sigueDondeLoDejaste(),
+    col->addWidget(new Chip(glifos::Glifo::fuego, t.sigueDondeLoDejaste(),
                             QColor::fromRgba(Escena::color::primario)),
                    0, Qt::AlignLeft);
     const Escena::EstiloTexto grande =
@@ -40,7 +40,7 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
         QColor::fromRgba(Escena::color::sobreVariante)));
     col->addSpacing(6);
     cantar_ =
-        new BotonEscena(iconos::icono(iconos::Glifo::microfono, Qt::black, 22), t.cantar(), true);
+        new BotonEscena(glifos::icono(glifos::Glifo::microfono, Qt::black, 22), t.cantar(), true);
     connect(cantar_, &BotonEscena::clicked, this, [alCantar = std::move(alCantar)] {
         vigilar("destacada: cantar", [&] {
             if (alCantar) alCantar();
@@ -59,7 +59,7 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
         derecha->addWidget(puntos_, 0, Qt::AlignRight);
         if (auto color = colorMedalla(ficha.medalla))
             derecha->addWidget(
-                new Chip(iconos::Glifo::trofeo, nombreMedalla(ficha.medalla), *color), 0,
+                new Chip(glifos::Glifo::trofeo, nombreMedalla(ficha.medalla), *color), 0,
                 Qt::AlignRight);
         derecha->addStretch();
         fila->addLayout(derecha);

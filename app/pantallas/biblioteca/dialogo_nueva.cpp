@@ -49,7 +49,7 @@ DialogoNueva::DialogoNueva(const QString& nombre) {
     auto* etiqueta = new QLabel(t.idiomaLetra2());
     etiqueta->setTextFormat(Qt::PlainText);
     fila->addWidget(etiqueta);
-    idioma_ = new QComboBox;
+    idioma_ = formulario::lista();
     idioma_->addItem(t.detectar(), QVariant());  // no code: detect
     for (const auto& [codigo, nombreIdioma] : idiomas()) idioma_->addItem(nombreIdioma, codigo);
     fila->addWidget(idioma_, 1);

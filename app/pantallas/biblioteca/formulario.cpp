@@ -1,13 +1,34 @@
 #include "pantallas/biblioteca/formulario.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 #include "comun/escena.h"
 
 namespace formulario {
+
+namespace {
+
+// The style sheet hides the platform's arrow; draw a chevron in its place.
+class Desplegable : public QComboBox {
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QComboBox::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(Escena::color::sobreVariante), 1.8, Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(width() - 18, height() / 2.0);
+        p.drawPolyline(
+            QPolygonF({c + QPointF(-5, -2.5), c + QPointF(0, 2.5), c + QPointF(5, -2.5)}));
+    }
+};
+
+}  // namespace
 
 void titulo(QBoxLayout* capa, const QString& texto) {
     auto* l = new QLabel(texto);
@@ -39,6 +60,22 @@ QLineEdit* campo(QBoxLayout* capa, const QString& etiqueta, const QString& texto
     capa->addWidget(e);
     capa->addSpacing(12);
     return e;
+}
+
+QComboBox* lista() {
+    using namespace Escena::color;
+    auto nombre = [](QRgb c) { return QColor::fromRgba(c).name(); };
+    auto* l = new Desplegable;
+    l->setStyleSheet(
+        QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 12px;"
+                       " padding: 8px 12px; min-height: 22px; color: %3; }"
+                       "QComboBox:focus { border: 1.5px solid %4; }"
+                       "QComboBox::drop-down { border: none; width: 28px; }"
+                       "QComboBox QAbstractItemView { background: %5; border: 1px solid %2;"
+                       " selection-background-color: %6; color: %3; padding: 4px; }")
+            .arg(nombre(contenedorBajo), nombre(contornoVariante), nombre(sobreSuperficie),
+                 nombre(primario), nombre(contenedorAlto), nombre(contenedorMasAlto)));
+    return l;
 }
 
 QPushButton* botonTexto(const QString& texto) {

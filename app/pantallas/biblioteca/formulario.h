@@ -5,6 +5,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -19,6 +20,8 @@ void parrafo(QBoxLayout* capa, const QString& texto);
 QLineEdit* campo(QBoxLayout* capa, const QString& etiqueta, const QString& texto = {});
 // A text button (cancel-like) and a filled one, right-aligned.
 void botones(QBoxLayout* capa, QPushButton* secundario, QPushButton* principal);
+// A drop-down list in the look of the text fields.
+QComboBox* lista();
 // A button in the theme's text variant.
 QPushButton* botonTexto(const QString& texto);
 

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <cmath>
 
-namespace iconos {
+namespace glifos {
 
 namespace {
 
@@ -164,4 +164,4 @@ QIcon icono(Glifo glifo, QColor color, int lado) {
     return i;
 }
 
-}  // namespace iconos
+}  // namespace glifos

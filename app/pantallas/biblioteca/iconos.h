@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QIcon>
 
-namespace iconos {
+namespace glifos {
 
 enum class Glifo {
     microfono,
@@ -30,4 +30,4 @@ enum class Glifo {
 // The glyph in `color`, drawn for `lado` logical pixels (at 1x and 2x).
 QIcon icono(Glifo glifo, QColor color, int lado = 24);
 
-}  // namespace iconos
+}  // namespace glifos

@@ -142,7 +142,7 @@ void PantallaBiblioteca::montar() {
     busqueda_ = new QLineEdit;
     busqueda_->setObjectName(QStringLiteral("busqueda"));
     busqueda_->setPlaceholderText(t.buscar());
-    busqueda_->addAction(iconos::icono(iconos::Glifo::buscar, c(Escena::color::sobreVariante), 18),
+    busqueda_->addAction(glifos::icono(glifos::Glifo::buscar, c(Escena::color::sobreVariante), 18),
                          QLineEdit::LeadingPosition);
     busqueda_->setStyleSheet(QStringLiteral("QLineEdit { padding: 6px 10px; }"));
     busqueda_->setText(textoBusqueda_);
@@ -153,7 +153,7 @@ void PantallaBiblioteca::montar() {
     filaBusqueda->addWidget(busqueda_, 1);
     if (amplio_) {
         auto* anadirB =
-            new BotonEscena(iconos::icono(iconos::Glifo::mas, Qt::black, 18), t.anadirCancion());
+            new BotonEscena(glifos::icono(glifos::Glifo::mas, Qt::black, 18), t.anadirCancion());
         anadirB->setObjectName(QStringLiteral("anadirCancion"));
         connect(anadirB, &BotonEscena::clicked, this, [this] { anadir(); });
         filaBusqueda->addWidget(anadirB);
@@ -192,7 +192,7 @@ void PantallaBiblioteca::montar() {
         col->addWidget(slotBarra);
         capaFondo->addWidget(desplazamiento_, 1);
         col->addWidget(new FondoEscena(cuerpoFondo), 1);
-        flotante_ = new BotonEscena(iconos::icono(iconos::Glifo::mas, Qt::black, 18),
+        flotante_ = new BotonEscena(glifos::icono(glifos::Glifo::mas, Qt::black, 18),
                                     t.anadirCancion(), false, this);
         flotante_->setObjectName(QStringLiteral("anadirFlotante"));
         connect(flotante_, &BotonEscena::clicked, this, [this] { anadir(); });
@@ -246,18 +246,18 @@ void PantallaBiblioteca::reconstruir() {
                 return [this, f, rehacer] { empujar(f(), rehacer); };
             };
             entradas.push_back(
-                {iconos::Glifo::fiesta, t.modoFiesta(), abrir(destinos_.fiesta, true)});
-            entradas.push_back({iconos::Glifo::juegos, t.juegos(), abrir(destinos_.juegos, false)});
-            entradas.push_back({iconos::Glifo::voz, t.miVoz(), abrir(destinos_.miVoz, true)});
+                {glifos::Glifo::fiesta, t.modoFiesta(), abrir(destinos_.fiesta, true)});
+            entradas.push_back({glifos::Glifo::juegos, t.juegos(), abrir(destinos_.juegos, false)});
+            entradas.push_back({glifos::Glifo::voz, t.miVoz(), abrir(destinos_.miVoz, true)});
             entradas.push_back(
-                {iconos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false)});
+                {glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false)});
             BarraLateral::Entrada final;
             if (nube) {
-                final = {iconos::Glifo::cuenta, t.tuCuenta(), {}};
+                final = {glifos::Glifo::cuenta, t.tuCuenta(), {}};
                 if (destinos_.abrirCuenta)
                     final.accion = [this] { destinos_.abrirCuenta(this, [](bool) {}); };
             } else {
-                final = {iconos::Glifo::importar, t.importarPaquete(), [this] { importar(); }};
+                final = {glifos::Glifo::importar, t.importarPaquete(), [this] { importar(); }};
             }
             QWidget* barra = new BarraLateral(nombreApp, modelo_->racha(), entradas, final);
             barra->setObjectName(QStringLiteral("barraLateral"));
@@ -293,10 +293,10 @@ void PantallaBiblioteca::reconstruir() {
                 Escena::cifra(24, c(Escena::color::sobreSuperficie));
             fila->addWidget(new TextoCortado(nombreApp, estiloNombre.fuente, *estiloNombre.color),
                             1);
-            auto boton = [&](iconos::Glifo g, const QString& ayuda, std::function<void()> accion) {
+            auto boton = [&](glifos::Glifo g, const QString& ayuda, std::function<void()> accion) {
                 if (!accion) return;
                 auto* b = new QToolButton;
-                b->setIcon(iconos::icono(g, c(Escena::color::sobreVariante), 22));
+                b->setIcon(glifos::icono(g, c(Escena::color::sobreVariante), 22));
                 b->setIconSize(QSize(22, 22));
                 b->setToolTip(ayuda);
                 connect(b, &QToolButton::clicked, this,
@@ -310,17 +310,17 @@ void PantallaBiblioteca::reconstruir() {
             };
             if (nube) {
                 if (destinos_.abrirCuenta)
-                    boton(iconos::Glifo::cuenta, t.tuCuenta(),
+                    boton(glifos::Glifo::cuenta, t.tuCuenta(),
                           [this] { destinos_.abrirCuenta(this, [](bool) {}); });
             } else {
-                boton(iconos::Glifo::importar, t.importarPaquete(), [this] { importar(); });
+                boton(glifos::Glifo::importar, t.importarPaquete(), [this] { importar(); });
             }
-            boton(iconos::Glifo::fiesta, t.modoFiestaTeleMovilesTus(),
+            boton(glifos::Glifo::fiesta, t.modoFiestaTeleMovilesTus(),
                   abrir(destinos_.fiesta, true));
-            boton(iconos::Glifo::juegos, t.juegosAdivinaCancionCompletaLetra(),
+            boton(glifos::Glifo::juegos, t.juegosAdivinaCancionCompletaLetra(),
                   abrir(destinos_.juegos, false));
-            boton(iconos::Glifo::voz, t.miVozTestProgresoLogros(), abrir(destinos_.miVoz, true));
-            boton(iconos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false));
+            boton(glifos::Glifo::voz, t.miVozTestProgresoLogros(), abrir(destinos_.miVoz, true));
+            boton(glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false));
             reemplazar(capaBarra_, barra_, barra);
         }
         construirCuerpo();

@@ -30,7 +30,7 @@ PreguntaIdioma::PreguntaIdioma(const QString& titulo, const QString& detectado) 
     formulario::titulo(capa, t.idiomaLetra());
     formulario::parrafo(capa, t.pareceEstarSiNoEs(titulo, nombre(detectado)));
     capa->addSpacing(16);
-    lista_ = new QComboBox;
+    lista_ = formulario::lista();
     const QString inicial = preseleccion(detectado);
     for (const auto& [codigo, n] : idiomas()) {
         lista_->addItem(n, codigo);

@@ -26,7 +26,7 @@ class Insignia : public QWidget {
   public:
     Insignia(QColor color, QWidget* padre) : QWidget(padre), color_(color) {
         setFixedSize(kLadoInsignia, kLadoInsignia);
-        icono_ = iconos::icono(iconos::Glifo::trofeo, QColor::fromRgba(0xFF1A0A12), 13);
+        icono_ = glifos::icono(glifos::Glifo::trofeo, QColor::fromRgba(0xFF1A0A12), 13);
     }
 
   protected:
@@ -103,7 +103,7 @@ TarjetaCancion::TarjetaCancion(const FichaCancion& ficha, const std::vector<Entr
 
     botonMenu_ = new QToolButton(this);
     botonMenu_->setIcon(
-        iconos::icono(iconos::Glifo::puntos, QColor::fromRgba(Escena::color::sobreVariante), 20));
+        glifos::icono(glifos::Glifo::puntos, QColor::fromRgba(Escena::color::sobreVariante), 20));
     botonMenu_->setIconSize(QSize(20, 20));
     botonMenu_->setCursor(Qt::ArrowCursor);
     menu_ = new QMenu(this);

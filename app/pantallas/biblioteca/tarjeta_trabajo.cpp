@@ -32,7 +32,7 @@ class Cuadro : public QWidget {
         p.setPen(Qt::NoPen);
         p.setBrush(fondo);
         p.drawRoundedRect(rect(), 14, 14);
-        iconos::icono(fallido_ ? iconos::Glifo::error : iconos::Glifo::ecualizador, c, 28)
+        glifos::icono(fallido_ ? glifos::Glifo::error : glifos::Glifo::ecualizador, c, 28)
             .paint(&p, rect().adjusted(18, 18, -18, -18));
     }
 
@@ -91,7 +91,7 @@ TarjetaTrabajo::TarjetaTrabajo(const TrabajoVista& t, std::function<void()> alCe
     if (fallido) {
         botonCerrar_ = new QToolButton(this);
         botonCerrar_->setIcon(
-            iconos::icono(iconos::Glifo::cruz, QColor::fromRgba(Escena::color::sobreVariante), 20));
+            glifos::icono(glifos::Glifo::cruz, QColor::fromRgba(Escena::color::sobreVariante), 20));
         botonCerrar_->setIconSize(QSize(20, 20));
         connect(botonCerrar_, &QToolButton::clicked, this, [alCerrar = std::move(alCerrar)] {
             vigilar("trabajo: cerrar", [&] {

@@ -234,3 +234,80 @@ TEST_F(PantallaPrueba, CapturasAnchaYEstrecha) {
     asentar();
     captura("biblioteca_estrecha");
 }
+
+TEST_F(PantallaPrueba, TocarUnaTarjetaCantaYAlVolverSeReconstruye) {
+    importar("brisa", "Brisa");
+    mostrar(1280, 800);
+    std::vector<QString> cantadas;
+    Pantalla* cantar = nullptr;
+    PantallaBiblioteca::Destinos d;
+    d.cantar = [&](const Cancion& c) {
+        cantadas.push_back(c.id());
+        return cantar = new Pantalla;
+    };
+    pantalla->ponerDestinos(d);
+    asentar();
+    EXPECT_FALSE(pantalla->findChild<Destacada*>("destacada"));
+    auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(0));
+    ASSERT_TRUE(t);
+    // The menu button does not sing; the rest of the card does.
+    QTest::mouseClick(t->botonMenu(), Qt::LeftButton);
+    t->menu()->close();
+    EXPECT_TRUE(cantadas.empty());
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 2));
+    ASSERT_EQ(cantadas, std::vector<QString>{"brisa"});
+    ASSERT_EQ(nav->cima(), cantar);
+    // An attempt stored while singing shows when the library is back.
+    intento("brisa", 6600, desdeLocal(2026, 5, 1, 20));
+    cantar->cerrar();
+    asentar();
+    auto* destacada = pantalla->findChild<Destacada*>("destacada");
+    ASSERT_TRUE(destacada);
+    ASSERT_TRUE(destacada->puntos());
+    EXPECT_EQ(destacada->puntos()->texto(), "6600");
+    destacada->botonCantar()->click();
+    EXPECT_EQ(cantadas.size(), 2u);
+}
+
+TEST_F(PantallaPrueba, CambioDeIdiomaReleeLosTextos) {
+    importar("brisa", "Brisa");
+    mostrar(1280, 800);
+    EXPECT_EQ(cuenta(), "1 canción lista para cantar");
+    l10n::ponerIdioma(QString("en"));
+    nav->retraducirTodo();
+    asentar();
+    EXPECT_EQ(cuenta(), "1 song ready to sing");
+    EXPECT_EQ(pantalla->campoBusqueda()->placeholderText(), "Search");
+    l10n::ponerIdioma(QString("es"));
+}
+
+TEST_F(PantallaPrueba, CapturasDeLosDialogos) {
+    biblioteca();
+    mostrar(1280, 800);
+    pantalla->editarDatos(entorno->canciones()[0]);
+    asentar();
+    captura("biblioteca_dialogo_datos");
+    dialogo()->cerrar();
+    asentar();
+    trabajos.pregunta("Bésame mucho", "fr", [](std::optional<QString>) {});
+    asentar();
+    captura("biblioteca_pregunta_idioma");
+    dialogo()->cerrar();
+    asentar();
+    qputenv("VELISTO_PROCESADO", (base + "/procesado").toUtf8());
+    QDir().mkpath(base + "/procesado/python");
+    QFile(base + "/procesado/python/python.exe").open(QIODevice::WriteOnly);
+    dialogos_->respuestas = {QString("/música/07 - Bésame mucho.mp3")};
+    pantalla->anadir();
+    asentar();
+    captura("biblioteca_nueva_cancion");
+    dialogo()->cerrar();
+    asentar();
+    pantalla->borrar(entorno->canciones()[1]);
+    asentar();
+    captura("biblioteca_borrar");
+    dialogo()->cerrar();
+    pantalla->aviso(l10n::tr().importada("Luna de papel"));
+    asentar();
+    captura("biblioteca_aviso");
+}
