@@ -41,6 +41,8 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
     col->addSpacing(6);
     cantar_ =
         new BotonEscena(glifos::icono(glifos::Glifo::microfono, Qt::black, 22), t.cantar(), true);
+    // Without a singing screen to open there is no sing button.
+    cantar_->setVisible(bool(alCantar));
     connect(cantar_, &BotonEscena::clicked, this, [alCantar = std::move(alCantar)] {
         vigilar("destacada: cantar", [&] {
             if (alCantar) alCantar();

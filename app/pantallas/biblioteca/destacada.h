@@ -10,6 +10,7 @@
 class BotonEscena;
 class TextoDegradado;
 
+// An empty `alCantar` hides the sing button.
 class Destacada : public QFrame {
     Q_OBJECT
   public:

@@ -340,7 +340,9 @@ void PantallaBiblioteca::construirCuerpo() {
         col->addSpacing(22);
         const FichaCancion& f = modelo->todas()[*i];
         const Cancion cancion = f.cancion;
-        auto* d = new Destacada(f, amplio_, [this, cancion] { cantar(cancion); });
+        std::function<void()> alCantar;
+        if (destinos_.cantar) alCantar = [this, cancion] { cantar(cancion); };
+        auto* d = new Destacada(f, amplio_, std::move(alCantar));
         d->setObjectName(QStringLiteral("destacada"));
         col->addWidget(d);
     }

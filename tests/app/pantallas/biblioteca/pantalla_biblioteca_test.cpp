@@ -91,6 +91,7 @@ TEST_F(PantallaPrueba, CabeceraBusquedaYDestacada) {
     ASSERT_TRUE(destacada);
     ASSERT_TRUE(destacada->puntos());
     EXPECT_EQ(destacada->puntos()->texto(), "5400");
+    EXPECT_TRUE(destacada->botonCantar()->isHidden()) << "no singing screen yet: no sing button";
     EXPECT_EQ(pantalla->rejilla()->cuenta(), 4);
     EXPECT_EQ(pantalla->rejilla()->columnas(), 3);  // (1280 - 248 - 80) / 454, rounded up
 
@@ -225,6 +226,10 @@ TEST_F(PantallaPrueba, CapturasAnchaYEstrecha) {
     trabajos.lista.push_back(
         {"Canción rota", "", std::nullopt, QString("No se pudo arrancar el procesado")});
     mostrar(1280, 800);
+    PantallaBiblioteca::Destinos d;
+    d.cantar = [](const Cancion&) { return new Pantalla; };
+    pantalla->ponerDestinos(d);
+    asentar();
     auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(3));
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->insignia()) << "Cielo rojo has a gold medal";
@@ -310,4 +315,20 @@ TEST_F(PantallaPrueba, CapturasDeLosDialogos) {
     pantalla->aviso(l10n::tr().importada("Luna de papel"));
     asentar();
     captura("biblioteca_aviso");
+}
+
+TEST_F(PantallaPrueba, ManifiestoRotoNoTumbaLaPantalla) {
+    importar("brisa", "Brisa");
+    // A song folder whose manifest has a title but no usable duration.
+    const QString roto = entorno->biblioteca().carpetaCanciones() + "/rota";
+    ASSERT_TRUE(QDir().mkpath(roto));
+    QFile f(roto + "/manifest.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"formato":"velisto-paquete","version_formato":1,"id":"rota","titulo":"Rota",)"
+            R"("duracion_s":null})");
+    f.close();
+    mostrar(1280, 800);
+    EXPECT_EQ(cuenta(), "1 canción lista para cantar");
+    ASSERT_TRUE(pantalla->rejilla());
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 1);
 }
