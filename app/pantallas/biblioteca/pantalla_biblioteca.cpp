@@ -213,7 +213,6 @@ void PantallaBiblioteca::colocarFlotante() {
 void PantallaBiblioteca::reconstruir() {
     vigilar("biblioteca: reconstruir", [&] {
         if (!montado_) return;  // built on first showing
-        const auto& t = l10n::tr();
         Entorno& e = entorno();
         if (trabajos_) {
             // The question always reaches the live library screen.
@@ -235,96 +234,102 @@ void PantallaBiblioteca::reconstruir() {
         }
         modelo_ = std::make_shared<const ModeloBiblioteca>(std::move(canciones), &e.historial(),
                                                            textoBusqueda_);
-        const QString nombreApp = funcionesEdicion().nombreApp();
-        const bool nube = Entorno::usaNube();
-
         if (amplio_) {
-            std::vector<BarraLateral::Entrada> entradas;
-            auto abrir = [this](std::function<Pantalla*()> f,
-                                bool rehacer) -> std::function<void()> {
-                if (!f) return {};
-                return [this, f, rehacer] { empujar(f(), rehacer); };
-            };
-            entradas.push_back(
-                {glifos::Glifo::fiesta, t.modoFiesta(), abrir(destinos_.fiesta, true)});
-            entradas.push_back({glifos::Glifo::juegos, t.juegos(), abrir(destinos_.juegos, false)});
-            entradas.push_back({glifos::Glifo::voz, t.miVoz(), abrir(destinos_.miVoz, true)});
-            entradas.push_back(
-                {glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false)});
-            BarraLateral::Entrada final;
-            if (nube) {
-                final = {glifos::Glifo::cuenta, t.tuCuenta(), {}};
-                if (destinos_.abrirCuenta)
-                    final.accion = [this] { destinos_.abrirCuenta(this, [](bool) {}); };
-            } else {
-                final = {glifos::Glifo::importar, t.importarPaquete(), [this] { importar(); }};
-            }
-            QWidget* barra = new BarraLateral(nombreApp, modelo_->racha(), entradas, final);
-            barra->setObjectName(QStringLiteral("barraLateral"));
-            reemplazar(capaBarra_, barra_, barra);
-
-            // The header: the count ignores the search.
-            auto* capaCab = static_cast<QVBoxLayout*>(cabecera_->layout());
-            while (QLayoutItem* it = capaCab->takeAt(0)) {
-                if (it->widget()) it->widget()->deleteLater();
-                delete it;
-            }
-            auto* titulo = new QLabel(t.biblioteca());
-            titulo->setObjectName(QStringLiteral("tituloBiblioteca"));
-            titulo->setTextFormat(Qt::PlainText);
-            titulo->setFont(Escena::cifra(34).fuente);
-            titulo->setStyleSheet(
-                QStringLiteral("color: %1;").arg(c(Escena::color::sobreSuperficie).name()));
-            capaCab->addWidget(titulo);
-            auto* cuenta = new QLabel(
-                t.cancionesListas(l10n::Entero(static_cast<long long>(modelo_->todas().size()))));
-            cuenta->setObjectName(QStringLiteral("cuentaCanciones"));
-            cuenta->setTextFormat(Qt::PlainText);
-            cuenta->setStyleSheet(
-                QStringLiteral("color: %1;").arg(c(Escena::color::sobreVariante).name()));
-            capaCab->addWidget(cuenta);
+            construirBarraLateral();
+            construirCabecera();
         } else {
-            auto* barra = new QWidget;
-            barra->setObjectName(QStringLiteral("barraTitulo"));
-            auto* fila = new QHBoxLayout(barra);
-            fila->setContentsMargins(16, 10, 8, 10);
-            fila->setSpacing(2);
-            const Escena::EstiloTexto estiloNombre =
-                Escena::cifra(24, c(Escena::color::sobreSuperficie));
-            fila->addWidget(new TextoCortado(nombreApp, estiloNombre.fuente, *estiloNombre.color),
-                            1);
-            auto boton = [&](glifos::Glifo g, const QString& ayuda, std::function<void()> accion) {
-                if (!accion) return;
-                auto* b = new QToolButton;
-                b->setIcon(glifos::icono(g, c(Escena::color::sobreVariante), 22));
-                b->setIconSize(QSize(22, 22));
-                b->setToolTip(ayuda);
-                connect(b, &QToolButton::clicked, this,
-                        [accion] { vigilar("biblioteca: barra", [&] { accion(); }); });
-                fila->addWidget(b);
-            };
-            auto abrir = [this](std::function<Pantalla*()> f,
-                                bool rehacer) -> std::function<void()> {
-                if (!f) return {};
-                return [this, f, rehacer] { empujar(f(), rehacer); };
-            };
-            if (nube) {
-                if (destinos_.abrirCuenta)
-                    boton(glifos::Glifo::cuenta, t.tuCuenta(),
-                          [this] { destinos_.abrirCuenta(this, [](bool) {}); });
-            } else {
-                boton(glifos::Glifo::importar, t.importarPaquete(), [this] { importar(); });
-            }
-            boton(glifos::Glifo::fiesta, t.modoFiestaTeleMovilesTus(),
-                  abrir(destinos_.fiesta, true));
-            boton(glifos::Glifo::juegos, t.juegosAdivinaCancionCompletaLetra(),
-                  abrir(destinos_.juegos, false));
-            boton(glifos::Glifo::voz, t.miVozTestProgresoLogros(), abrir(destinos_.miVoz, true));
-            boton(glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false));
-            reemplazar(capaBarra_, barra_, barra);
+            construirBarraTitulo();
         }
         construirCuerpo();
     });
+}
+
+std::function<void()> PantallaBiblioteca::abrir(const std::function<Pantalla*()>& fabrica,
+                                                bool reconstruirAlCerrar) {
+    if (!fabrica) return {};  // that screen does not exist yet: no entry
+    return [this, fabrica, reconstruirAlCerrar] { empujar(fabrica(), reconstruirAlCerrar); };
+}
+
+std::function<void()> PantallaBiblioteca::accionCuenta() {
+    if (Entorno::usaNube()) {
+        if (!destinos_.abrirCuenta) return {};
+        // The account screen's answer is not used here.
+        return [this] { destinos_.abrirCuenta(this, [](bool) {}); };
+    }
+    return [this] { importar(); };
+}
+
+void PantallaBiblioteca::construirBarraLateral() {
+    const auto& t = l10n::tr();
+    const std::vector<BarraLateral::Entrada> entradas{
+        {glifos::Glifo::fiesta, t.modoFiesta(), abrir(destinos_.fiesta, true)},
+        {glifos::Glifo::juegos, t.juegos(), abrir(destinos_.juegos, false)},
+        {glifos::Glifo::voz, t.miVoz(), abrir(destinos_.miVoz, true)},
+        {glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false)},
+    };
+    const BarraLateral::Entrada final =
+        Entorno::usaNube()
+            ? BarraLateral::Entrada{glifos::Glifo::cuenta, t.tuCuenta(), accionCuenta()}
+            : BarraLateral::Entrada{glifos::Glifo::importar, t.importarPaquete(), accionCuenta()};
+    QWidget* barra =
+        new BarraLateral(funcionesEdicion().nombreApp(), modelo_->racha(), entradas, final);
+    barra->setObjectName(QStringLiteral("barraLateral"));
+    reemplazar(capaBarra_, barra_, barra);
+}
+
+void PantallaBiblioteca::construirCabecera() {
+    const auto& t = l10n::tr();
+    auto* capa = static_cast<QVBoxLayout*>(cabecera_->layout());
+    while (QLayoutItem* it = capa->takeAt(0)) {
+        if (it->widget()) it->widget()->deleteLater();
+        delete it;
+    }
+    auto* titulo = new QLabel(t.biblioteca());
+    titulo->setObjectName(QStringLiteral("tituloBiblioteca"));
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setFont(Escena::cifra(34).fuente);
+    titulo->setStyleSheet(
+        QStringLiteral("color: %1;").arg(c(Escena::color::sobreSuperficie).name()));
+    capa->addWidget(titulo);
+    // The count ignores the search.
+    auto* cuenta = new QLabel(
+        t.cancionesListas(l10n::Entero(static_cast<long long>(modelo_->todas().size()))));
+    cuenta->setObjectName(QStringLiteral("cuentaCanciones"));
+    cuenta->setTextFormat(Qt::PlainText);
+    cuenta->setStyleSheet(QStringLiteral("color: %1;").arg(c(Escena::color::sobreVariante).name()));
+    capa->addWidget(cuenta);
+}
+
+void PantallaBiblioteca::construirBarraTitulo() {
+    const auto& t = l10n::tr();
+    auto* barra = new QWidget;
+    barra->setObjectName(QStringLiteral("barraTitulo"));
+    auto* fila = new QHBoxLayout(barra);
+    fila->setContentsMargins(16, 10, 8, 10);
+    fila->setSpacing(2);
+    const Escena::EstiloTexto estilo = Escena::cifra(24, c(Escena::color::sobreSuperficie));
+    fila->addWidget(new TextoCortado(funcionesEdicion().nombreApp(), estilo.fuente, *estilo.color),
+                    1);
+    auto boton = [&](glifos::Glifo g, const QString& ayuda, std::function<void()> accion) {
+        if (!accion) return;
+        auto* b = new QToolButton;
+        b->setIcon(glifos::icono(g, c(Escena::color::sobreVariante), 22));
+        b->setIconSize(QSize(22, 22));
+        b->setToolTip(ayuda);
+        connect(b, &QToolButton::clicked, this,
+                [accion] { vigilar("biblioteca: barra", [&] { accion(); }); });
+        fila->addWidget(b);
+    };
+    if (Entorno::usaNube())
+        boton(glifos::Glifo::cuenta, t.tuCuenta(), accionCuenta());
+    else
+        boton(glifos::Glifo::importar, t.importarPaquete(), accionCuenta());
+    boton(glifos::Glifo::fiesta, t.modoFiestaTeleMovilesTus(), abrir(destinos_.fiesta, true));
+    boton(glifos::Glifo::juegos, t.juegosAdivinaCancionCompletaLetra(),
+          abrir(destinos_.juegos, false));
+    boton(glifos::Glifo::voz, t.miVozTestProgresoLogros(), abrir(destinos_.miVoz, true));
+    boton(glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false));
+    reemplazar(capaBarra_, barra_, barra);
 }
 
 void PantallaBiblioteca::construirCuerpo() {

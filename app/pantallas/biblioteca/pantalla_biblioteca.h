@@ -87,7 +87,15 @@ class PantallaBiblioteca : public Pantalla {
   private:
     Entorno& entorno();
     void montar();
+    void construirBarraLateral();
+    void construirCabecera();
+    void construirBarraTitulo();
     void construirCuerpo();
+    // The action that pushes the screen `fabrica` makes; none without it.
+    std::function<void()> abrir(const std::function<Pantalla*()>& fabrica,
+                                bool reconstruirAlCerrar);
+    // The entry after the divider: the account (cloud mode) or the import.
+    std::function<void()> accionCuenta();
     void anadirNube();
     void elegirArchivo();
     void nuevaCancion(const QString& ruta, const QString& nombre, bool comprobarDuracion);
