@@ -1,5 +1,6 @@
 #include "pantallas/biblioteca/iconos.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -158,9 +159,14 @@ QPixmap mapa(Glifo g, const QColor& c, int lado, qreal escala) {
 }  // namespace
 
 QIcon icono(Glifo glifo, QColor color, int lado) {
+    // Cards are made as they scroll into view: draw each icon once. UI thread only.
+    static QHash<quint64, QIcon> hechos;
+    const quint64 clave = (quint64(glifo) << 56) | (quint64(lado & 0xFFFFFF) << 32) | color.rgba();
+    if (auto it = hechos.constFind(clave); it != hechos.constEnd()) return *it;
     QIcon i;
     i.addPixmap(mapa(glifo, color, lado, 1.0));
     i.addPixmap(mapa(glifo, color, lado, 2.0));
+    hechos.insert(clave, i);
     return i;
 }
 

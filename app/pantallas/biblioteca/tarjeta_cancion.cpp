@@ -66,7 +66,7 @@ class CapaInsignia : public QWidget {
 TarjetaCancion::TarjetaCancion(const FichaCancion& ficha, const std::vector<EntradaMenu>& menu,
                                std::function<void()> alTocar,
                                std::function<void(const QString&)> alMenu, QWidget* padre)
-    : QFrame(padre), alTocar_(std::move(alTocar)) {
+    : QFrame(padre), alTocar_(std::move(alTocar)), alMenu_(std::move(alMenu)), entradas_(menu) {
     setProperty("tarjeta", true);
     setCursor(Qt::PointingHandCursor);
     auto* fila = new QHBoxLayout(this);
@@ -106,20 +106,27 @@ TarjetaCancion::TarjetaCancion(const FichaCancion& ficha, const std::vector<Entr
         glifos::icono(glifos::Glifo::puntos, QColor::fromRgba(Escena::color::sobreVariante), 20));
     botonMenu_->setIconSize(QSize(20, 20));
     botonMenu_->setCursor(Qt::ArrowCursor);
+    // The menu is made on first use: cards are made while scrolling.
+    connect(botonMenu_, &QToolButton::clicked, this, [this] {
+        // popup(), not exec(): no nested event loop.
+        this->menu()->popup(botonMenu_->mapToGlobal(QPoint(0, botonMenu_->height())));
+    });
+    fila->addWidget(botonMenu_, 0, Qt::AlignVCenter);
+}
+
+QMenu* TarjetaCancion::menu() {
+    if (menu_) return menu_;
     menu_ = new QMenu(this);
-    for (const EntradaMenu& e : menu) {
+    for (const EntradaMenu& e : entradas_) {
         QAction* a = menu_->addAction(e.etiqueta);
         a->setData(e.valor);
     }
-    connect(menu_, &QMenu::triggered, this, [alMenu = std::move(alMenu)](QAction* a) {
+    connect(menu_, &QMenu::triggered, this, [this](QAction* a) {
         vigilar("tarjeta: menu", [&] {
-            if (alMenu) alMenu(a->data().toString());
+            if (alMenu_) alMenu_(a->data().toString());
         });
     });
-    // popup(), not exec(): no nested event loop.
-    connect(botonMenu_, &QToolButton::clicked, this,
-            [this] { menu_->popup(botonMenu_->mapToGlobal(QPoint(0, botonMenu_->height()))); });
-    fila->addWidget(botonMenu_, 0, Qt::AlignVCenter);
+    return menu_;
 }
 
 void TarjetaCancion::mousePressEvent(QMouseEvent* e) {

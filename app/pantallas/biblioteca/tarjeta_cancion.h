@@ -19,7 +19,8 @@ class TarjetaCancion : public QFrame {
                    QWidget* padre = nullptr);
 
     QToolButton* botonMenu() const { return botonMenu_; }
-    QMenu* menu() const { return menu_; }
+    // The menu, made at its first use.
+    QMenu* menu();
     // The medal badge over the cover; null without a medal.
     QWidget* insignia() const { return insignia_; }
 
@@ -29,7 +30,9 @@ class TarjetaCancion : public QFrame {
 
   private:
     std::function<void()> alTocar_;
+    std::function<void(const QString&)> alMenu_;
+    std::vector<EntradaMenu> entradas_;
     QToolButton* botonMenu_;
-    QMenu* menu_;
+    QMenu* menu_ = nullptr;
     QWidget* insignia_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "comun/escena.h"
+#include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
 #include "comun/ventana.h"
 #include "entorno.h"
@@ -20,6 +21,7 @@
 #include "pantallas/biblioteca/modelo_biblioteca.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
+#include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "practica/historial.h"
 
 namespace {
@@ -159,8 +161,45 @@ void desplazar(benchmark::State& s) {
         benchmark::DoNotOptimize(px.cacheKey());
     }
     s.counters["tarjetas"] = v.pantalla->rejilla()->tarjetasHechas();
+    s.counters["recorrido_px"] = barra->maximum();
 }
 BENCHMARK(desplazar)->Unit(benchmark::kMillisecond);
+
+// The same step without the paint: making and placing the tiles that come
+// into view.
+void desplazarSinPintar(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    Ventanita v(e);
+    v.ventana.show();
+    asentar();
+    QScrollBar* barra = v.pantalla->desplazamiento()->verticalScrollBar();
+    int paso = 0;
+    for (auto _ : s) {
+        barra->setValue((paso++ * 120) % std::max(1, barra->maximum()));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(desplazarSinPintar)->Unit(benchmark::kMillisecond);
+
+// One song card made, laid out and painted, as the grid makes them.
+void hacerTarjeta(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    ModeloBiblioteca m(e.canciones(), &e.historial(), QString());
+    const auto menu = ModeloBiblioteca::menu(funcionesEdicion());
+    QWidget padre;
+    padre.resize(460, 120);
+    padre.show();
+    int i = 0;
+    for (auto _ : s) {
+        auto* t = new TarjetaCancion(m.todas()[i++ % m.todas().size()], menu, {}, {}, &padre);
+        t->setGeometry(0, 0, 440, 100);
+        t->show();
+        QPixmap px = t->grab();
+        benchmark::DoNotOptimize(px.cacheKey());
+        delete t;
+    }
+}
+BENCHMARK(hacerTarjeta)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
