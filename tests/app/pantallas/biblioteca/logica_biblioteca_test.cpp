@@ -139,7 +139,9 @@ TEST_F(ModeloConBiblioteca, FiltroDestacadaMejorYMedalla) {
     importar("cielo", "Cielo", "Luis");
     intento("cielo", 7000, desdeLocal(2026, 1, 2, 12));
     intento("luna", 4000, desdeLocal(2026, 1, 3, 12));
-    intento("luna", 5200, desdeLocal(2026, 1, 1, 12), Modo::duo);  // not counted
+    intento("luna", 5200, desdeLocal(2026, 1, 1, 12), Modo::duo);         // not counted
+    intento("brisa", 9000, desdeLocal(2025, 6, 1, 12), Modo::duelo);      // not counted
+    intento("brisa", 9500, desdeLocal(2025, 6, 2, 12), Modo::solo, 0.9);  // too slow to count
     {
         ModeloBiblioteca m(entorno->canciones(), &entorno->historial(), "");
         ASSERT_EQ(m.todas().size(), 3u);
@@ -151,7 +153,9 @@ TEST_F(ModeloConBiblioteca, FiltroDestacadaMejorYMedalla) {
         EXPECT_EQ(luna.mejor, 4000);
         EXPECT_EQ(luna.medalla, Medalla::bronce);
         EXPECT_EQ(m.todas()[1].medalla, Medalla::oro);
+        // Only duel and slowed-down attempts: no best score, no medal.
         EXPECT_EQ(m.todas()[0].mejor, std::nullopt);
+        EXPECT_EQ(m.todas()[0].medalla, Medalla::ninguna);
         EXPECT_EQ(m.racha(), 3);
     }
     {
