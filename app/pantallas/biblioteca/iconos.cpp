@@ -1,0 +1,173 @@
+#include "pantallas/biblioteca/iconos.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <cmath>
+
+namespace glifos {
+
+namespace {
+
+// Draws the glyph on a 24 x 24 design grid.
+void dibujar(QPainter& p, Glifo g, const QColor& c) {
+    QPen trazo(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(trazo);
+    p.setBrush(Qt::NoBrush);
+    switch (g) {
+        case Glifo::microfono:
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(9, 3, 6, 11), 3, 3);
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(6, 6, 12, 12), 180 * 16, 180 * 16);
+            p.drawLine(QPointF(12, 18), QPointF(12, 21));
+            p.drawLine(QPointF(9, 21), QPointF(15, 21));
+            break;
+        case Glifo::fuego: {
+            QPainterPath f;
+            f.moveTo(12, 2.5);
+            f.cubicTo(14, 7, 19, 9, 19, 14.5);
+            f.cubicTo(19, 18.5, 16, 21.5, 12, 21.5);
+            f.cubicTo(8, 21.5, 5, 18.5, 5, 14.5);
+            f.cubicTo(5, 11, 7.5, 9.5, 8.5, 7.5);
+            f.cubicTo(9.5, 10, 10.5, 11, 11.5, 11);
+            f.cubicTo(12.5, 8.5, 12.5, 5.5, 12, 2.5);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawPath(f);
+            break;
+        }
+        case Glifo::trofeo: {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            QPainterPath copa;
+            copa.moveTo(7, 4);
+            copa.lineTo(17, 4);
+            copa.lineTo(17, 9);
+            copa.cubicTo(17, 12.5, 14.5, 14.5, 12, 14.5);
+            copa.cubicTo(9.5, 14.5, 7, 12.5, 7, 9);
+            copa.closeSubpath();
+            p.drawPath(copa);
+            p.drawRect(QRectF(11, 14, 2, 4));
+            p.drawRoundedRect(QRectF(8, 18, 8, 2.5), 1, 1);
+            p.setPen(trazo);
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(3.5, 5, 5, 6), 90 * 16, 180 * 16);
+            p.drawArc(QRectF(15.5, 5, 5, 6), 270 * 16, 180 * 16);
+            break;
+        }
+        case Glifo::mas:
+            p.drawLine(QPointF(12, 5), QPointF(12, 19));
+            p.drawLine(QPointF(5, 12), QPointF(19, 12));
+            break;
+        case Glifo::puntos:
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(12, y), 2, 2);
+            break;
+        case Glifo::musica:
+            p.setBrush(c);
+            p.drawEllipse(QPointF(8.5, 17.5), 3, 2.5);
+            p.setBrush(Qt::NoBrush);
+            p.drawLine(QPointF(11.5, 17.5), QPointF(11.5, 4));
+            p.drawLine(QPointF(11.5, 4), QPointF(18, 6.5));
+            break;
+        case Glifo::buscar:
+            p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+            p.drawLine(QPointF(15, 15), QPointF(20, 20));
+            break;
+        case Glifo::ecualizador:
+            p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(6, 20), QPointF(6, 12));
+            p.drawLine(QPointF(12, 20), QPointF(12, 4));
+            p.drawLine(QPointF(18, 20), QPointF(18, 9));
+            break;
+        case Glifo::error:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawLine(QPointF(12, 7), QPointF(12, 13));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QPointF(12, 16.5), 1.3, 1.3);
+            break;
+        case Glifo::cruz:
+            p.drawLine(QPointF(6, 6), QPointF(18, 18));
+            p.drawLine(QPointF(18, 6), QPointF(6, 18));
+            break;
+        case Glifo::importar:
+            p.drawLine(QPointF(12, 3), QPointF(12, 14));
+            p.drawLine(QPointF(7.5, 9.5), QPointF(12, 14));
+            p.drawLine(QPointF(16.5, 9.5), QPointF(12, 14));
+            p.drawPolyline(
+                QPolygonF({QPointF(4, 14), QPointF(4, 20), QPointF(20, 20), QPointF(20, 14)}));
+            break;
+        case Glifo::ajustes: {
+            p.drawEllipse(QPointF(12, 12), 3, 3);
+            for (int i = 0; i < 8; ++i) {
+                const double a = i * M_PI / 4;
+                p.drawLine(QPointF(12 + 6 * std::cos(a), 12 + 6 * std::sin(a)),
+                           QPointF(12 + 8.5 * std::cos(a), 12 + 8.5 * std::sin(a)));
+            }
+            p.drawEllipse(QPointF(12, 12), 6, 6);
+            break;
+        }
+        case Glifo::cuenta:
+            p.drawEllipse(QPointF(12, 8), 4, 4);
+            p.drawArc(QRectF(4.5, 14, 15, 12), 0, 180 * 16);
+            break;
+        case Glifo::biblioteca:
+            p.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);
+            p.drawLine(QPointF(8, 9), QPointF(16, 9));
+            p.drawLine(QPointF(8, 13), QPointF(16, 13));
+            p.drawLine(QPointF(8, 17), QPointF(13, 17));
+            break;
+        case Glifo::fiesta:
+            p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(9, 7), QPointF(17, 15)}));
+            p.drawLine(QPointF(14, 4), QPointF(15, 7));
+            p.drawLine(QPointF(19, 8), QPointF(17, 10));
+            p.drawLine(QPointF(20, 3), QPointF(19, 5));
+            break;
+        case Glifo::juegos:
+            p.drawRoundedRect(QRectF(3, 7, 18, 11), 5, 5);
+            p.drawLine(QPointF(8, 10.5), QPointF(8, 14.5));
+            p.drawLine(QPointF(6, 12.5), QPointF(10, 12.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QPointF(15.5, 11), 1.3, 1.3);
+            p.drawEllipse(QPointF(17.5, 14), 1.3, 1.3);
+            break;
+        case Glifo::voz:
+            for (int i = 0; i < 5; ++i) {
+                const double h = (i == 2) ? 16 : (i % 2 ? 10 : 5);
+                p.drawLine(QPointF(4 + i * 4, 12 - h / 2), QPointF(4 + i * 4, 12 + h / 2));
+            }
+            break;
+    }
+}
+
+QPixmap mapa(Glifo g, const QColor& c, int lado, qreal escala) {
+    QPixmap px(QSize(lado, lado) * escala);
+    px.setDevicePixelRatio(escala);
+    px.fill(Qt::transparent);
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(lado / 24.0, lado / 24.0);
+    dibujar(p, g, c);
+    return px;
+}
+
+}  // namespace
+
+QIcon icono(Glifo glifo, QColor color, int lado) {
+    // Cards are made as they scroll into view: draw each icon once. UI thread only.
+    static QHash<quint64, QIcon> hechos;
+    const quint64 clave = (quint64(glifo) << 56) | (quint64(lado & 0xFFFFFF) << 32) | color.rgba();
+    if (auto it = hechos.constFind(clave); it != hechos.constEnd()) return *it;
+    QIcon i;
+    i.addPixmap(mapa(glifo, color, lado, 1.0));
+    i.addPixmap(mapa(glifo, color, lado, 2.0));
+    hechos.insert(clave, i);
+    return i;
+}
+
+}  // namespace glifos

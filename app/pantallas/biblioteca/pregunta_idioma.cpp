@@ -1,0 +1,60 @@
+#include "pantallas/biblioteca/pregunta_idioma.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "comun/dialogo_escena.h"
+#include "entorno.h"
+#include "l10n/idioma.h"
+#include "pantallas/biblioteca/formulario.h"
+
+QString PreguntaIdioma::preseleccion(const QString& detectado) {
+    for (const auto& [codigo, n] : idiomas())
+        if (codigo == detectado) return codigo;
+    return QStringLiteral("es");
+}
+
+QString PreguntaIdioma::nombre(const QString& detectado) {
+    for (const auto& [codigo, n] : idiomas())
+        if (codigo == detectado) return n;
+    return detectado;
+}
+
+PreguntaIdioma::PreguntaIdioma(const QString& titulo, const QString& detectado) {
+    const auto& t = l10n::tr();
+    setFixedWidth(420);
+    auto* capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+    formulario::titulo(capa, t.idiomaLetra());
+    formulario::parrafo(capa, t.pareceEstarSiNoEs(titulo, nombre(detectado)));
+    capa->addSpacing(16);
+    lista_ = formulario::lista();
+    const QString inicial = preseleccion(detectado);
+    for (const auto& [codigo, n] : idiomas()) {
+        lista_->addItem(n, codigo);
+        if (codigo == inicial) lista_->setCurrentIndex(lista_->count() - 1);
+    }
+    capa->addWidget(lista_);
+    confirmar_ = new QPushButton(t.confirmar());
+    formulario::botones(capa, nullptr, confirmar_);
+    connect(confirmar_, &QPushButton::clicked, this, [this] {
+        if (auto* d = DialogoEscena::de(this)) d->cerrar(lista_->currentData().toString());
+    });
+}
+
+DialogoEscena* PreguntaIdioma::abrir(QWidget* sobre, const QString& titulo,
+                                     const QString& detectado,
+                                     std::function<void(std::optional<QString>)> alCerrar) {
+    return DialogoEscena::abrir(
+        sobre, new PreguntaIdioma(titulo, detectado),
+        [alCerrar = std::move(alCerrar)](std::optional<QVariant> v) {
+            if (!alCerrar) return;
+            if (v)
+                alCerrar(v->toString());
+            else
+                alCerrar(std::nullopt);
+        },
+        /*cerrarFuera=*/false);
+}

@@ -1,0 +1,46 @@
+// The library grid: tiles 100 pixels high and 14 apart, as many columns as
+// fit tiles of at most 440 pixels. Only the tiles near the visible part of
+// the scrolling area exist as widgets; they are made by `fabrica` as rows
+// come into view and dropped as they leave, so a library of thousands of
+// songs costs a few dozen widgets and scrolls without stalls.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+
+class RejillaTarjetas : public QWidget {
+    Q_OBJECT
+  public:
+    using Fabrica = std::function<QWidget*(int indice)>;
+
+    RejillaTarjetas(int cuenta, Fabrica fabrica, QWidget* padre = nullptr);
+
+    int cuenta() const { return cuenta_; }
+    int columnas() const;
+    // The tile's box for the current width.
+    QRect caja(int indice) const;
+    // The tile widget, when it is made.
+    QWidget* tarjeta(int indice) const;
+    int tarjetasHechas() const { return static_cast<int>(hechas_.size()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  public Q_SLOTS:
+    // Makes the tiles of the rows near the visible part, drops the others.
+    void actualizar();
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+  private:
+    int filas(int columnas) const;
+
+    int cuenta_;
+    Fabrica fabrica_;
+    std::map<int, QWidget*> hechas_;
+};

@@ -1,0 +1,58 @@
+#include "pantallas/biblioteca/vacia.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "comun/boton_escena.h"
+#include "comun/escena.h"
+#include "comun/registro.h"
+#include "l10n/idioma.h"
+#include "pantallas/biblioteca/iconos.h"
+
+namespace {
+
+class CuadroNota : public QWidget {
+  public:
+    explicit CuadroNota(QWidget* padre) : QWidget(padre) { setFixedSize(84, 84); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Escena::degradadoAcento(0, width()));
+        p.drawRoundedRect(rect(), 24, 24);
+        glifos::icono(glifos::Glifo::musica, QColor::fromRgba(0xFF1A0A12), 40)
+            .paint(&p, rect().adjusted(22, 22, -22, -22));
+    }
+};
+
+}  // namespace
+
+Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padre)
+    : QWidget(padre), texto_(texto) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 40, 16, 40);
+    col->setSpacing(0);
+    col->addStretch();
+    col->addWidget(new CuadroNota(this), 0, Qt::AlignHCenter);
+    col->addSpacing(20);
+    auto* etiqueta = new QLabel(texto, this);
+    etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setWordWrap(true);
+    etiqueta->setAlignment(Qt::AlignCenter);
+    etiqueta->setFont(Escena::estilo(Escena::RolTexto::tituloMedio).fuente);
+    etiqueta->setMaximumWidth(460);
+    col->addWidget(etiqueta, 0, Qt::AlignHCenter);
+    col->addSpacing(20);
+    boton_ = new BotonEscena(glifos::icono(glifos::Glifo::mas, QColor::fromRgba(0xFF1A0A12), 18),
+                             l10n::tr().anadirCancion(), false, this);
+    connect(boton_, &BotonEscena::clicked, this, [alAnadir = std::move(alAnadir)] {
+        vigilar("vacia: anadir", [&] {
+            if (alAnadir) alAnadir();
+        });
+    });
+    col->addWidget(boton_, 0, Qt::AlignHCenter);
+    col->addStretch();
+}

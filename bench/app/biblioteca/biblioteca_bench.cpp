@@ -1,0 +1,215 @@
+// The library screen with 2000 songs: listing the song folders, building the
+// screen's model, the first paint of the screen and one scroll step.
+// Runs offscreen: QT_QPA_PLATFORM=offscreen unless already set.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "comun/escena.h"
+#include "comun/funciones_edicion.h"
+#include "comun/navegador.h"
+#include "comun/ventana.h"
+#include "entorno.h"
+#include "l10n/idioma.h"
+#include "pantallas/biblioteca/modelo_biblioteca.h"
+#include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/biblioteca/rejilla_tarjetas.h"
+#include "pantallas/biblioteca/tarjeta_cancion.h"
+#include "practica/historial.h"
+
+namespace {
+
+constexpr int kCanciones = 2000;
+
+// One data folder with 2000 song folders (manifests only: the listing reads
+// nothing else) and an attempt history of 500 attempts.
+struct Datos {
+    QTemporaryDir carpeta;
+    std::unique_ptr<Entorno> entorno;
+
+    Datos() {
+        qputenv("APPDATA", (carpeta.path() + "/roaming").toUtf8());
+        qputenv("LOCALAPPDATA", (carpeta.path() + "/local").toUtf8());
+        entorno = std::make_unique<Entorno>();
+        const QString canciones = entorno->biblioteca().carpetaCanciones();
+        for (int i = 0; i < kCanciones; ++i) {
+            const QString id = QStringLiteral("cancion%1").arg(i, 4, 10, QLatin1Char('0'));
+            QDir().mkpath(canciones + "/" + id);
+            QFile f(canciones + "/" + id + "/manifest.json");
+            f.open(QIODevice::WriteOnly);
+            f.write(
+                QStringLiteral(
+                    R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %2",)"
+                    R"("artista":"Intérprete %3","duracion_s":%4,"pistas":{"instrumental":)"
+                    R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{}})")
+                    .arg(id)
+                    .arg((i * 7919) % kCanciones)
+                    .arg(i % 97)
+                    .arg(120 + i % 180)
+                    .toUtf8());
+        }
+        for (int i = 0; i < 500; ++i) {
+            Intento a;
+            a.cancion = QStringLiteral("cancion%1").arg(i * 3, 4, 10, QLatin1Char('0'));
+            a.fecha = desdeLocal(2026, 1 + i % 12, 1 + i % 28, 12);
+            a.total = (i * 37) % 10000;
+            entorno->historial().anadir(a, std::nullopt);
+        }
+    }
+};
+
+Datos& datos() {
+    static Datos d;
+    return d;
+}
+
+void listar(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    for (auto _ : s) {
+        auto c = e.canciones();
+        benchmark::DoNotOptimize(c.data());
+        if (c.size() != kCanciones) {
+            s.SkipWithError(("wrong count " + std::to_string(c.size())).c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(listar)->Unit(benchmark::kMillisecond);
+
+void listarYModelo(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    for (auto _ : s) {
+        ModeloBiblioteca m(e.canciones(), &e.historial(), QString());
+        benchmark::DoNotOptimize(m.todas().data());
+    }
+}
+BENCHMARK(listarYModelo)->Unit(benchmark::kMillisecond);
+
+// A window with the library screen, shown once.
+struct Ventanita {
+    QMainWindow ventana;
+    PantallaBiblioteca* pantalla = new PantallaBiblioteca;
+    explicit Ventanita(Entorno& e) {
+        ventana.setObjectName(QString::fromLatin1(Ventana::kNombre));
+        auto* scope = new EntornoScope(e);
+        auto* nav = new Navegador;
+        scope->ponerHijo(nav);
+        ventana.setCentralWidget(scope);
+        nav->raiz(pantalla);
+        ventana.resize(1280, 800);
+    }
+};
+
+void asentar() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// From an empty window to the first painted frame of the whole screen.
+void primeraPintura(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    for (auto _ : s) {
+        Ventanita v(e);
+        v.ventana.show();
+        asentar();
+        QPixmap px = v.ventana.grab();
+        benchmark::DoNotOptimize(px.cacheKey());
+        s.PauseTiming();
+        s.counters["tarjetas"] =
+            v.pantalla->rejilla() ? v.pantalla->rejilla()->tarjetasHechas() : 0;
+        s.ResumeTiming();
+    }
+}
+BENCHMARK(primeraPintura)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A rebuild as the environment's change notice triggers it, painted.
+void reconstruirYPintar(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    Ventanita v(e);
+    v.ventana.show();
+    asentar();
+    for (auto _ : s) {
+        v.pantalla->reconstruir();
+        asentar();
+        QPixmap px = v.ventana.grab();
+        benchmark::DoNotOptimize(px.cacheKey());
+    }
+}
+BENCHMARK(reconstruirYPintar)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One scroll step of about a row, painted: what a frame of scrolling costs.
+void desplazar(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    Ventanita v(e);
+    v.ventana.show();
+    asentar();
+    QScrollBar* barra = v.pantalla->desplazamiento()->verticalScrollBar();
+    int paso = 0;
+    for (auto _ : s) {
+        barra->setValue((paso++ * 120) % std::max(1, barra->maximum()));
+        QCoreApplication::processEvents();
+        QPixmap px = v.pantalla->desplazamiento()->viewport()->grab();
+        benchmark::DoNotOptimize(px.cacheKey());
+    }
+    s.counters["tarjetas"] = v.pantalla->rejilla()->tarjetasHechas();
+    s.counters["recorrido_px"] = barra->maximum();
+}
+BENCHMARK(desplazar)->Unit(benchmark::kMillisecond);
+
+// The same step without the paint: making and placing the tiles that come
+// into view.
+void desplazarSinPintar(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    Ventanita v(e);
+    v.ventana.show();
+    asentar();
+    QScrollBar* barra = v.pantalla->desplazamiento()->verticalScrollBar();
+    int paso = 0;
+    for (auto _ : s) {
+        barra->setValue((paso++ * 120) % std::max(1, barra->maximum()));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(desplazarSinPintar)->Unit(benchmark::kMillisecond);
+
+// One song card made, laid out and painted, as the grid makes them.
+void hacerTarjeta(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    ModeloBiblioteca m(e.canciones(), &e.historial(), QString());
+    const auto menu = ModeloBiblioteca::menu(funcionesEdicion());
+    QWidget padre;
+    padre.resize(460, 120);
+    padre.show();
+    int i = 0;
+    for (auto _ : s) {
+        auto* t = new TarjetaCancion(m.todas()[i++ % m.todas().size()], menu, {}, {}, &padre);
+        t->setGeometry(0, 0, 440, 100);
+        t->show();
+        QPixmap px = t->grab();
+        benchmark::DoNotOptimize(px.cacheKey());
+        delete t;
+    }
+}
+BENCHMARK(hacerTarjeta)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Escena::aplicar(app, Escena::tema());
+    l10n::ponerIdioma(QString("es"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,334 @@
+// The library screen as the user sees it: both layouts at the breakpoint,
+// header count, featured card, empty placeholder, job cards, card menus, and
+// screenshots of a library with several songs.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "arnes_biblioteca.h"
+#include "comun/boton_escena.h"
+#include "comun/texto_degradado.h"
+#include "pantallas/biblioteca/barra_lateral.h"
+#include "pantallas/biblioteca/destacada.h"
+#include "pantallas/biblioteca/rejilla_tarjetas.h"
+#include "pantallas/biblioteca/tarjeta_cancion.h"
+#include "pantallas/biblioteca/tarjeta_trabajo.h"
+#include "pantallas/biblioteca/texto_cortado.h"
+#include "pantallas/biblioteca/vacia.h"
+
+namespace {
+
+class PantallaPrueba : public arnes::Prueba {
+  protected:
+    // Four songs, attempts that make "Luna" the featured one.
+    void biblioteca() {
+        importar("luna", "Luna de papel", "Ana Belén");
+        importar("brisa", "Brisa");
+        importar("cielo", "Cielo rojo", "Los Ríos");
+        importar("deseo", "Deseo que dure para siempre jamás", "Orquesta del Sur");
+        intento("cielo", 7000, desdeLocal(2026, 1, 2, 12));
+        intento("luna", 5400, desdeLocal(2026, 1, 3, 12));
+    }
+
+    QString cuenta() const {
+        auto* l = pantalla->findChild<QLabel*>("cuentaCanciones");
+        return l ? l->text() : QString("<none>");
+    }
+    template <class T>
+    std::vector<T*> visibles() const {
+        std::vector<T*> v;
+        for (T* w : pantalla->findChildren<T*>())
+            if (w->isVisible()) v.push_back(w);
+        return v;
+    }
+    void buscar(const QString& texto) {
+        pantalla->campoBusqueda()->setText(texto);
+        asentar();
+    }
+    void captura(const QString& nombre) {
+        const QString ruta = velisto::prueba::carpetaArtefactos() + "/" + nombre + ".png";
+        ASSERT_TRUE(ventana->grab().save(ruta)) << ruta.toStdString();
+    }
+};
+
+}  // namespace
+
+TEST_F(PantallaPrueba, PuntoDeCorteEntreLasDosDisposiciones) {
+    biblioteca();
+    mostrar(900, 700);
+    EXPECT_TRUE(pantalla->amplio());
+    EXPECT_EQ(visibles<BarraLateral>().size(), 1u);
+    EXPECT_EQ(cuenta(), "4 canciones listas para cantar");
+    EXPECT_FALSE(pantalla->findChild<BotonEscena*>("anadirFlotante"));
+
+    ventana->resize(899, 700);
+    asentar();
+    EXPECT_FALSE(pantalla->amplio());
+    EXPECT_TRUE(visibles<BarraLateral>().empty());
+    EXPECT_EQ(cuenta(), "<none>") << "no header in the narrow layout";
+    auto* flotante = pantalla->findChild<BotonEscena*>("anadirFlotante");
+    ASSERT_TRUE(flotante);
+    EXPECT_TRUE(flotante->isVisible());
+    EXPECT_EQ(flotante->text(), "Añadir canción");
+    // The import button of the title bar; the other entries wait for their screens.
+    QStringList ayudas;
+    for (auto* b : visibles<QToolButton>())
+        if (!b->toolTip().isEmpty()) ayudas << b->toolTip();
+    EXPECT_EQ(ayudas, QStringList{"Importar paquete"});
+
+    ventana->resize(1000, 700);
+    asentar();
+    EXPECT_TRUE(pantalla->amplio());
+}
+
+TEST_F(PantallaPrueba, CabeceraBusquedaYDestacada) {
+    biblioteca();
+    mostrar(1280, 800);
+    auto* destacada = pantalla->findChild<Destacada*>("destacada");
+    ASSERT_TRUE(destacada);
+    ASSERT_TRUE(destacada->puntos());
+    EXPECT_EQ(destacada->puntos()->texto(), "5400");
+    EXPECT_TRUE(destacada->botonCantar()->isHidden()) << "no singing screen yet: no sing button";
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 4);
+    EXPECT_EQ(pantalla->rejilla()->columnas(), 3);  // (1280 - 248 - 80) / 454, rounded up
+
+    // The count ignores the search; a search hides the featured card.
+    QLineEdit* campo = pantalla->campoBusqueda();
+    buscar("rojo los");
+    // Typing rebuilds the body, never the field being typed into.
+    EXPECT_EQ(pantalla->campoBusqueda(), campo);
+    EXPECT_EQ(cuenta(), "4 canciones listas para cantar");
+    EXPECT_FALSE(pantalla->findChild<Destacada*>("destacada"));
+    ASSERT_TRUE(pantalla->rejilla());
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 1);
+
+    // No match and no job: the same placeholder as an empty library.
+    buscar("zzz");
+    auto vacias = visibles<Vacia>();
+    ASSERT_EQ(vacias.size(), 1u);
+    EXPECT_EQ(vacias[0]->texto(),
+              "Añade una canción para empezar: se separa la voz y se saca la letra.");
+    EXPECT_FALSE(pantalla->rejilla());
+
+    // A job shows even when no song matches, with the caption.
+    trabajos.lista.push_back({"Nueva", "Separando la voz", 0.42, std::nullopt});
+    Q_EMIT trabajos.cambiado();
+    asentar();
+    EXPECT_TRUE(visibles<Vacia>().empty());
+    ASSERT_TRUE(pantalla->rejilla());
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 1);
+}
+
+TEST_F(PantallaPrueba, BibliotecaVaciaMuestraElMarcador) {
+    mostrar(1280, 800);
+    EXPECT_EQ(cuenta(), "Aún no tienes canciones");
+    EXPECT_EQ(visibles<Vacia>().size(), 1u);
+    EXPECT_FALSE(pantalla->findChild<Destacada*>("destacada"));
+}
+
+TEST_F(PantallaPrueba, TarjetasDeTrabajoYSuCierre) {
+    importar("brisa", "Brisa");
+    trabajos.lista.push_back({"Corre", "Separando la voz", 0.426, std::nullopt});
+    trabajos.lista.push_back({"Falla", "", std::nullopt, QString("Sin conexión")});
+    mostrar(1280, 800);
+    ASSERT_TRUE(pantalla->rejilla());
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 3);  // jobs first, then the song
+    auto* corre = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(0));
+    auto* falla = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(1));
+    ASSERT_TRUE(corre && falla);
+    EXPECT_TRUE(qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(2)));
+    EXPECT_EQ(TarjetaTrabajo::linea(trabajos.lista[0]), "Separando la voz · 43 %");
+    EXPECT_EQ(TarjetaTrabajo::linea({"x", "En cola", std::nullopt, std::nullopt}), "En cola · 0 %");
+    EXPECT_EQ(TarjetaTrabajo::linea(trabajos.lista[1]), "Sin conexión");
+    EXPECT_FALSE(corre->botonCerrar()) << "only a failed job can be closed";
+    ASSERT_TRUE(falla->botonCerrar());
+    falla->botonCerrar()->click();
+    asentar();
+    ASSERT_EQ(trabajos.lista.size(), 1u);
+    EXPECT_EQ(trabajos.lista[0].titulo, "Corre");
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 2);
+}
+
+TEST_F(PantallaPrueba, MenuDeLaTarjetaSegunElEditor) {
+    importar("brisa", "Brisa");
+    mostrar(1280, 800);
+    auto entradas = [&] {
+        auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(0));
+        QStringList v;
+        if (t)
+            for (QAction* a : t->menu()->actions()) v << a->data().toString();
+        return v;
+    };
+    // Without a lyrics editor to open, no "letra" entry in any edition.
+    EXPECT_EQ(entradas(), QStringList({"datos", "borrar"}));
+    int abiertos = 0;
+    PantallaBiblioteca::Destinos d;
+    d.editorLetra = [&](const Cancion&) {
+        ++abiertos;
+        return new Pantalla;
+    };
+    pantalla->ponerDestinos(d);
+    asentar();
+    const QStringList esperadas = funcionesEdicion().editorLetra
+                                      ? QStringList({"datos", "letra", "borrar"})
+                                      : QStringList({"datos", "borrar"});
+    EXPECT_EQ(entradas(), esperadas);
+    if (funcionesEdicion().editorLetra) {
+        auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(0));
+        t->menu()->actions()[1]->trigger();
+        EXPECT_EQ(abiertos, 1);
+        EXPECT_EQ(nav->profundidad(), 2);
+    }
+}
+
+TEST_F(PantallaPrueba, LasEntradasAparecenConSusPantallas) {
+    mostrar(1280, 800);
+    auto* barra = pantalla->findChild<BarraLateral*>();
+    ASSERT_TRUE(barra);
+    EXPECT_EQ(barra->botones().size(), 1u) << "only the package import";
+    int ajustes = 0;
+    PantallaBiblioteca::Destinos d;
+    d.ajustes = [&] {
+        ++ajustes;
+        return new Pantalla;
+    };
+    pantalla->ponerDestinos(d);
+    asentar();
+    barra = nullptr;
+    for (auto* b : visibles<BarraLateral>()) barra = b;
+    ASSERT_TRUE(barra);
+    ASSERT_EQ(barra->botones().size(), 2u);
+    EXPECT_EQ(barra->botones()[0]->text(), "Ajustes");
+    barra->botones()[0]->click();
+    EXPECT_EQ(ajustes, 1);
+    EXPECT_EQ(nav->profundidad(), 2);
+}
+
+TEST_F(PantallaPrueba, SinArtistaSoloLaDuracion) {
+    importar("brisa", "Brisa");
+    mostrar(1280, 800);
+    auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(0));
+    ASSERT_TRUE(t);
+    QStringList textos;
+    for (auto* c : t->findChildren<TextoCortado*>()) textos << c->texto();
+    ASSERT_GE(textos.size(), 2);
+    EXPECT_EQ(textos[0], "Brisa");
+    EXPECT_FALSE(textos[1].contains("·")) << textos[1].toStdString();
+    EXPECT_EQ(textos[1], formatoTiempo(pantalla->modelo()->todas()[0].duracion));
+}
+
+TEST_F(PantallaPrueba, CapturasAnchaYEstrecha) {
+    biblioteca();
+    trabajos.lista.push_back({"Bésame mucho", "Separando la voz", 0.42, std::nullopt});
+    trabajos.lista.push_back(
+        {"Canción rota", "", std::nullopt, QString("No se pudo arrancar el procesado")});
+    mostrar(1280, 800);
+    PantallaBiblioteca::Destinos d;
+    d.cantar = [](const Cancion&) { return new Pantalla; };
+    pantalla->ponerDestinos(d);
+    asentar();
+    auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(3));
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->insignia()) << "Cielo rojo has a gold medal";
+    EXPECT_EQ(t->insignia()->toolTip(), "Dominada: oro");
+    captura("biblioteca_ancha");
+    ventana->resize(600, 900);
+    asentar();
+    captura("biblioteca_estrecha");
+}
+
+TEST_F(PantallaPrueba, TocarUnaTarjetaCantaYAlVolverSeReconstruye) {
+    importar("brisa", "Brisa");
+    mostrar(1280, 800);
+    std::vector<QString> cantadas;
+    Pantalla* cantar = nullptr;
+    PantallaBiblioteca::Destinos d;
+    d.cantar = [&](const Cancion& c) {
+        cantadas.push_back(c.id());
+        return cantar = new Pantalla;
+    };
+    pantalla->ponerDestinos(d);
+    asentar();
+    EXPECT_FALSE(pantalla->findChild<Destacada*>("destacada"));
+    auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(0));
+    ASSERT_TRUE(t);
+    // The menu button does not sing; the rest of the card does.
+    QTest::mouseClick(t->botonMenu(), Qt::LeftButton);
+    t->menu()->close();
+    EXPECT_TRUE(cantadas.empty());
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 2));
+    ASSERT_EQ(cantadas, std::vector<QString>{"brisa"});
+    ASSERT_EQ(nav->cima(), cantar);
+    // An attempt stored while singing shows when the library is back.
+    intento("brisa", 6600, desdeLocal(2026, 5, 1, 20));
+    cantar->cerrar();
+    asentar();
+    auto* destacada = pantalla->findChild<Destacada*>("destacada");
+    ASSERT_TRUE(destacada);
+    ASSERT_TRUE(destacada->puntos());
+    EXPECT_EQ(destacada->puntos()->texto(), "6600");
+    destacada->botonCantar()->click();
+    EXPECT_EQ(cantadas.size(), 2u);
+}
+
+TEST_F(PantallaPrueba, CambioDeIdiomaReleeLosTextos) {
+    importar("brisa", "Brisa");
+    mostrar(1280, 800);
+    EXPECT_EQ(cuenta(), "1 canción lista para cantar");
+    l10n::ponerIdioma(QString("en"));
+    nav->retraducirTodo();
+    asentar();
+    EXPECT_EQ(cuenta(), "1 song ready to sing");
+    EXPECT_EQ(pantalla->campoBusqueda()->placeholderText(), "Search");
+    l10n::ponerIdioma(QString("es"));
+}
+
+TEST_F(PantallaPrueba, CapturasDeLosDialogos) {
+    biblioteca();
+    mostrar(1280, 800);
+    pantalla->editarDatos(entorno->canciones()[0]);
+    asentar();
+    captura("biblioteca_dialogo_datos");
+    dialogo()->cerrar();
+    asentar();
+    trabajos.pregunta("Bésame mucho", "fr", [](std::optional<QString>) {});
+    asentar();
+    captura("biblioteca_pregunta_idioma");
+    dialogo()->cerrar();
+    asentar();
+    qputenv("VELISTO_PROCESADO", (base + "/procesado").toUtf8());
+    QDir().mkpath(base + "/procesado/python");
+    QFile(base + "/procesado/python/python.exe").open(QIODevice::WriteOnly);
+    dialogos_->respuestas = {QString("/música/07 - Bésame mucho.mp3")};
+    pantalla->anadir();
+    asentar();
+    captura("biblioteca_nueva_cancion");
+    dialogo()->cerrar();
+    asentar();
+    pantalla->borrar(entorno->canciones()[1]);
+    asentar();
+    captura("biblioteca_borrar");
+    dialogo()->cerrar();
+    pantalla->aviso(l10n::tr().importada("Luna de papel"));
+    asentar();
+    captura("biblioteca_aviso");
+}
+
+TEST_F(PantallaPrueba, ManifiestoRotoNoTumbaLaPantalla) {
+    importar("brisa", "Brisa");
+    // A song folder whose manifest has a title but no usable duration.
+    const QString roto = entorno->biblioteca().carpetaCanciones() + "/rota";
+    ASSERT_TRUE(QDir().mkpath(roto));
+    QFile f(roto + "/manifest.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"formato":"velisto-paquete","version_formato":1,"id":"rota","titulo":"Rota",)"
+            R"("duracion_s":null})");
+    f.close();
+    mostrar(1280, 800);
+    EXPECT_EQ(cuenta(), "1 canción lista para cantar");
+    ASSERT_TRUE(pantalla->rejilla());
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 1);
+}
