@@ -1,8 +1,16 @@
 #include "inicio.h"
 
-#include "comun/pantalla.h"
+#include "comun/funciones_edicion.h"
 #include "entorno.h"
+#include "pantallas/ajustes/pantalla_ajustes.h"
+#include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/editor_letra/pantalla_editor_letra.h"
 
 Pantalla* pantallaInicio(Entorno&) {
-    return new Pantalla;
+    auto* biblioteca = new PantallaBiblioteca;
+    PantallaBiblioteca::Destinos d;
+    d.ajustes = [] { return new PantallaAjustes; };
+    d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };
+    biblioteca->ponerDestinos(std::move(d));
+    return biblioteca;
 }
