@@ -10,6 +10,7 @@
 #include "comun/navegador.h"
 #include "comun/pantalla.h"
 #include "entorno.h"
+#include "inicio.h"
 #include "l10n/idioma.h"
 #include "soporte/app_qt.h"
 #include "soporte/fixtures.h"
@@ -84,4 +85,31 @@ TEST(AppVelisto, LaVentanaSeCierraCuandoElEntornoHaCerrado) {
     EXPECT_EQ(cerrando.count(), 1);
     EXPECT_TRUE(velisto::prueba::esperar([&] { return !raiz.isVisible(); }));
     EXPECT_TRUE(entorno.cerrado());
+}
+
+// The real first screen over a library with songs, in this build's edition,
+// saved for a person to look at.
+TEST(AppVelisto, CapturaDeLaRaizConCanciones) {
+    appQt();
+    DatosPropios datos;
+    Entorno entorno(OpcionesEntorno{.audioNulo = true});
+    entorno.ajustes().preparado = true;
+    for (const char* titulo : {"Canción de prueba", "La bamba", "Hola"}) {
+        const std::string id = std::to_string(std::hash<std::string>{}(titulo) % 100000);
+        const std::string paquete = velisto::prueba::fixture(
+            "raiz-" + id + ".velisto", "python3 '" VELISTO_FUENTES "/scripts/hacer_paquete.py' --id c" +
+                                           id + " --titulo '" + titulo + "' {} >/dev/null");
+        ASSERT_FALSE(paquete.empty());
+        entorno.biblioteca().importar(QString::fromStdString(paquete));
+    }
+    AppVelisto raiz(entorno, pantallaInicio);
+    QSignalSpy primer(&raiz, &AppVelisto::primerCuadro);
+    raiz.resize(1280, 800);
+    raiz.show();
+    ASSERT_TRUE(primer.wait(5000));
+    QTest::qWait(50);
+    const QString ruta = velisto::prueba::carpetaArtefactos() + QStringLiteral("/raiz_") +
+                         QStringLiteral(VELISTO_EDICION) + QStringLiteral(".png");
+    EXPECT_TRUE(raiz.grab().save(ruta));
+    EXPECT_EQ(raiz.navegador().profundidad(), 1);
 }
