@@ -15,6 +15,8 @@ paquetes=(
   qt6-base-dev qt6-websockets-dev libgl-dev nlohmann-json3-dev libzip-dev fonts-dejavu-core
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
+  # locale sources, so a test can build a comma-decimal locale with localedef
+  locales
   # running the application without a display
   xvfb xauth
 )

@@ -4,6 +4,7 @@
 // accompaniment changes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -82,7 +83,7 @@ static void BM_Convergencia(benchmark::State& st) {
     const int64_t d = vn::EtapaEco::retardo_para(kTasaEco, 0.1);
     std::vector<float> mic(salida.size(), 0.0f);
     for (size_t i = static_cast<size_t>(d); i < mic.size(); ++i) mic[i] = filtrada[i - d];
-    double inicio = 0, cambio = 0;
+    double inicio = 0, cambio = 0, inicio30 = 0, cambio30 = 0, peor = 0;
     for (auto _ : st) {
         vn::EtapaEco etapa(kTasaEco);
         std::atomic<float> at{0};
@@ -100,8 +101,20 @@ static void BM_Convergencia(benchmark::State& st) {
         }
         inicio = convergencia(mic, voz, 0, 8 * kTasaEco, 20.0);
         cambio = convergencia(mic, voz, 8 * kTasaEco, 16 * kTasaEco, 20.0);
+        inicio30 = convergencia(mic, voz, 0, 8 * kTasaEco, 30.0);
+        cambio30 = convergencia(mic, voz, 8 * kTasaEco, 16 * kTasaEco, 30.0);
+        // The worst quarter second right after the change.
+        peor = 1e9;
+        for (size_t i = 8 * kTasaEco; i < 9 * kTasaEco; i += kTasaEco / 100)
+            peor = std::min(peor, decibelios(energia(mic, i, i + kTasaEco / 4),
+                                             energia(voz, i, i + kTasaEco / 4)));
     }
+    // Seconds until the attenuation over 0.25 s reaches 20 (30) dB and holds
+    // for a second; 0.25 after the change means it never fell below.
     st.counters["inicio_20dB_s"] = inicio;
     st.counters["cambio_20dB_s"] = cambio;
+    st.counters["inicio_30dB_s"] = inicio30;
+    st.counters["cambio_30dB_s"] = cambio30;
+    st.counters["cambio_peor_dB"] = peor;
 }
 BENCHMARK(BM_Convergencia)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -44,7 +44,7 @@ inline void cargar(v8& v, const float* p) {
 // in f32 in ascending j, exactly as the plain double loop would. The lags are
 // computed 32 at a time across vector lanes, so each lane keeps its own
 // sequential sum and the result does not depend on the vector width.
-__attribute__((target_clones("avx2", "default"))) void diferencias(const float* x, float* d) {
+inline __attribute__((always_inline)) void diferencias_cuerpo(const float* x, float* d) {
     constexpr int32_t ancho = 32;
     static_assert(DetectorTono::retardo_max % ancho == 0);
     for (int32_t t0 = 1; t0 <= DetectorTono::retardo_max; t0 += ancho) {
@@ -70,6 +70,24 @@ __attribute__((target_clones("avx2", "default"))) void diferencias(const float* 
         std::memcpy(d + t0 - 1 + 24, &a3, sizeof a3);
     }
 }
+
+// The same loop built twice, for AVX2 and for the baseline x86-64 vector
+// unit; both give the same bits (no fused multiply-add, same order per lane).
+// Chosen once by a plain CPU check rather than an ifunc resolver, which
+// the sanitizers' run-time cannot cope with.
+__attribute__((target("avx2"))) void diferencias_avx2(const float* x, float* d) {
+    diferencias_cuerpo(x, d);
+}
+void diferencias_base(const float* x, float* d) {
+    diferencias_cuerpo(x, d);
+}
+using FuncionDiferencias = void (*)(const float*, float*);
+FuncionDiferencias elegir_diferencias() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? diferencias_avx2 : diferencias_base;
+}
+// Chosen at load time, so the analysis never pays for the check.
+const FuncionDiferencias diferencias = elegir_diferencias();
 
 }  // namespace
 

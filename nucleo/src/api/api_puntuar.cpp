@@ -1,5 +1,6 @@
 // Offline scoring of a recorded take: the same pitch tracker and scorer as
 // the live path, run on the caller's thread with components of its own.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,7 +36,12 @@ int32_t puntuar(const char* ruta, double inicio, double tempo, float transposici
     vn::DetectorTono detector(senal.tasa, vn::DetectorTono::umbral_defecto);
     std::vector<vn::TramaTono> tramas;
     tramas.reserve(senal.muestras.size() / (senal.tasa / 100) + 1);
-    detector.analizar(senal.muestras.data(), senal.muestras.size(), tramas);
+    // Handed over in pieces: the frames are the same as in one call, and the
+    // tracker's input buffer stays small instead of copying the whole take.
+    constexpr size_t pieza = 65536;
+    for (size_t i = 0; i < senal.muestras.size(); i += pieza)
+        detector.analizar(senal.muestras.data() + i, std::min(pieza, senal.muestras.size() - i),
+                          tramas);
     senal.muestras = {};
 
     vn::Puntuador puntuador(vn::notas_desde_vn(notas, n_notas),

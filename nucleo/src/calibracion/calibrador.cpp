@@ -12,8 +12,11 @@ Calibrador::Calibrador(int32_t tasa)
 }
 
 void Calibrador::solicitar() {
-    calibracion_estado_.store(0);
+    // The request before the state: a worker finishing the previous run
+    // re-checks the request after publishing, so it cannot leave its stale
+    // result standing over this one (see disparar).
     pedir_calibracion_.store(1);
+    calibracion_estado_.store(0);
 }
 
 int32_t Calibrador::estado(double* latencia, double* dispersion) const {
@@ -26,9 +29,13 @@ int32_t Calibrador::estado(double* latencia, double* dispersion) const {
 }
 
 bool Calibrador::tomar_solicitud(int64_t reloj, int64_t& inicio_clics) {
-    if (pedir_calibracion_.exchange(0) == 0) return false;
+    if (pedir_calibracion_.load() == 0) return false;
+    // The start is published before the request is cleared, so at every
+    // moment one of the two shows that a run is pending. A request made in
+    // between is served by this very run, which starts after it.
     inicio_clics = reloj;
     calibracion_inicio_.store(reloj);
+    pedir_calibracion_.store(0);
     return true;
 }
 
@@ -62,7 +69,7 @@ bool Calibrador::disparar(int64_t capturadas, int64_t voz_base, const std::vecto
 
     const int64_t desde = s - voz_base;
     if (desde < 0 || desde + plan_.ventana > static_cast<int64_t>(voz.size())) {
-        calibracion_estado_.store(-1);
+        publicar(-1);
         return true;
     }
     const ResultadoCalibracion r =
@@ -74,8 +81,16 @@ bool Calibrador::disparar(int64_t capturadas, int64_t voz_base, const std::vecto
         calibracion_latencia_.store(r.retardo_s);
         calibracion_dispersion_.store(r.dispersion_ms);
     }
-    calibracion_estado_.store(r.fiable ? 1 : -1);
+    publicar(r.fiable ? 1 : -1);
     return true;
+}
+
+void Calibrador::publicar(int32_t estado) {
+    calibracion_estado_.store(estado);
+    // A restart asked for while this run was being analysed: the state
+    // belongs to the new run, which is running.
+    if (pedir_calibracion_.load() != 0 || calibracion_inicio_.load() >= 0)
+        calibracion_estado_.compare_exchange_strong(estado, 0);
 }
 
 }  // namespace vn

@@ -59,6 +59,8 @@ class Calibrador {
     bool disparar(int64_t capturadas, int64_t voz_base, const std::vector<float>& voz);
 
   private:
+    void publicar(int32_t estado);  // worker: the state of a finished run
+
     int32_t tasa_;
     PlanClics plan_;
     std::vector<float> clic_;

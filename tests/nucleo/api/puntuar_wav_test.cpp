@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,4 +189,24 @@ TEST(PuntuarWav, EntradasNoFinitas) {
     EXPECT_EQ(vn_puntuar_wav(ruta.c_str(), 0, 1, 0, 1, nullptr, 12, nullptr, -3, &r, nullptr, 0),
               0);
     EXPECT_EQ(r.total, 0);
+}
+
+// Regression: a take whose recording was cut short by a crash still has its
+// provisional header (RIFF size 36, data size 0); it used to score as an
+// empty take.
+TEST(PuntuarWav, TomaCortadaConTamanoCeroPuntua) {
+    const std::string entera = tomaCantada(0);
+    std::ifstream f(entera, std::ios::binary);
+    std::vector<char> b{std::istreambuf_iterator<char>(f), {}};
+    ASSERT_GT(b.size(), 44u);
+    ASSERT_EQ(std::string(b.data() + 36, 4), "data");  // sox wrote the plain 44-byte header
+    const uint32_t treinta_y_seis = 36, cero = 0;
+    std::memcpy(b.data() + 4, &treinta_y_seis, 4);
+    std::memcpy(b.data() + 40, &cero, 4);
+    const std::string cortada = carpetaTemporal("puntuar_cortada") + "/toma.wav";
+    std::ofstream(cortada, std::ios::binary)
+        .write(b.data(), static_cast<std::streamsize>(b.size()));
+    VnResultado r{};
+    EXPECT_EQ(puntuar(cortada, 1, &r), 3);
+    EXPECT_EQ(r.total, 10000);
 }

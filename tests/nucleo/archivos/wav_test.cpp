@@ -193,7 +193,7 @@ TEST(Wav, ArchivosHechosAMano) {
         {"fmt cortado por el final del archivo",
          [] {
              auto b = Riff().trozo("fmt ", fmt(1, 1, 8000, 16)).b;
-             b.resize(b.size() - 6);
+             b.erase(b.end() - 6, b.end());
              return b;
          }(),
          "WAV sin datos", {}},

@@ -134,7 +134,7 @@ TEST(Calibrador, PedirOtraVezReiniciaLosClicsYSigueEnCurso) {
 
 TEST(Calibrador, LosClicsCaenEnSuSitioConCualquierBloque) {
     const auto plan = vn::PlanClics::para(R);
-    const auto& clic = vn::Calibrador(R).clic();
+    const auto clic = vn::generar_clic(R);
     for (int32_t n : {1024, 480, 37}) {
         vn::Calibrador cal(R);
         int64_t inicio = -1, reloj = 1000;
