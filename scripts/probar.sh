@@ -3,7 +3,7 @@
 #   build/        the pro edition, with the benchmarks built (not run)
 #   build-party/  the party edition, its application tests
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, the core's tests
-#   build-tsan/   ThreadSanitizer, the threaded tests (label "hilos")
+#   build-tsan/   ThreadSanitizer, the threaded tests (labels matching "hilos")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar.sh
@@ -53,12 +53,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   probar build-asan -L nucleo
 
 construir build-tsan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=thread
-if ctest --test-dir build-tsan -N -L hilos | grep -q 'Test *#'; then
-  # Address-space randomisation wider than the TSan runtime expects makes it
-  # abort at start on some kernels: run the suite with randomisation off.
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 PREFIJO="setarch $(uname -m) -R" \
-    probar build-tsan -L hilos
-fi
+# Address-space randomisation wider than the TSan runtime expects makes it
+# abort at start on some kernels: run the suite with randomisation off.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 PREFIJO="setarch $(uname -m) -R" \
+  probar build-tsan -L hilos
 
 echo
 echo "velisto: $aprobadas passed, $fallidas failed"

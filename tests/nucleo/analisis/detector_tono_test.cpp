@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analisis/matematica.h"
 #include "soporte/analisis_senales.h"
 #include "soporte/fixtures.h"
 
@@ -276,4 +278,101 @@ TEST(DetectorTono, CoincideConAubiopitch) {
     }
     ASSERT_GT(comunes, 50);
     EXPECT_GT(coinciden, comunes * 9 / 10) << coinciden << " of " << comunes;
+}
+
+namespace {
+
+// The tracker written out plainly, one formula at a time: filter design,
+// decimation by the position and fraction of each output, and YIN with
+// scalar loops. The tracker's vector and batched loops must give its bits.
+std::vector<TramaTono> referenciaDirecta(const vn::SenalWav& s) {
+    const int tasa = s.tasa;
+    std::vector<float> y;
+    if (tasa == 16000) {
+        y = s.muestras;
+    } else {
+        const double pi = 3.14159265358979323846, fc = 7000.0 / tasa;
+        std::vector<float> h(63);
+        for (int i = -31; i <= 31; ++i)
+            h[i + 31] =
+                static_cast<float>((i == 0 ? 2 * fc : vn::seno(2 * pi * fc * i) / (pi * i)) *
+                                   (0.5 + 0.5 * vn::coseno(pi * i / 32.0)));
+        double suma = 0;
+        for (float t : h) suma += t;
+        for (float& t : h) t = static_cast<float>(t / suma);
+        const int64_t n = static_cast<int64_t>(s.muestras.size());
+        auto filtrado = [&](int64_t c) {
+            float v = 0;
+            for (int j = 0; j < 63; ++j)
+                if (c + 31 - j >= 0) v += h[j] * s.muestras[c + 31 - j];
+            return v;
+        };
+        for (int64_t k = 0;; ++k) {
+            const int64_t p = k * tasa / 16000;
+            if (p + 32 >= n) break;
+            const float fase = static_cast<float>((k * tasa) % 16000) / 16000;
+            const float y0 = filtrado(p), y1 = filtrado(p + 1);
+            y.push_back(y0 + (y1 - y0) * fase);
+        }
+    }
+    std::vector<TramaTono> out;
+    for (size_t n = 0; 160 * n + 832 <= y.size(); ++n) {
+        const float* x = y.data() + 160 * n;
+        TramaTono t;
+        t.tiempo = (160.0 * n + 256) / 16000;
+        double e = 0;
+        for (int j = 0; j < 512; ++j) e += static_cast<double>(x[j]) * x[j];
+        t.rms = static_cast<float>(std::sqrt(e / 512));
+        float d[321] = {};
+        for (int tau = 1; tau <= 320; ++tau)
+            for (int j = 0; j < 512; ++j) d[tau] += (x[j] - x[j + tau]) * (x[j] - x[j + tau]);
+        double dn[321], acc = 0;
+        dn[0] = 1;
+        for (int tau = 1; tau <= 320; ++tau) {
+            acc += d[tau];
+            dn[tau] = acc > 0 ? d[tau] * static_cast<double>(tau) / acc : 1.0;
+        }
+        int tau = -1;
+        for (int k = 14; k <= 319 && tau < 0; ++k)
+            if (dn[k] < 0.15) {
+                tau = k;
+                while (tau < 319 && dn[tau + 1] < dn[tau]) ++tau;
+            }
+        bool sorda = false;
+        if (tau < 0) {
+            tau = 14;
+            for (int k = 15; k <= 319; ++k)
+                if (dn[k] < dn[tau]) tau = k;
+            sorda = dn[tau] >= 0.35;
+        }
+        t.claridad = static_cast<float>(1.0 - dn[tau]);
+        if (!sorda) {
+            const double den = static_cast<double>(d[tau - 1]) - 2.0 * d[tau] + d[tau + 1];
+            const double delta = std::clamp(
+                den != 0 ? (static_cast<double>(d[tau - 1]) - d[tau + 1]) * 0.5 / den : 0.0, -1.0,
+                1.0);
+            const double f = 16000 / (tau + delta);
+            if (t.rms >= 0.003f && f >= 60 && f <= 1100) {
+                t.sonora = true;
+                t.midi = static_cast<float>(69 + 12 * vn::log2_serie(f / 440));
+            }
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DetectorTono, IgualQueLaFormulaDirecta) {
+    for (const std::string& ruta :
+         {voz(), vibrato(), tono("sine", 300, 16000, 1.5), tono("sawtooth", 180, 8000, 1.5)}) {
+        const auto s = leerFixture(ruta);
+        const auto esperado = referenciaDirecta(s);
+        const auto tramas = analizarTodo(s, 480);
+        ASSERT_EQ(tramas.size(), esperado.size()) << ruta;
+        for (size_t i = 0; i < tramas.size(); ++i)
+            ASSERT_TRUE(iguales(tramas[i], esperado[i]))
+                << ruta << " frame " << i << ": " << tramas[i].midi << " vs " << esperado[i].midi;
+    }
 }

@@ -1,0 +1,22 @@
+// Stored JSON files. Every file of the data folder and of a song folder is
+// read and written with nlohmann::ordered_json, which keeps the order of keys
+// and tells an integer (1) from a real (1.0), as the files' readers elsewhere
+// (the processing service, the TV app) expect.
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+// Reads and decodes a JSON file. Raises ErrorArchivo when it cannot be read
+// and ErrorFormato when it is not valid UTF-8 JSON.
+Json leerJson(const QString& ruta);
+
+// Encodes `valor`: `sangria` < 0 gives the compact form (no whitespace
+// between tokens), otherwise one member or element per line indented by
+// `sangria` blanks, ": " after keys and no line break at the end.
+QByteArray codificarJson(const Json& valor, int sangria);
+
+// codificarJson, then escribirAtomicamente.
+void escribirJson(const QString& ruta, const Json& valor, int sangria);

@@ -1,0 +1,31 @@
+#include "comun/carpetas.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "comun/funciones_edicion.h"
+
+QString carpetaBaseDatos() {
+    const QString appdata = qEnvironmentVariable("APPDATA");
+    if (!appdata.isEmpty()) return QDir::cleanPath(appdata);
+    // GenericDataLocation does not depend on the application's name, so every
+    // caller (tests included) agrees on the folder before QCoreApplication
+    // exists.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString carpetaDatosPorDefecto() {
+    return QDir(carpetaBaseDatos()).filePath(funcionesEdicion().carpetaDatos());
+}
+
+QString rutaAjustes(const QString& carpetaDatos) {
+    return QDir(carpetaDatos).filePath(QStringLiteral("ajustes.json"));
+}
+
+std::filesystem::path aRutaFs(const QString& ruta) {
+    return std::filesystem::path(ruta.toStdU16String());
+}
+
+QString deRutaFs(const std::filesystem::path& ruta) {
+    return QString::fromStdU16String(ruta.u16string());
+}

@@ -1,0 +1,47 @@
+// An in-window modal dialog: a scrim over the whole window with a panel in
+// its middle. It hands a value back to the flow that opened it through a
+// callback; a tap outside the panel (or Escape) hands back none. No nested
+// event loop runs while it is open.
+#pragma once
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+
+class DialogoEscena : public QWidget {
+    Q_OBJECT
+public:
+    using AlCerrar = std::function<void(std::optional<QVariant> valor)>;
+
+    // Opens `contenido` (owned by the dialog) over the window of `sobre`.
+    static DialogoEscena* abrir(QWidget* sobre, QWidget* contenido, AlCerrar alCerrar,
+                                bool cerrarFuera = true);
+
+    // Closes the dialog and hands `valor` back (none: the flow ends quietly).
+    void cerrar(std::optional<QVariant> valor = std::nullopt);
+    QFrame* panel() const { return panel_; }
+    QWidget* contenido() const { return contenido_; }
+
+    // The dialog that holds `w`, if any: content widgets use it to close.
+    static DialogoEscena* de(QWidget* w);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    DialogoEscena(QWidget* ventana, QWidget* contenido, AlCerrar alCerrar, bool cerrarFuera);
+
+    QFrame* panel_;
+    QWidget* contenido_;
+    AlCerrar alCerrar_;
+    bool cerrarFuera_;
+    bool cerrado_ = false;
+};

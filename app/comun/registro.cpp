@@ -1,0 +1,7 @@
+#include "comun/registro.h"
+
+Q_LOGGING_CATEGORY(lcVelisto, "velisto")
+
+void registrarFallo(const char* donde, const char* motivo) {
+    qCWarning(lcVelisto, "%s: %s", donde, motivo);
+}

@@ -1,0 +1,19 @@
+// Failures of a song folder or song package.
+#pragma once
+
+#include "comun/errores.h"
+
+// A song folder or package the library refuses: no manifest, another format
+// or version, a path not allowed, damaged or oversized content. `mensaje` is
+// already in the user's language and is the error's whole text form.
+class ErrorPaquete : public ErrorVelisto {
+  public:
+    using ErrorVelisto::ErrorVelisto;
+};
+
+// The ZIP reader's failure: the file is not a ZIP archive or is damaged.
+// The message is the reader's own text.
+class ErrorZip : public ErrorVelisto {
+  public:
+    using ErrorVelisto::ErrorVelisto;
+};

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <cstdlib>
+
+#include "comun/archivo_json.h"
+#include "comun/carpetas.h"
+#include "comun/errores.h"
+#include "comun/funciones_edicion.h"
+#include "soporte/fixtures.h"
+
+namespace {
+
+// Sets or clears an environment variable for one test and restores it.
+class Variable {
+  public:
+    Variable(const char* nombre, const char* valor) : nombre_(nombre) {
+        if (const char* v = std::getenv(nombre)) viejo_ = v;
+        if (valor)
+            setenv(nombre, valor, 1);
+        else
+            unsetenv(nombre);
+    }
+    ~Variable() {
+        if (viejo_)
+            setenv(nombre_, viejo_->c_str(), 1);
+        else
+            unsetenv(nombre_);
+    }
+
+  private:
+    const char* nombre_;
+    std::optional<std::string> viejo_;
+};
+
+}  // namespace
+
+TEST(CarpetaDatos, conAppdataEsLaCarpetaDeLaEdicionDentro) {
+    Variable appdata("APPDATA", "/datos/usuario/Roaming");
+    EXPECT_EQ(carpetaDatosPorDefecto(),
+              "/datos/usuario/Roaming/" + funcionesEdicion().carpetaDatos());
+    EXPECT_EQ(rutaAjustes(carpetaDatosPorDefecto()),
+              "/datos/usuario/Roaming/" + funcionesEdicion().carpetaDatos() + "/ajustes.json");
+}
+
+// Without APPDATA (Linux) the folder is the user's own data location, never
+// the shared temporary folder.
+TEST(CarpetaDatos, sinAppdataEsLaUbicacionDelUsuario) {
+    const std::string xdg = velisto::prueba::carpetaTemporal("xdg");
+    Variable appdata("APPDATA", nullptr);
+    {
+        Variable datos("XDG_DATA_HOME", xdg.c_str());
+        EXPECT_EQ(carpetaDatosPorDefecto(),
+                  QDir(QString::fromStdString(xdg)).filePath(funcionesEdicion().carpetaDatos()));
+    }
+    // With no override the folder lies in the user's home, not in /tmp.
+    Variable datos("XDG_DATA_HOME", nullptr);
+    Variable casa("HOME", "/home/cantante");
+    EXPECT_EQ(carpetaDatosPorDefecto(),
+              "/home/cantante/.local/share/" + funcionesEdicion().carpetaDatos());
+    EXPECT_FALSE(carpetaDatosPorDefecto().startsWith(QDir::tempPath()));
+}
+
+TEST(ArchivoJson, conservaOrdenYFormaDeLosNumeros) {
+    const QString dir = QString::fromStdString(velisto::prueba::carpetaTemporal("json"));
+    const QString ruta = dir + "/a.json";
+    const Json v = Json::parse(R"({"z": 1, "a": 1.0, "m": [2.50, -0.0, 1e3], "ñ": "ü"})");
+    escribirJson(ruta, v, -1);
+    EXPECT_EQ(leerJson(ruta).dump(), R"({"z":1,"a":1.0,"m":[2.5,-0.0,1000.0],"ñ":"ü"})");
+    escribirJson(ruta, Json::parse(R"({"a": [], "b": {}, "c": [1]})"), 2);
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": [\n    1\n  ]\n}");
+}
+
+TEST(ArchivoJson, erroresDeLectura) {
+    const QString dir = QString::fromStdString(velisto::prueba::carpetaTemporal("json-err"));
+    EXPECT_THROW(leerJson(dir + "/no.json"), ErrorArchivo);
+    EXPECT_THROW(leerJson(dir), ErrorArchivo);
+    for (const char* roto : {"{", "{\"a\": \"\xc3\x28\"}", "", "{} x"}) {
+        QFile f(dir + "/roto.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(roto);
+        f.close();
+        EXPECT_THROW(leerJson(dir + "/roto.json"), ErrorFormato) << roto;
+    }
+}

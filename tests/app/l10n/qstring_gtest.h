@@ -1,0 +1,10 @@
+#pragma once
+
+// Prints QStrings readably in GoogleTest's failure messages.
+
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
