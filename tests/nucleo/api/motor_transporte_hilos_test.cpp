@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,14 @@ TEST(MotorApi, BackEndRealSinTarjetaDaUnManejador) {
     vn_fijar_tono(m, 2);
     EXPECT_EQ(vn_reproduciendo(m), 0);
     vn_destruir(m);
+}
+
+// The audio libraries' probing complaints (ALSA, JACK) stay off stderr.
+TEST(MotorApi, BackEndRealNoEscribeEnStderr) {
+    const std::string yo = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string err = velisto::prueba::salidaDe(
+        "'" + yo + "' --gtest_filter=MotorApi.BackEndRealSinTarjetaDaUnManejador 2>&1 >/dev/null");
+    EXPECT_EQ(err, "");
 }
 
 }  // namespace
