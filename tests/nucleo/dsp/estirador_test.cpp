@@ -8,10 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "analisis/detector_tono.h"
+#include "archivos/archivo_audio.h"
+#include "dsp/fft.h"
 #include "soporte/estirador_fuente.h"
+#include "soporte/fixtures.h"
 
 using velisto::prueba::centro;
 using velisto::prueba::centroDeClic;
@@ -229,4 +233,86 @@ TEST(Estirador, BloqueMasLargoQueElMaximoSeParte) {
     const int32_t c = e.procesar(1000, l.data(), r.data(), Estirador::Fuente(f));
     EXPECT_EQ(c, f.pos);
     for (int i = 0; i < 1000; ++i) ASSERT_NE(l[i], 9.0f);
+}
+
+namespace {
+
+// Spectral envelope of `x`: per 2048-frame Hann window of the louder frames,
+// the log spectrum smoothed by keeping its first 120 cepstral coefficients
+// (detail finer than 400 Hz, such as the harmonics of the voice, is
+// removed), averaged over the frames; in dB from 300 Hz to 5 kHz, relative
+// to its mean.
+std::vector<double> envolvente(const std::vector<float>& x, size_t desde) {
+    constexpr int kN = 2048;
+    constexpr int kCepstro = 120;
+    vn::TransformadaRapida fft(kN);
+    std::vector<vn::Complejo> buf(kN);
+    std::vector<double> suma(kN / 2, 0.0);
+    int tramas = 0;
+    for (size_t p = desde; p + kN <= x.size(); p += kN / 2) {
+        double energia = 0;
+        for (int i = 0; i < kN; ++i) energia += double(x[p + i]) * x[p + i];
+        if (energia / kN < 1e-4) continue;  // pauses between words
+        for (int i = 0; i < kN; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / kN);
+            buf[i] = vn::Complejo(static_cast<float>(x[p + i] * w), 0.0f);
+        }
+        fft.transformar(buf.data(), false);
+        for (int k = 0; k < kN; ++k) {
+            buf[k] = vn::Complejo(static_cast<float>(std::log(std::abs(buf[k]) + 1e-9)), 0.0f);
+        }
+        fft.inversa_escalada(buf.data());
+        for (int q = kCepstro; q <= kN - kCepstro; ++q) buf[q] = 0.0f;
+        fft.transformar(buf.data(), false);
+        for (int k = 0; k < kN / 2; ++k) suma[k] += buf[k].real();
+        ++tramas;
+    }
+    std::vector<double> db;
+    const int a = 300 * kN / kTasa, b = 5000 * kN / kTasa;
+    for (int k = a; k <= b; ++k)
+        db.push_back(20.0 / std::log(10.0) * suma[k] / std::max(tramas, 1));
+    const double media = std::accumulate(db.begin(), db.end(), 0.0) / db.size();
+    for (double& v : db) v -= media;
+    return db;
+}
+
+double distancia(const std::vector<double>& a, const std::vector<double>& b) {
+    double s = 0;
+    for (size_t i = 0; i < a.size(); ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(s / a.size());
+}
+
+}  // namespace
+
+// A spoken voice shifted ±6 semitones: through the voice path (formants
+// preserved) its spectral envelope stays clearly closer to the original
+// than through the plain stereo path.
+TEST(Estirador, FormantesConservanLaEnvolventeDeLaVoz) {
+    const std::string ruta = velisto::prueba::fixture(
+        "voz_frase.wav",
+        "espeak-ng -v es -s 150 -w {} \"La mañana era clara y los pájaros cantaban sobre el "
+        "tejado de la vieja casa\"");
+    ASSERT_FALSE(ruta.empty());
+    std::vector<float> estereo;
+    std::string error;
+    ASSERT_TRUE(vn::decodificar_archivo(ruta, kTasa, 0, 5 * kTasa, estereo, error));
+    std::vector<float> voz(estereo.size() / 2);
+    for (size_t i = 0; i < voz.size(); ++i) voz[i] = estereo[2 * i];
+    const auto original = envolvente(voz, 0);
+
+    for (float tono : {-6.0f, 6.0f}) {
+        double d[2];
+        for (int formantes = 0; formantes < 2; ++formantes) {
+            Estirador e(kTasa, 1024);
+            e.fijar_formantes(formantes == 1);
+            e.configurar(tono, 1);
+            FuenteBuffers f;
+            f.voz_izq = f.voz_der = voz;
+            const auto r = recorrer(e, f, static_cast<int>(voz.size() / kBloque), kBloque);
+            EXPECT_EQ(f.pidio_voz, formantes == 1);
+            d[formantes] = distancia(envolvente(r.izq, 0), original);
+        }
+        EXPECT_LT(d[1], 0.5 * d[0])
+            << "key " << tono << ": with formants " << d[1] << " dB, without " << d[0] << " dB";
+    }
 }
