@@ -80,8 +80,17 @@ class Estirador {
     int32_t tasa() const { return tasa_; }
 
   private:
-    int32_t cebar(bool voz, Fuente& fuente);
-    int32_t alimentar(int32_t tramas, bool voz, Fuente& fuente);
+    // Resets the instances and feeds their start pad (zeros).
+    void cebar(bool voz);
+    // Pulls source frames until both instances (the mono one only when `voz`)
+    // hold `tramas` frames beyond what they still must drop; returns the
+    // frames pulled.
+    int64_t alimentar(int32_t tramas, bool voz, Fuente& fuente);
+    // Output frames to throw away: the instances' start delay, taken out as
+    // soon as it is ready so that the first frame kept is the first source
+    // frame.
+    void descartar();
+    void aplicar_relaciones();
 
     const int32_t tasa_;
     const int32_t bloque_max_;
@@ -94,12 +103,34 @@ class Estirador {
     bool formantes_ = false;
     bool voz_activa_ = false;
 
-    // Position bookkeeping since the last prime, in frames.
-    double consumidas_ = 0.0;  // source frames pulled
-    double siguiente_ = 0.0;   // source frame of the next output frame
+    // Output frames still to be dropped from each instance since the prime.
+    int32_t descarte_estereo_ = 0;
+    int32_t descarte_mono_ = 0;
+
+    // Position since the last prime, in source frames. `consumidas_` counts
+    // what the source gave. `nominal_` advances by tempo × output; the
+    // library keeps consumption within a bounded, bursty distance of it. In
+    // case its effective ratio ever strays from the nominal one (it can, by a
+    // fraction of a percent, for some settings), the distance is watched: its
+    // mean over a settling time after each prime or change of settings is the
+    // reference, and a slow average of its departure from that reference is
+    // added to the position, which so follows the frames actually consumed
+    // without taking on the burstiness of the library's hop-sized pulls.
+    int64_t consumidas_ = 0;
+    double nominal_ = 0.0;
+    double correccion_ = 0.0;
+    double exceso_medio_ = 0.0;        // slow average of consumidas_ − nominal_
+    double exceso_referencia_ = 0.0;   // its value that means no correction
+    double suma_asentamiento_ = 0.0;   // sum of the distance while settling
+    int64_t tramas_asentamiento_ = 0;  // output frames seen while settling
+    bool asentando_ = true;
+
+    void seguir(int32_t tramas);  // position bookkeeping after a block
 
     std::vector<float> entrada_izq_, entrada_der_, voz_entrada_izq_, voz_entrada_der_;
+    std::vector<float> voz_entrada_;  // mono average of the voice pair
     std::vector<float> voz_salida_;
+    std::vector<float> basura_izq_, basura_der_;  // dropped output
 };
 
 }  // namespace vn
