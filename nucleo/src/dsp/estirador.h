@@ -86,9 +86,8 @@ class Estirador {
     // hold `tramas` frames beyond what they still must drop; returns the
     // frames pulled.
     int64_t alimentar(int32_t tramas, bool voz, Fuente& fuente);
-    // Output frames to throw away: the instances' start delay, taken out as
-    // soon as it is ready so that the first frame kept is the first source
-    // frame.
+    // Throws away output frames that align the two instances, as soon as
+    // they are ready.
     void descartar();
     void aplicar_relaciones();
 
@@ -103,7 +102,10 @@ class Estirador {
     bool formantes_ = false;
     bool voz_activa_ = false;
 
-    // Output frames still to be dropped from each instance since the prime.
+    // Output frames at the start of a run that belong to no source frame
+    // (the instances' start delay after their start pad), and the frames
+    // still to be dropped from either instance to align the two.
+    int32_t retardo_ = 0;
     int32_t descarte_estereo_ = 0;
     int32_t descarte_mono_ = 0;
 
