@@ -94,18 +94,15 @@ int32_t Estirador::latencia() const {
 }
 
 int32_t Estirador::latencia_salida() const {
-    // The start delay is dropped inside the stage: the first output frame
-    // after a prime is already the first source frame.
-    return 0;
+    return cebado_ ? retardo_ : 0;
 }
 
 void Estirador::cebar(bool voz) {
     estereo_->reiniciar();
     if (voz) mono_->reiniciar();
     aplicar_relaciones();
-    // The start pad is silence fed before the first source frame; with the
-    // start delay dropped from the output, output frame j is then source
-    // frame j × tempo.
+    // The start pad is silence fed before the first source frame; after the
+    // instances' start delay, output frame j is then source frame j × tempo.
     std::fill(entrada_izq_.begin(), entrada_izq_.end(), 0.0f);
     std::fill(entrada_der_.begin(), entrada_der_.end(), 0.0f);
     const float* const estereo[2] = {entrada_izq_.data(), entrada_der_.data()};
@@ -122,10 +119,19 @@ void Estirador::cebar(bool voz) {
             falta -= n;
         }
     }
-    descarte_estereo_ = estereo_->retardo_inicial();
-    descarte_mono_ = voz ? mono_->retardo_inicial() : 0;
+    // The start delay is not dropped here but played (it is the output of
+    // the pad's silence) and reported: dropping it would make the priming
+    // block pull and stretch another 20 to 40 ms of input, which with the
+    // pad takes longer than a 10 ms period. Only a difference between the
+    // two instances' delays is dropped, so that the voice stays aligned.
+    const int32_t de = estereo_->retardo_inicial();
+    const int32_t dm = voz ? mono_->retardo_inicial() : de;
+    retardo_ = std::min(de, dm);
+    descarte_estereo_ = de - retardo_;
+    descarte_mono_ = voz ? dm - retardo_ : 0;
     consumidas_ = 0;
-    nominal_ = 0.0;
+    // Output frame j after the prime is source frame (j − retardo_) × tempo.
+    nominal_ = -static_cast<double>(tempo_) * retardo_;
     correccion_ = 0.0;
     exceso_medio_ = exceso_referencia_ = 0.0;
     asentando_ = true;

@@ -12,6 +12,11 @@
 //    that the next output frame belongs to;
 //  - after dropping latencia_salida() output frames from the start of a run,
 //    output frame j belongs to source frame j × tempo of that run.
+// A prime (first stretched block after a reset) plays the library's start
+// delay, 20 to 40 ms that belong to no source frame (silence), rather than
+// pulling and stretching that much more input within one block; latencia()
+// counts it, so the reported position then stands that far before the
+// first source frame.
 // With the key unchanged, tempo 1 and no prime since the last reset, the
 // stage is bypassed: the source writes straight into the output.
 //
@@ -41,14 +46,17 @@ class Estirador {
 
     // Configuring thread. `bloque_max` is the largest block procesar will be
     // asked for (1024 in the engine and the export). Allocates everything the
-    // stage will ever need; throws std::bad_alloc / std::runtime_error.
+    // stage needs and runs the library briefly so that it makes its own
+    // buffers now (about 90 ms); throws std::bad_alloc.
     Estirador(int32_t tasa, int32_t bloque_max);
     ~Estirador();
     Estirador(const Estirador&) = delete;
     Estirador& operator=(const Estirador&) = delete;
 
     // Clamps and stores key and tempo; takes effect with the next block,
-    // without priming again. Real-time safe.
+    // without priming again. No lock; the library's resampler makes a new
+    // filter table on the first block at a new pitch ratio (a
+    // reconfiguration, which the engine marks as a discontinuity).
     void configurar(float semitonos, float tempo);
 
     // Switches the voice path; a change primes again at the next block.
@@ -66,9 +74,10 @@ class Estirador {
     // while not primed.
     int32_t latencia_salida() const;
 
-    // Writes `tramas` (1..bloque_max) output frames into `izq`/`der`, pulling
-    // input through `fuente`; returns the input frames consumed. Allocates
-    // nothing and takes no lock.
+    // Writes `tramas` output frames into `izq`/`der` (blocks above bloque_max
+    // are split), pulling input through `fuente`; returns the input frames
+    // consumed. Takes no lock, and allocates nothing once a block has run at
+    // the current key.
     int32_t procesar(int32_t tramas, float* izq, float* der, Fuente fuente);
     // As above with a source that has no voice path (meaningful only while
     // formantes() is off).
@@ -86,9 +95,8 @@ class Estirador {
     // hold `tramas` frames beyond what they still must drop; returns the
     // frames pulled.
     int64_t alimentar(int32_t tramas, bool voz, Fuente& fuente);
-    // Output frames to throw away: the instances' start delay, taken out as
-    // soon as it is ready so that the first frame kept is the first source
-    // frame.
+    // Throws away output frames that align the two instances, as soon as
+    // they are ready.
     void descartar();
     void aplicar_relaciones();
 
@@ -103,7 +111,10 @@ class Estirador {
     bool formantes_ = false;
     bool voz_activa_ = false;
 
-    // Output frames still to be dropped from each instance since the prime.
+    // Output frames at the start of a run that belong to no source frame
+    // (the instances' start delay after their start pad), and the frames
+    // still to be dropped from either instance to align the two.
+    int32_t retardo_ = 0;
     int32_t descarte_estereo_ = 0;
     int32_t descarte_mono_ = 0;
 

@@ -316,3 +316,31 @@ TEST(Estirador, FormantesConservanLaEnvolventeDeLaVoz) {
             << "key " << tono << ": with formants " << d[1] << " dB, without " << d[0] << " dB";
     }
 }
+
+// The export's use: drop latencia_salida() frames from the start of the
+// output, then output frame j is source frame j × tempo.
+TEST(Estirador, TrasLatenciaDeSalidaLaTramaJEsLaFuenteJPorTempo) {
+    std::vector<int64_t> en;
+    for (int64_t c = 9600; c < 6 * kTasa; c += 19200) en.push_back(c);
+    const std::vector<float> senal = clics(6 * kTasa, en);
+    for (float tono : {-5.0f, 4.0f}) {
+        for (float tempo : {0.6f, 1.0f, 1.4f}) {
+            Estirador e(kTasa, 1024);
+            e.fijar_formantes(true);
+            e.configurar(tono, tempo);
+            FuenteBuffers f;
+            f.voz_izq = f.voz_der = senal;  // through the voice path, as the export does
+            const auto r = recorrer(e, f, static_cast<int>(4.0 * kTasa / tempo / 1024), 1024);
+            const int32_t salto = e.latencia_salida();
+            EXPECT_GT(salto, 0);
+            for (int64_t c : en) {
+                const double esperado = salto + (c + centroDeClic()) / tempo;
+                if (esperado + 3000 > r.izq.size()) break;
+                const double visto = centro(r.izq, static_cast<int64_t>(esperado) - 3000,
+                                            static_cast<int64_t>(esperado) + 3000);
+                EXPECT_LE(std::abs(visto - esperado), kBloque)
+                    << "key " << tono << " tempo " << tempo << " click " << c;
+            }
+        }
+    }
+}
