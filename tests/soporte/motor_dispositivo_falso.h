@@ -84,7 +84,7 @@ struct MotorFalso {
         while (std::chrono::steady_clock::now() < fin) {
             disp->bloque(n);
             if (motor->posicion() > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

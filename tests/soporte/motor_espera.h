@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+#include "velisto_nucleo.h"
+
 namespace velisto::prueba {
 
 // Polls `condicion` every 2 ms until it holds or `ms` milliseconds passed;
@@ -21,5 +23,23 @@ inline bool esperar(const std::function<bool()>& condicion, int ms = 3000) {
 inline void dormir(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+// An engine handle destroyed with its scope, so that a failed assertion
+// does not leak the engine (and its threads) into the next test.
+class Manejo {
+  public:
+    explicit Manejo(Manejador* m) : m_(m) {}
+    ~Manejo() { cerrar(); }
+    Manejo(const Manejo&) = delete;
+    Manejo& operator=(const Manejo&) = delete;
+    operator Manejador*() const { return m_; }
+    void cerrar() {
+        vn_destruir(m_);
+        m_ = nullptr;
+    }
+
+  private:
+    Manejador* m_;
+};
 
 }  // namespace velisto::prueba

@@ -34,14 +34,16 @@ double percentil(std::vector<double> v, double p) {
     return v[i];
 }
 
-void preparar(MotorFalso& m) {
+// modo 0: key +3 with the formant voice; 1: key +3 without it; 2: neutral
+// key and tempo (the stage bypassed), to show the stage's share.
+void preparar(MotorFalso& m, int modo = 0) {
     for (int p = 0; p < 3; ++p) {
         m.motor->cargar_pista(p, pista_opus(p));
         m.motor->fijar_ganancia(p, 0.7f);
     }
-    m.motor->fijar_tono(3.0f);
+    m.motor->fijar_tono(modo == 2 ? 0.0f : 3.0f);
     m.motor->fijar_tempo(1.0f);
-    m.motor->fijar_formantes(true);
+    m.motor->fijar_formantes(modo == 0);
     m.motor->fijar_retorno(0.8f);
     m.hasta_que_suene();
 }
@@ -49,7 +51,7 @@ void preparar(MotorFalso& m) {
 // One 480-frame block of the callback; p99.9 over all blocks.
 void BM_RetornoTresPistas(benchmark::State& state) {
     MotorFalso m;
-    preparar(m);
+    preparar(m, static_cast<int>(state.range(0)));
     std::vector<float> salida(960), micro(480, 0.05f);
     std::vector<double> us;
     int64_t bloques = 0;
@@ -66,7 +68,12 @@ void BM_RetornoTresPistas(benchmark::State& state) {
     state.counters["max_us"] = percentil(us, 1.0);
     state.counters["atascos"] = static_cast<double>(m.motor->compartido().atascos.load());
 }
-BENCHMARK(BM_RetornoTresPistas)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RetornoTresPistas)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 
 // One worker cycle over 4 ms of captured audio (192 frames) with a take
 // running, the echo canceller on and the recording written; p99.

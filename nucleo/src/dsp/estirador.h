@@ -12,6 +12,11 @@
 //    that the next output frame belongs to;
 //  - after dropping latencia_salida() output frames from the start of a run,
 //    output frame j belongs to source frame j × tempo of that run.
+// A prime (first stretched block after a reset) plays the library's start
+// delay, 20 to 40 ms that belong to no source frame (silence), rather than
+// pulling and stretching that much more input within one block; latencia()
+// counts it, so the reported position then stands that far before the
+// first source frame.
 // With the key unchanged, tempo 1 and no prime since the last reset, the
 // stage is bypassed: the source writes straight into the output.
 //
@@ -41,14 +46,17 @@ class Estirador {
 
     // Configuring thread. `bloque_max` is the largest block procesar will be
     // asked for (1024 in the engine and the export). Allocates everything the
-    // stage will ever need; throws std::bad_alloc / std::runtime_error.
+    // stage needs and runs the library briefly so that it makes its own
+    // buffers now (about 90 ms); throws std::bad_alloc.
     Estirador(int32_t tasa, int32_t bloque_max);
     ~Estirador();
     Estirador(const Estirador&) = delete;
     Estirador& operator=(const Estirador&) = delete;
 
     // Clamps and stores key and tempo; takes effect with the next block,
-    // without priming again. Real-time safe.
+    // without priming again. No lock; the library's resampler makes a new
+    // filter table on the first block at a new pitch ratio (a
+    // reconfiguration, which the engine marks as a discontinuity).
     void configurar(float semitonos, float tempo);
 
     // Switches the voice path; a change primes again at the next block.
@@ -66,9 +74,10 @@ class Estirador {
     // while not primed.
     int32_t latencia_salida() const;
 
-    // Writes `tramas` (1..bloque_max) output frames into `izq`/`der`, pulling
-    // input through `fuente`; returns the input frames consumed. Allocates
-    // nothing and takes no lock.
+    // Writes `tramas` output frames into `izq`/`der` (blocks above bloque_max
+    // are split), pulling input through `fuente`; returns the input frames
+    // consumed. Takes no lock, and allocates nothing once a block has run at
+    // the current key.
     int32_t procesar(int32_t tramas, float* izq, float* der, Fuente fuente);
     // As above with a source that has no voice path (meaningful only while
     // formantes() is off).
@@ -80,8 +89,16 @@ class Estirador {
     int32_t tasa() const { return tasa_; }
 
   private:
-    int32_t cebar(bool voz, Fuente& fuente);
-    int32_t alimentar(int32_t tramas, bool voz, Fuente& fuente);
+    // Resets the instances and feeds their start pad (zeros).
+    void cebar(bool voz);
+    // Pulls source frames until both instances (the mono one only when `voz`)
+    // hold `tramas` frames beyond what they still must drop; returns the
+    // frames pulled.
+    int64_t alimentar(int32_t tramas, bool voz, Fuente& fuente);
+    // Throws away output frames that align the two instances, as soon as
+    // they are ready.
+    void descartar();
+    void aplicar_relaciones();
 
     const int32_t tasa_;
     const int32_t bloque_max_;
@@ -94,12 +111,37 @@ class Estirador {
     bool formantes_ = false;
     bool voz_activa_ = false;
 
-    // Position bookkeeping since the last prime, in frames.
-    double consumidas_ = 0.0;  // source frames pulled
-    double siguiente_ = 0.0;   // source frame of the next output frame
+    // Output frames at the start of a run that belong to no source frame
+    // (the instances' start delay after their start pad), and the frames
+    // still to be dropped from either instance to align the two.
+    int32_t retardo_ = 0;
+    int32_t descarte_estereo_ = 0;
+    int32_t descarte_mono_ = 0;
+
+    // Position since the last prime, in source frames. `consumidas_` counts
+    // what the source gave. `nominal_` advances by tempo × output; the
+    // library keeps consumption within a bounded, bursty distance of it. In
+    // case its effective ratio ever strays from the nominal one (it can, by a
+    // fraction of a percent, for some settings), the distance is watched: its
+    // mean over a settling time after each prime or change of settings is the
+    // reference, and a slow average of its departure from that reference is
+    // added to the position, which so follows the frames actually consumed
+    // without taking on the burstiness of the library's hop-sized pulls.
+    int64_t consumidas_ = 0;
+    double nominal_ = 0.0;
+    double correccion_ = 0.0;
+    double exceso_medio_ = 0.0;        // slow average of consumidas_ − nominal_
+    double exceso_referencia_ = 0.0;   // its value that means no correction
+    double suma_asentamiento_ = 0.0;   // sum of the distance while settling
+    int64_t tramas_asentamiento_ = 0;  // output frames seen while settling
+    bool asentando_ = true;
+
+    void seguir(int32_t tramas);  // position bookkeeping after a block
 
     std::vector<float> entrada_izq_, entrada_der_, voz_entrada_izq_, voz_entrada_der_;
+    std::vector<float> voz_entrada_;  // mono average of the voice pair
     std::vector<float> voz_salida_;
+    std::vector<float> basura_izq_, basura_der_;  // dropped output
 };
 
 }  // namespace vn

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace vn {
 
@@ -32,7 +33,44 @@ struct InstanciaEstirador::Impl {
 };
 
 InstanciaEstirador::InstanciaEstirador(const Config& config)
-    : impl_(std::make_unique<Impl>(config)), canales_(config.canales) {}
+    : impl_(std::make_unique<Impl>(config)), canales_(config.canales) {
+    calentar(config.bloque_max);
+}
+
+void InstanciaEstirador::calentar(int32_t bloque_max) {
+    // The library makes some of its working buffers on first use (the
+    // first hops processed, the first pitch ratio on either side of 1), and
+    // keeps them across resets. Running it briefly at the extremes of the
+    // key and tempo range here makes them now, so that none is made later
+    // on the audio thread.
+    RubberBandStretcher& rb = impl_->rb;
+    const size_t n = static_cast<size_t>(std::max(bloque_max, 1));
+    std::vector<std::vector<float>> datos(static_cast<size_t>(canales_), std::vector<float>(n));
+    uint32_t semilla = 1;
+    for (auto& c : datos) {
+        for (float& v : c) {
+            semilla = semilla * 1664525u + 1013904223u;
+            v = 0.01f * (static_cast<float>(semilla >> 8) / 8388608.0f - 1.0f);
+        }
+    }
+    std::vector<float*> punteros;
+    for (auto& c : datos) punteros.push_back(c.data());
+    const double extremos[][2] = {{2.0, 2.0}, {0.6667, 0.5}, {2.0, 0.5}, {0.6667, 2.0}};
+    for (const auto& e : extremos) {
+        rb.reset();
+        rb.setTimeRatio(e[0]);
+        rb.setPitchScale(e[1]);
+        for (int paso = 0; paso < 8; ++paso) {
+            rb.process(punteros.data(), n, false);
+            while (rb.available() > 0) {
+                rb.retrieve(punteros.data(), std::min(n, static_cast<size_t>(rb.available())));
+            }
+        }
+    }
+    rb.reset();
+    rb.setTimeRatio(1.0);
+    rb.setPitchScale(1.0);
+}
 
 InstanciaEstirador::~InstanciaEstirador() = default;
 

@@ -51,6 +51,7 @@ class InstanciaEstirador {
     int canales() const { return canales_; }
 
   private:
+    void calentar(int32_t bloque_max);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int canales_;

@@ -23,6 +23,7 @@ using velisto::prueba::carpetaTemporal;
 using velisto::prueba::dormir;
 using velisto::prueba::esperar;
 using velisto::prueba::fixture;
+using velisto::prueba::Manejo;
 using velisto::prueba::salidaDe;
 
 namespace fs = std::filesystem;
@@ -73,6 +74,17 @@ void cantar(Manejador* m, const std::vector<float>& x, const std::function<void(
     }
 }
 
+// Leaves the engine paused at `segundos` with its stem rings full, so that
+// the next vn_reproducir plays without a stall even on a loaded machine (a
+// stall right after a take's first block would end that take at once).
+void preparar_en(Manejador* m, double segundos) {
+    vn_reproducir(m);
+    ASSERT_TRUE(esperar([&] { return vn_posicion(m) > 0.1; }));
+    vn_pausar(m);
+    vn_buscar(m, segundos);
+    dormir(150);
+}
+
 std::string leer(const std::string& ruta) {
     std::ifstream f(ruta);
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -87,10 +99,11 @@ double numero(const std::string& json, const std::string& clave) {
 TEST(MotorTomas, CantanteSinteticoPuntuaIgualEnVivoQueDesdeElWav) {
     const std::string dir = carpetaTemporal("motor_tomas_vivo");
     const std::string wav = dir + "/toma 1.wav";
-    Manejador* m = vn_crear(kTasa, 1);
+    Manejo m(vn_crear(kTasa, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
     ASSERT_EQ(vn_referencia(m, kNotas.data(), 3, kFrases.data(), 2), 0);
     vn_fijar_latencia(m, 0.02);
+    preparar_en(m, 0.0);
     vn_micro_externo(m, 1);
     ASSERT_EQ(vn_toma_iniciar(m, 1, wav.c_str()), 0);
     vn_reproducir(m);
@@ -109,7 +122,7 @@ TEST(MotorTomas, CantanteSinteticoPuntuaIgualEnVivoQueDesdeElWav) {
     VnResultado vivo{};
     VnFraseRes frases_vivo[4]{};
     ASSERT_EQ(vn_resultado_toma(m, &vivo, frases_vivo, 4), 2);
-    vn_destruir(m);
+    m.cerrar();
     EXPECT_GT(vivo.total, 6000);
 
     // Frames carry song times, in order, and the note they fall in.
@@ -166,9 +179,10 @@ TEST(MotorTomas, CantanteSinteticoPuntuaIgualEnVivoQueDesdeElWav) {
 }
 
 TEST(MotorTomas, SilencioNoGanaPuntos) {
-    Manejador* m = vn_crear(kTasa, 1);  // the null device's microphone is silent
+    Manejo m(vn_crear(kTasa, 1));  // the null device's microphone is silent
     ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
     ASSERT_EQ(vn_referencia(m, kNotas.data(), 3, kFrases.data(), 2), 0);
+    preparar_en(m, 0.0);
     ASSERT_EQ(vn_toma_iniciar(m, 0, nullptr), 0);
     vn_reproducir(m);
     ASSERT_TRUE(esperar([&] { return vn_posicion(m) > 1.5; }));
@@ -181,53 +195,46 @@ TEST(MotorTomas, SilencioNoGanaPuntos) {
     VnResultado r{};
     EXPECT_EQ(vn_resultado_toma(m, &r, nullptr, 0), 2);
     EXPECT_EQ(r.total, 0);
-    vn_destruir(m);
+    m.cerrar();
 }
 
 struct CasoCorte {
     const char* nombre;
+    double desde;  // song position the take starts at
     std::function<void(Manejador*)> accion;
 };
 
 // Every discontinuity ends a running take within a few cycles.
 TEST(MotorTomas, CadaDiscontinuidadTerminaLaToma) {
     const std::vector<CasoCorte> casos = {
-        {"busqueda", [](Manejador* m) { vn_buscar(m, 0.2); }},
-        {"pausa", [](Manejador* m) { vn_pausar(m); }},
-        {"tono", [](Manejador* m) { vn_fijar_tono(m, 1.0f); }},
-        {"tempo", [](Manejador* m) { vn_fijar_tempo(m, 1.1f); }},
-        {"formantes", [](Manejador* m) { vn_fijar_formantes(m, 0); }},
-        {"calibracion", [](Manejador* m) { vn_calibrar_iniciar(m); }},
-        {"fin_de_cancion", [](Manejador* m) { vn_buscar(m, 4.9); }},
+        {"busqueda", 0.0, [](Manejador* m) { vn_buscar(m, 0.2); }},
+        {"pausa", 0.0, [](Manejador* m) { vn_pausar(m); }},
+        {"tono", 0.0, [](Manejador* m) { vn_fijar_tono(m, 1.0f); }},
+        {"tempo", 0.0, [](Manejador* m) { vn_fijar_tempo(m, 1.1f); }},
+        {"formantes", 0.0, [](Manejador* m) { vn_fijar_formantes(m, 0); }},
+        {"calibracion", 0.0, [](Manejador* m) { vn_calibrar_iniciar(m); }},
+        {"fin_de_cancion", 4.7, [](Manejador*) {}},
     };
-    Manejador* m = vn_crear(kTasa, 1);
+    Manejo m(vn_crear(kTasa, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
     for (const CasoCorte& c : casos) {
         SCOPED_TRACE(c.nombre);
-        vn_buscar(m, 0.0);
+        preparar_en(m, c.desde);
         ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
         vn_reproducir(m);
         ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
         dormir(30);
         c.accion(m);
-        if (std::string(c.nombre) == "fin_de_cancion") {
-            // The seek itself ends the take; a new one runs to the end.
-            ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 500));
-            ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
-            ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
-            ASSERT_TRUE(esperar([&] { return vn_reproduciendo(m) == 0; }, 1000));
-        }
-        EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 500));
-        dormir(30);
+        EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 1000));
         if (std::string(c.nombre) == "calibracion") dormir(5000);  // let the clicks end
     }
-    vn_destruir(m);
 }
 
 TEST(MotorTomas, DificultadFueraDeRangoYTomaSinRuta) {
     const std::string dir = carpetaTemporal("motor_tomas_ruta");
-    Manejador* m = vn_crear(kTasa, 1);
+    Manejo m(vn_crear(kTasa, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
+    preparar_en(m, 0.0);
     ASSERT_EQ(vn_toma_iniciar(m, 7, (dir + "/a.WAV").c_str()), 0);
     vn_reproducir(m);
     ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
@@ -242,7 +249,7 @@ TEST(MotorTomas, DificultadFueraDeRangoYTomaSinRuta) {
     dormir(50);
     vn_toma_parar(m);
     ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
-    vn_destruir(m);
+    m.cerrar();
     int archivos = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++archivos;
     EXPECT_EQ(archivos, 2);  // a.WAV and a.json
@@ -255,9 +262,10 @@ TEST(MotorTomas, ResultadoConCapacidadMenorQueLasFrases) {
         notas.push_back({0.1 * i, 0.1 * i + 0.08, 60.0f, 0, 1.0f, {}});
         frases.push_back({0.1 * i, 0.1 * i + 0.09});
     }
-    Manejador* m = vn_crear(kTasa, 1);
+    Manejo m(vn_crear(kTasa, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
     ASSERT_EQ(vn_referencia(m, notas.data(), 12, frases.data(), 12), 0);
+    preparar_en(m, 0.0);
     ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
     vn_reproducir(m);
     ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
@@ -266,11 +274,11 @@ TEST(MotorTomas, ResultadoConCapacidadMenorQueLasFrases) {
     EXPECT_EQ(vn_resultado_toma(m, nullptr, r, 1), 12);  // live, while it runs
     EXPECT_EQ(r[0].inicio, 0.0);
     EXPECT_EQ(r[1].puntos, 1234);
-    vn_destruir(m);
+    m.cerrar();
 }
 
 TEST(MotorTomas, EscuchaSinTomaYLuegoUnaToma) {
-    Manejador* m = vn_crear(kTasa, 1);
+    Manejo m(vn_crear(kTasa, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
     ASSERT_EQ(vn_referencia(m, kNotas.data(), 3, kFrases.data(), 2), 0);
     vn_micro_externo(m, 1);
@@ -291,14 +299,14 @@ TEST(MotorTomas, EscuchaSinTomaYLuegoUnaToma) {
     EXPECT_GT(sonoras, 50);
 
     // A take empties the queue; its frames carry song times.
+    preparar_en(m, 2.0);
     ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
-    vn_buscar(m, 2.0);
     vn_reproducir(m);
     ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
     dormir(150);
     ASSERT_GT(vn_leer_tramas(m, t, 512), 0);
     EXPECT_GT(t[0].tiempo, 1.9);
-    vn_destruir(m);
+    m.cerrar();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ using velisto::prueba::carpetaTemporal;
 using velisto::prueba::dormir;
 using velisto::prueba::esperar;
 using velisto::prueba::fixture;
+using velisto::prueba::Manejo;
 
 namespace {
 
@@ -64,7 +66,7 @@ TEST(MotorApi, ManejadorNuloDaValoresNeutros) {
 }
 
 TEST(MotorApi, MotorNuevoYErroresDeCarga) {
-    Manejador* m = vn_crear(0, 1);
+    Manejo m(vn_crear(0, 1));
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(vn_ultimo_error(m), "");
     double l = 7, d = 7;
@@ -88,11 +90,11 @@ TEST(MotorApi, MotorNuevoYErroresDeCarga) {
     EXPECT_NEAR(vn_duracion(m), 1.0, 1e-9);
     vn_cerrar_pista(m, 0);
     EXPECT_EQ(vn_duracion(m), 0.0);
-    vn_destruir(m);
+    m.cerrar();
 }
 
 TEST(MotorApi, ReproducirPausarBuscarYFinDeCancion) {
-    Manejador* m = vn_crear(48000, 1);
+    Manejo m(vn_crear(48000, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, cancion(1.5).c_str()), 0);
     vn_reproducir(m);
     EXPECT_EQ(vn_reproduciendo(m), 1);
@@ -113,7 +115,7 @@ TEST(MotorApi, ReproducirPausarBuscarYFinDeCancion) {
     EXPECT_NEAR(vn_posicion(m), 1.5, 0.011);
     dormir(50);
     EXPECT_NEAR(vn_posicion(m), 1.5, 0.011);  // stays at the end
-    vn_destruir(m);
+    m.cerrar();
 }
 
 // RMS of the last `n` samples the tap returned.
@@ -129,7 +131,7 @@ double rms_derivacion(Manejador* m, int n) {
 // Through the test loopback, the tap hears what the engine plays.
 TEST(MotorApi, GananciasSeOyenEnElLazoDePrueba) {
     setenv("VELISTO_NULO_LAZO", "retardo_ms=50,ganancia=1", 1);
-    Manejador* m = vn_crear(48000, 1);
+    Manejo m(vn_crear(48000, 1));
     unsetenv("VELISTO_NULO_LAZO");
     ASSERT_EQ(vn_cargar_pista(m, 0, cancion(4).c_str()), 0);
     vn_fijar_ganancia(m, 0, 5.0f);  // stored as 2
@@ -141,7 +143,7 @@ TEST(MotorApi, GananciasSeOyenEnElLazoDePrueba) {
     vn_fijar_ganancia(m, 0, 0.5f);
     dormir(300);
     const double suave = rms_derivacion(m, 9600);
-    vn_destruir(m);
+    m.cerrar();
     // sine 440 at -12 dBFS: RMS 0.251 × 0.7071 ≈ 0.1774, times the gain.
     EXPECT_NEAR(fuerte, 2 * 0.1774, 0.01);
     EXPECT_NEAR(suave, 0.5 * 0.1774, 0.005);
@@ -150,19 +152,19 @@ TEST(MotorApi, GananciasSeOyenEnElLazoDePrueba) {
 TEST(MotorApi, DestruirDuranteLaReproduccionYUnaToma) {
     const std::string dir = carpetaTemporal("motor_api_destruir");
     for (int i = 0; i < 3; ++i) {
-        Manejador* m = vn_crear(48000, 1);
+        Manejo m(vn_crear(48000, 1));
         ASSERT_EQ(vn_cargar_pista(m, 0, cancion(4).c_str()), 0);
         vn_escucha(m, 1);
         vn_toma_iniciar(m, 1, (dir + "/t" + std::to_string(i) + ".wav").c_str());
         vn_reproducir(m);
         dormir(20 + 60 * i);
-        vn_destruir(m);
+        m.cerrar();
     }
 }
 
 TEST(MotorApi, BackEndRealSinTarjetaDaUnManejador) {
     // Without a sound card PortAudio finds no device; with one it plays.
-    Manejador* m = vn_crear(0, 0);
+    Manejo m(vn_crear(0, 0));
     ASSERT_NE(m, nullptr);
     const std::string e = vn_ultimo_error(m);
     EXPECT_TRUE(e.empty() || e == "sin micro: solo reproducción" ||
@@ -172,7 +174,15 @@ TEST(MotorApi, BackEndRealSinTarjetaDaUnManejador) {
         << e;
     vn_fijar_tono(m, 2);
     EXPECT_EQ(vn_reproduciendo(m), 0);
-    vn_destruir(m);
+    m.cerrar();
+}
+
+// The audio libraries' probing complaints (ALSA, JACK) stay off stderr.
+TEST(MotorApi, BackEndRealNoEscribeEnStderr) {
+    const std::string yo = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string err = velisto::prueba::salidaDe(
+        "'" + yo + "' --gtest_filter=MotorApi.BackEndRealSinTarjetaDaUnManejador 2>&1 >/dev/null");
+    EXPECT_EQ(err, "");
 }
 
 }  // namespace

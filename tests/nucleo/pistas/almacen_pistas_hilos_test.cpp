@@ -15,6 +15,7 @@
 
 #include "archivos/archivo_audio.h"
 #include "pistas/almacen_pistas.h"
+#include "pistas/ganancias_pistas.h"
 #include "soporte/fixtures.h"
 
 using velisto::prueba::fixture;
@@ -278,4 +279,42 @@ TEST(AlmacenPistas, CargasYBusquedasConcurrentesNuncaDanTramasAjenas) {
     consumidor.join();
     EXPECT_GE(bloques.load(), 500);
     EXPECT_EQ(malas.load(), 0);
+}
+
+// Gains set from the control thread while the audio thread mixes: every
+// block is a straight ramp from the gain the previous block ended on to one
+// of the values asked for, never a torn or stale mixture.
+TEST(GananciasPistas, FijarDuranteLaMezclaDaRampasEntreValoresPedidos) {
+    vn::GananciasPistas g;
+    constexpr int kTramas = 64;
+    std::vector<int16_t> uno(2 * kTramas, 16384);  // 0.5 full scale
+    const int16_t* fuentes[3] = {uno.data(), nullptr, nullptr};
+    std::atomic<bool> fin{false};
+    std::thread control([&] {
+        for (int i = 0; !fin.load(); ++i) {
+            g.fijar(0, (i % 5) * 0.25f);  // 0, 0.25, ..., 1
+            std::this_thread::yield();
+        }
+    });
+    std::vector<float> izq(kTramas), der(kTramas);
+    float previa = 1.0f;
+    int malas = 0;
+    for (int b = 0; b < 20000; ++b) {
+        g.mezclar(fuentes, kTramas, izq.data(), der.data(), nullptr, nullptr);
+        // Frame j = 0.5 × (b + (c − b) j / n); recover c from the last frame.
+        const float c = previa + (2.0f * izq[kTramas - 1] - previa) * kTramas / (kTramas - 1);
+        const float k = std::round(c * 4.0f) / 4.0f;
+        if (std::abs(c - k) > 1e-3f || k < 0.0f || k > 1.0f) ++malas;
+        for (int j = 0; j < kTramas; ++j) {
+            const float esperado = 0.5f * (previa + (k - previa) * j / kTramas);
+            if (std::abs(izq[j] - esperado) > 1e-5f) {
+                ++malas;
+                break;
+            }
+        }
+        previa = k;
+    }
+    fin.store(true);
+    control.join();
+    EXPECT_EQ(malas, 0);
 }
