@@ -23,14 +23,14 @@ class GrabadorToma {
     bool abrir(const std::string& ruta, int32_t tasa);
 
     // Appends n samples (16-bit rule of a_pcm16). Nothing without an open
-    // file. Write failures are not reported. A recording stops growing just
+    // file. Write failures are reported by cerrar(). A recording stops growing just
     // below 2^31 data bytes (the header's limit, over six hours at 48 kHz):
     // later samples are dropped. Worker thread; allocates only while the
     // scratch buffer grows to the largest n seen.
     void escribir(const float* muestras, size_t n);
 
-    // Writes the final header and closes. Returns 0 without an open file,
-    // else the result of closing the file (0 on success). Worker thread.
+    // Writes the final header and closes. Returns 0 without an open file or
+    // when every write and the close succeeded, else -1. Worker thread.
     int cerrar();
 
     bool abierto() const { return archivo_ != nullptr; }

@@ -190,3 +190,13 @@ TEST(GrabadorToma, SidecarNoSigueLaConfiguracionRegional) {
     EXPECT_TRUE(j["dificultad"].is_number_integer());
     EXPECT_FALSE(vn::escribir_sidecar(dir + "/no/existe.wav", d));
 }
+
+// A take whose samples could not all be written must not close as a success.
+TEST(GrabadorToma, UnaEscrituraFallidaLlegaAlCierre) {
+    vn::GrabadorToma g;
+    ASSERT_TRUE(g.abrir("/dev/full", 48000));
+    std::vector<float> bloque(48000, 0.25f);
+    for (int i = 0; i < 4; ++i) g.escribir(bloque.data(), bloque.size());
+    EXPECT_NE(g.cerrar(), 0);
+    EXPECT_FALSE(g.abierto());
+}
