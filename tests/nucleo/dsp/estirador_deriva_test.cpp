@@ -20,11 +20,7 @@ namespace {
 constexpr int32_t kTasa = 48000;
 constexpr int32_t kBloque = 480;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kSegundos = 60;  // the sanitizers' builds run several times slower
-#else
 constexpr double kSegundos = 300;
-#endif
 
 struct Medida {
     std::vector<double> errores;  // output frames, one per click, in order
