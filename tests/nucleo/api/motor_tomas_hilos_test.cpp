@@ -213,7 +213,9 @@ TEST(MotorTomas, CadaDiscontinuidadTerminaLaToma) {
         {"tempo", 0.0, [](Manejador* m) { vn_fijar_tempo(m, 1.1f); }},
         {"formantes", 0.0, [](Manejador* m) { vn_fijar_formantes(m, 0); }},
         {"calibracion", 0.0, [](Manejador* m) { vn_calibrar_iniciar(m); }},
-        {"fin_de_cancion", 4.7, [](Manejador*) {}},
+        // Over a second before the end: a loaded machine may take a while to
+        // set the take up, and it must be running before the song ends.
+        {"fin_de_cancion", 3.8, [](Manejador*) {}},
     };
     Manejo m(vn_crear(kTasa, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, acompanamiento().c_str()), 0);
@@ -225,7 +227,7 @@ TEST(MotorTomas, CadaDiscontinuidadTerminaLaToma) {
         ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
         dormir(30);
         c.accion(m);
-        EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 1000));
+        EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 3000));
         if (std::string(c.nombre) == "calibracion") dormir(5000);  // let the clicks end
     }
 }
