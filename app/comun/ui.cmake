@@ -15,5 +15,6 @@ add_library(velisto_comun_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ventana.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plataforma.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/registro.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/registro.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iconos.cpp)
 target_link_libraries(velisto_comun_ui PUBLIC velisto_comun Qt6::Widgets)

@@ -25,7 +25,7 @@ constexpr QRgb kFuegoEncendido = 0xFFFF7A59;
 // entry is highlighted and does not respond to a tap.
 class Item : public QAbstractButton {
   public:
-    Item(glifos::Glifo glifo, const QString& etiqueta, bool activo, QWidget* padre)
+    Item(iconos::Forma glifo, const QString& etiqueta, bool activo, QWidget* padre)
         : QAbstractButton(padre), glifo_(glifo), activo_(activo) {
         setText(etiqueta);
         setFixedHeight(44);
@@ -51,7 +51,7 @@ class Item : public QAbstractButton {
             p.setBrush(QColor(165, 159, 184, 20));
             p.drawRoundedRect(rect(), 12, 12);
         }
-        glifos::icono(glifo_, activo_ ? QColor::fromRgba(Escena::color::primario) : tinta, 20)
+        iconos::icono(glifo_, 20, activo_ ? QColor::fromRgba(Escena::color::primario) : tinta)
             .paint(&p, QRect(16, (height() - 20) / 2, 20, 20));
         QFont f = Escena::estilo(Escena::RolTexto::etiquetaGrande).fuente;
         if (activo_) f.setWeight(QFont::DemiBold);
@@ -71,7 +71,7 @@ class Item : public QAbstractButton {
     }
 
   private:
-    glifos::Glifo glifo_;
+    iconos::Forma glifo_;
     bool activo_;
 };
 
@@ -87,7 +87,7 @@ class Logo : public QWidget {
         p.setPen(Qt::NoPen);
         p.setBrush(Escena::degradadoAcento(0, width()));
         p.drawRoundedRect(rect(), 12, 12);
-        glifos::icono(glifos::Glifo::microfono, QColor::fromRgba(0xFF1A0A12), 22)
+        iconos::icono(iconos::Forma::microfono, 22, QColor::fromRgba(0xFF1A0A12))
             .paint(&p, rect().adjusted(9, 9, -9, -9));
     }
 };
@@ -113,7 +113,7 @@ BarraLateral::BarraLateral(const QString& nombreApp, int racha,
     col->addLayout(logo);
     col->addSpacing(28);
 
-    col->addWidget(item({glifos::Glifo::biblioteca, t.biblioteca(), {}}, true));
+    col->addWidget(item({iconos::Forma::biblioteca, t.biblioteca(), {}}, true));
     for (const Entrada& e : entradas)
         if (e.accion) col->addWidget(item(e, false));
     if (final.accion) {
@@ -137,9 +137,8 @@ BarraLateral::BarraLateral(const QString& nombreApp, int racha,
     auto* filaRacha = new QHBoxLayout;
     filaRacha->setSpacing(8);
     auto* fuego = new QLabel(caja);
-    fuego->setPixmap(glifos::icono(glifos::Glifo::fuego,
-                                   QColor::fromRgba(racha > 0 ? kFuegoEncendido : kFuegoApagado),
-                                   22)
+    fuego->setPixmap(iconos::icono(iconos::Forma::fuego, 22,
+                                   QColor::fromRgba(racha > 0 ? kFuegoEncendido : kFuegoApagado))
                          .pixmap(22, 22));
     filaRacha->addWidget(fuego);
     auto* dias = new QLabel(t.diasRacha(l10n::Entero(racha)), caja);

@@ -26,9 +26,9 @@ std::optional<QColor> colorMedalla(Medalla m) {
     return std::nullopt;
 }
 
-Chip::Chip(glifos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre)
+Chip::Chip(iconos::Forma glifo, const QString& etiqueta, QColor color, QWidget* padre)
     : QWidget(padre),
-      icono_(glifos::icono(glifo, color, kIcono)),
+      icono_(iconos::icono(glifo, kIcono, color)),
       etiqueta_(etiqueta),
       color_(color) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -6,13 +6,13 @@
 #include <QWidget>
 #include <optional>
 
-#include "pantallas/biblioteca/iconos.h"
+#include "comun/iconos.h"
 #include "practica/medalla.h"
 
 class Chip : public QWidget {
     Q_OBJECT
   public:
-    Chip(glifos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre = nullptr);
+    Chip(iconos::Forma glifo, const QString& etiqueta, QColor color, QWidget* padre = nullptr);
 
     QString etiqueta() const { return etiqueta_; }
     QSize sizeHint() const override;

@@ -6,9 +6,9 @@
 
 #include "comun/boton_escena.h"
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "comun/registro.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/iconos.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class CuadroNota : public QWidget {
         p.setPen(Qt::NoPen);
         p.setBrush(Escena::degradadoAcento(0, width()));
         p.drawRoundedRect(rect(), 24, 24);
-        glifos::icono(glifos::Glifo::musica, QColor::fromRgba(0xFF1A0A12), 40)
+        iconos::icono(iconos::Forma::musica, 40, QColor::fromRgba(0xFF1A0A12))
             .paint(&p, rect().adjusted(22, 22, -22, -22));
     }
 };
@@ -46,7 +46,7 @@ Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padr
     etiqueta->setMaximumWidth(460);
     col->addWidget(etiqueta, 0, Qt::AlignHCenter);
     col->addSpacing(20);
-    boton_ = new BotonEscena(glifos::icono(glifos::Glifo::mas, QColor::fromRgba(0xFF1A0A12), 18),
+    boton_ = new BotonEscena(iconos::icono(iconos::Forma::mas, 18, QColor::fromRgba(0xFF1A0A12)),
                              l10n::tr().anadirCancion(), false, this);
     connect(boton_, &BotonEscena::clicked, this, [alAnadir = std::move(alAnadir)] {
         vigilar("vacia: anadir", [&] {

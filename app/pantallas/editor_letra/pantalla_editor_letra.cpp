@@ -15,12 +15,12 @@
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "comun/navegador.h"
 #include "comun/registro.h"
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/ajustes/iconos.h"
 #include "pantallas/editor_letra/fila_linea.h"
 
 namespace {
