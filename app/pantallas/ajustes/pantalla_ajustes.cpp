@@ -20,11 +20,11 @@
 #include "comun/escena.h"
 #include "comun/funciones_edicion.h"
 #include "comun/iconos.h"
+#include "comun/interruptor.h"
 #include "comun/navegador.h"
 #include "comun/registro.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/ajustes/interruptor.h"
 #include "pantallas/ajustes/reglas_ajustes.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "comun/escena.h"
 #include "comun/registro.h"
 #include "comun/rotulo.h"
+#include "comun/texto_cortado.h"
 #include "l10n/idioma.h"
 #include "pantallas/biblioteca/modelo_biblioteca.h"
-#include "pantallas/biblioteca/texto_cortado.h"
 
 namespace {
 

@@ -6,15 +6,16 @@
 #include <QVBoxLayout>
 
 #include "comun/boton_escena.h"
+#include "comun/chip.h"
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/portada.h"
 #include "comun/registro.h"
 #include "comun/rotulo.h"
+#include "comun/texto_cortado.h"
 #include "comun/texto_degradado.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/chip.h"
-#include "pantallas/biblioteca/texto_cortado.h"
+#include "pantallas/biblioteca/color_medalla.h"
 
 Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void()> alCantar,
                      QWidget* padre)

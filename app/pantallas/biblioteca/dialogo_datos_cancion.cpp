@@ -7,9 +7,9 @@
 
 #include "comun/dialogo_escena.h"
 #include "comun/escena.h"
+#include "comun/formulario.h"
 #include "comun/registro.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/formulario.h"
 
 DialogoDatosCancion::DialogoDatosCancion(const Cancion& cancion) : cancion_(cancion) {
     const auto& t = l10n::tr();

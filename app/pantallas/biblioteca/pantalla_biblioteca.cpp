@@ -18,6 +18,7 @@
 #include "comun/navegador.h"
 #include "comun/registro.h"
 #include "comun/rotulo.h"
+#include "comun/texto_cortado.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/biblioteca/barra_lateral.h"
@@ -25,7 +26,6 @@
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
 #include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "pantallas/biblioteca/tarjeta_trabajo.h"
-#include "pantallas/biblioteca/texto_cortado.h"
 #include "pantallas/biblioteca/trabajos_biblioteca.h"
 #include "pantallas/biblioteca/vacia.h"
 

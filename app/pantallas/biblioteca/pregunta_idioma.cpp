@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "comun/dialogo_escena.h"
+#include "comun/formulario.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/formulario.h"
 
 QString PreguntaIdioma::preseleccion(const QString& detectado) {
     for (const auto& [codigo, n] : idiomas())

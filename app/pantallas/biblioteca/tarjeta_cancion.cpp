@@ -8,13 +8,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "comun/chip.h"
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/portada.h"
 #include "comun/registro.h"
+#include "comun/texto_cortado.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/chip.h"
-#include "pantallas/biblioteca/texto_cortado.h"
+#include "pantallas/biblioteca/color_medalla.h"
 
 namespace {
 

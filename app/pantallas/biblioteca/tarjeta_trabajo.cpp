@@ -10,7 +10,7 @@
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/registro.h"
-#include "pantallas/biblioteca/texto_cortado.h"
+#include "comun/texto_cortado.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "arnes_biblioteca.h"
+#include "comun/dialogo_confirmar.h"
 #include "nucleo/nucleo.h"
-#include "pantallas/biblioteca/dialogo_confirmar.h"
 #include "pantallas/biblioteca/dialogo_datos_cancion.h"
 #include "pantallas/biblioteca/dialogo_nueva.h"
 #include "pantallas/biblioteca/pregunta_idioma.h"

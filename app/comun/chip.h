@@ -4,10 +4,8 @@
 
 #include <QColor>
 #include <QWidget>
-#include <optional>
 
 #include "comun/iconos.h"
-#include "practica/medalla.h"
 
 class Chip : public QWidget {
     Q_OBJECT
@@ -28,7 +26,3 @@ class Chip : public QWidget {
     QString etiqueta_;
     QColor color_;
 };
-
-// The medal colours of the card badge and the featured pill; none for
-// `ninguna`, which shows neither.
-std::optional<QColor> colorMedalla(Medalla m);

@@ -1,10 +1,10 @@
-#include "pantallas/biblioteca/dialogo_confirmar.h"
+#include "comun/dialogo_confirmar.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "comun/dialogo_escena.h"
-#include "pantallas/biblioteca/formulario.h"
+#include "comun/formulario.h"
 
 DialogoConfirmar::DialogoConfirmar(const QString& titulo, const QString& texto, const QString& no,
                                    const QString& si) {
