@@ -29,11 +29,5 @@ DialogoEscena* DialogoConfirmar::abrir(QWidget* sobre, const QString& titulo, co
                                        const QString& no, const QString& si,
                                        std::function<void(std::optional<bool>)> alCerrar) {
     return DialogoEscena::abrir(sobre, new DialogoConfirmar(titulo, texto, no, si),
-                                [alCerrar = std::move(alCerrar)](std::optional<QVariant> v) {
-                                    if (!alCerrar) return;
-                                    if (v)
-                                        alCerrar(v->toBool());
-                                    else
-                                        alCerrar(std::nullopt);
-                                });
+                                DialogoEscena::respuesta(std::move(alCerrar)));
 }
