@@ -14,6 +14,7 @@
 #include "comun/rotulo.h"
 #include "comun/texto_cortado.h"
 #include "l10n/idioma.h"
+#include "pantallas/biblioteca/cuadro_acento.h"
 #include "pantallas/biblioteca/modelo_biblioteca.h"
 
 namespace {
@@ -75,23 +76,6 @@ class Item : public QAbstractButton {
     bool activo_;
 };
 
-// The logo: a 40-pixel rounded square in the accent gradient with a microphone.
-class Logo : public QWidget {
-  public:
-    explicit Logo(QWidget* padre) : QWidget(padre) { setFixedSize(40, 40); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Escena::degradadoAcento(0, width()));
-        p.drawRoundedRect(rect(), 12, 12);
-        iconos::icono(iconos::Forma::microfono, 22, QColor::fromRgba(0xFF1A0A12))
-            .paint(&p, rect().adjusted(9, 9, -9, -9));
-    }
-};
-
 }  // namespace
 
 BarraLateral::BarraLateral(const QString& nombreApp, int racha,
@@ -106,7 +90,7 @@ BarraLateral::BarraLateral(const QString& nombreApp, int racha,
 
     auto* logo = new QHBoxLayout;
     logo->setSpacing(12);
-    logo->addWidget(new Logo(this));
+    logo->addWidget(new CuadroAcento(iconos::Forma::microfono, 40, 12, 22, this));
     const Escena::EstiloTexto nombre =
         Escena::cifra(24, QColor::fromRgba(Escena::color::sobreSuperficie));
     logo->addWidget(new TextoCortado(nombreApp, nombre.fuente, *nombre.color), 1);

@@ -1,7 +1,6 @@
 #include "pantallas/biblioteca/vacia.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "comun/boton_escena.h"
@@ -9,26 +8,7 @@
 #include "comun/iconos.h"
 #include "comun/registro.h"
 #include "l10n/idioma.h"
-
-namespace {
-
-class CuadroNota : public QWidget {
-  public:
-    explicit CuadroNota(QWidget* padre) : QWidget(padre) { setFixedSize(84, 84); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Escena::degradadoAcento(0, width()));
-        p.drawRoundedRect(rect(), 24, 24);
-        iconos::icono(iconos::Forma::musica, 40, QColor::fromRgba(0xFF1A0A12))
-            .paint(&p, rect().adjusted(22, 22, -22, -22));
-    }
-};
-
-}  // namespace
+#include "pantallas/biblioteca/cuadro_acento.h"
 
 Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padre)
     : QWidget(padre), texto_(texto) {
@@ -36,7 +16,7 @@ Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padr
     col->setContentsMargins(16, 40, 16, 40);
     col->setSpacing(0);
     col->addStretch();
-    col->addWidget(new CuadroNota(this), 0, Qt::AlignHCenter);
+    col->addWidget(new CuadroAcento(iconos::Forma::musica, 84, 24, 40, this), 0, Qt::AlignHCenter);
     col->addSpacing(20);
     auto* etiqueta = new QLabel(texto, this);
     etiqueta->setTextFormat(Qt::PlainText);
