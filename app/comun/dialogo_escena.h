@@ -30,6 +30,20 @@ public:
     // The dialog that holds `w`, if any: content widgets use it to close.
     static DialogoEscena* de(QWidget* w);
 
+    // Adapts a flow's typed callback to `AlCerrar`: the value the dialog was
+    // closed with as a `T`, or none when it was dismissed; a missing callback
+    // ignores the answer.
+    template <typename T>
+    static AlCerrar respuesta(std::function<void(std::optional<T>)> alCerrar) {
+        return [alCerrar = std::move(alCerrar)](std::optional<QVariant> v) {
+            if (!alCerrar) return;
+            if (v)
+                alCerrar(v->value<T>());
+            else
+                alCerrar(std::nullopt);
+        };
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;

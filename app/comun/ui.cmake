@@ -1,5 +1,6 @@
 # The shared interface pieces: visual style, navigation, in-window dialogs,
-# notices, the per-frame ticker, window and platform glue.
+# notices, the per-frame ticker, window and platform glue, the icons and the
+# small widgets every screen shares (switch, chip, cut text, dialog forms).
 add_library(velisto_comun_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/escena.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fondo_escena.cpp
@@ -15,5 +16,12 @@ add_library(velisto_comun_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ventana.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plataforma.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/registro.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/registro.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iconos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interruptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texto_cortado.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/formulario.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogo_confirmar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/barra_superior.cpp)
 target_link_libraries(velisto_comun_ui PUBLIC velisto_comun Qt6::Widgets)

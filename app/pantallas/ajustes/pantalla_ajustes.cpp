@@ -14,17 +14,17 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "comun/barra_superior.h"
 #include "comun/escena.h"
 #include "comun/funciones_edicion.h"
+#include "comun/iconos.h"
+#include "comun/interruptor.h"
 #include "comun/navegador.h"
 #include "comun/registro.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/ajustes/iconos.h"
-#include "pantallas/ajustes/interruptor.h"
 #include "pantallas/ajustes/reglas_ajustes.h"
 
 namespace {
@@ -145,23 +145,10 @@ void PantallaAjustes::construir() {
     raiz->setSpacing(0);
 
     // Top bar: back arrow and title.
-    auto* barra = new QWidget(this);
+    auto* barra = new BarraSuperior(this);
     barra->setObjectName(QStringLiteral("barraAjustes"));
-    auto* hb = new QHBoxLayout(barra);
-    hb->setContentsMargins(8, 8, 16, 8);
-    atras_ = new QToolButton(barra);
-    atras_->setObjectName(QStringLiteral("atras"));
-    atras_->setIcon(iconos::icono(iconos::Forma::atras));
-    atras_->setIconSize({24, 24});
-    atras_->setFixedSize(40, 40);
-    connect(atras_, &QToolButton::clicked, this, [this] {
-        if (navegador()) navegador()->volver();
-    });
-    titulo_ = texto(Escena::RolTexto::tituloGrande, barra);
-    titulo_->setWordWrap(false);
-    hb->addWidget(atras_);
-    hb->addSpacing(8);
-    hb->addWidget(titulo_, 1);
+    barra->capa()->insertSpacing(1, 6);
+    titulo_ = barra->titulo();
     raiz->addWidget(barra);
 
     auto* desplazable = new QScrollArea(this);

@@ -21,7 +21,6 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTimer;
-class QToolButton;
 class QWidget;
 
 class PantallaAjustes : public Pantalla {
@@ -71,7 +70,6 @@ class PantallaAjustes : public Pantalla {
     QTimer* sondeo_ = nullptr;
     bool actualizando_ = false;  // set while values are put into widgets
 
-    QToolButton* atras_ = nullptr;
     QLabel* titulo_ = nullptr;
     QLabel* idiomaEtiqueta_ = nullptr;
     QComboBox* idioma_ = nullptr;

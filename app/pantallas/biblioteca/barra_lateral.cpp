@@ -12,9 +12,10 @@
 #include "comun/escena.h"
 #include "comun/registro.h"
 #include "comun/rotulo.h"
+#include "comun/texto_cortado.h"
 #include "l10n/idioma.h"
+#include "pantallas/biblioteca/cuadro_acento.h"
 #include "pantallas/biblioteca/modelo_biblioteca.h"
-#include "pantallas/biblioteca/texto_cortado.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr QRgb kFuegoEncendido = 0xFFFF7A59;
 // entry is highlighted and does not respond to a tap.
 class Item : public QAbstractButton {
   public:
-    Item(glifos::Glifo glifo, const QString& etiqueta, bool activo, QWidget* padre)
+    Item(iconos::Forma glifo, const QString& etiqueta, bool activo, QWidget* padre)
         : QAbstractButton(padre), glifo_(glifo), activo_(activo) {
         setText(etiqueta);
         setFixedHeight(44);
@@ -51,7 +52,7 @@ class Item : public QAbstractButton {
             p.setBrush(QColor(165, 159, 184, 20));
             p.drawRoundedRect(rect(), 12, 12);
         }
-        glifos::icono(glifo_, activo_ ? QColor::fromRgba(Escena::color::primario) : tinta, 20)
+        iconos::icono(glifo_, 20, activo_ ? QColor::fromRgba(Escena::color::primario) : tinta)
             .paint(&p, QRect(16, (height() - 20) / 2, 20, 20));
         QFont f = Escena::estilo(Escena::RolTexto::etiquetaGrande).fuente;
         if (activo_) f.setWeight(QFont::DemiBold);
@@ -71,25 +72,8 @@ class Item : public QAbstractButton {
     }
 
   private:
-    glifos::Glifo glifo_;
+    iconos::Forma glifo_;
     bool activo_;
-};
-
-// The logo: a 40-pixel rounded square in the accent gradient with a microphone.
-class Logo : public QWidget {
-  public:
-    explicit Logo(QWidget* padre) : QWidget(padre) { setFixedSize(40, 40); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Escena::degradadoAcento(0, width()));
-        p.drawRoundedRect(rect(), 12, 12);
-        glifos::icono(glifos::Glifo::microfono, QColor::fromRgba(0xFF1A0A12), 22)
-            .paint(&p, rect().adjusted(9, 9, -9, -9));
-    }
 };
 
 }  // namespace
@@ -106,14 +90,14 @@ BarraLateral::BarraLateral(const QString& nombreApp, int racha,
 
     auto* logo = new QHBoxLayout;
     logo->setSpacing(12);
-    logo->addWidget(new Logo(this));
+    logo->addWidget(new CuadroAcento(iconos::Forma::microfono, 40, 12, 22, this));
     const Escena::EstiloTexto nombre =
         Escena::cifra(24, QColor::fromRgba(Escena::color::sobreSuperficie));
     logo->addWidget(new TextoCortado(nombreApp, nombre.fuente, *nombre.color), 1);
     col->addLayout(logo);
     col->addSpacing(28);
 
-    col->addWidget(item({glifos::Glifo::biblioteca, t.biblioteca(), {}}, true));
+    col->addWidget(item({iconos::Forma::biblioteca, t.biblioteca(), {}}, true));
     for (const Entrada& e : entradas)
         if (e.accion) col->addWidget(item(e, false));
     if (final.accion) {
@@ -137,9 +121,8 @@ BarraLateral::BarraLateral(const QString& nombreApp, int racha,
     auto* filaRacha = new QHBoxLayout;
     filaRacha->setSpacing(8);
     auto* fuego = new QLabel(caja);
-    fuego->setPixmap(glifos::icono(glifos::Glifo::fuego,
-                                   QColor::fromRgba(racha > 0 ? kFuegoEncendido : kFuegoApagado),
-                                   22)
+    fuego->setPixmap(iconos::icono(iconos::Forma::fuego, 22,
+                                   QColor::fromRgba(racha > 0 ? kFuegoEncendido : kFuegoApagado))
                          .pixmap(22, 22));
     filaRacha->addWidget(fuego);
     auto* dias = new QLabel(t.diasRacha(l10n::Entero(racha)), caja);

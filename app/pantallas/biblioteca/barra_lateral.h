@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "pantallas/biblioteca/iconos.h"
+#include "comun/iconos.h"
 
 class QAbstractButton;
 class QProgressBar;
@@ -17,7 +17,7 @@ class BarraLateral : public QWidget {
 
     // One navigation entry; an entry without an action is left out.
     struct Entrada {
-        glifos::Glifo glifo;
+        iconos::Forma glifo;
         QString etiqueta;
         std::function<void()> accion;
     };

@@ -6,15 +6,16 @@
 #include <QVBoxLayout>
 
 #include "comun/boton_escena.h"
+#include "comun/chip.h"
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "comun/portada.h"
 #include "comun/registro.h"
 #include "comun/rotulo.h"
+#include "comun/texto_cortado.h"
 #include "comun/texto_degradado.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/chip.h"
-#include "pantallas/biblioteca/iconos.h"
-#include "pantallas/biblioteca/texto_cortado.h"
+#include "pantallas/biblioteca/color_medalla.h"
 
 Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void()> alCantar,
                      QWidget* padre)
@@ -28,7 +29,7 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
 
     auto* col = new QVBoxLayout;
     col->setSpacing(10);
-    col->addWidget(new Chip(glifos::Glifo::fuego, t.sigueDondeLoDejaste(),
+    col->addWidget(new Chip(iconos::Forma::fuego, t.sigueDondeLoDejaste(),
                             QColor::fromRgba(Escena::color::primario)),
                    0, Qt::AlignLeft);
     const Escena::EstiloTexto grande =
@@ -40,7 +41,7 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
         QColor::fromRgba(Escena::color::sobreVariante)));
     col->addSpacing(6);
     cantar_ =
-        new BotonEscena(glifos::icono(glifos::Glifo::microfono, Qt::black, 22), t.cantar(), true);
+        new BotonEscena(iconos::icono(iconos::Forma::microfono, 22, Qt::black), t.cantar(), true);
     // Without a singing screen to open there is no sing button.
     cantar_->setVisible(bool(alCantar));
     connect(cantar_, &BotonEscena::clicked, this, [alCantar = std::move(alCantar)] {
@@ -61,7 +62,7 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
         derecha->addWidget(puntos_, 0, Qt::AlignRight);
         if (auto color = colorMedalla(ficha.medalla))
             derecha->addWidget(
-                new Chip(glifos::Glifo::trofeo, nombreMedalla(ficha.medalla), *color), 0,
+                new Chip(iconos::Forma::trofeo, nombreMedalla(ficha.medalla), *color), 0,
                 Qt::AlignRight);
         derecha->addStretch();
         fila->addLayout(derecha);

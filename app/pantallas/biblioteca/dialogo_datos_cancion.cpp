@@ -7,9 +7,9 @@
 
 #include "comun/dialogo_escena.h"
 #include "comun/escena.h"
+#include "comun/formulario.h"
 #include "comun/registro.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/formulario.h"
 
 DialogoDatosCancion::DialogoDatosCancion(const Cancion& cancion) : cancion_(cancion) {
     const auto& t = l10n::tr();
@@ -64,14 +64,7 @@ void DialogoDatosCancion::guardar() {
 DialogoEscena* DialogoDatosCancion::abrir(QWidget* sobre, const Cancion& cancion,
                                           std::function<void(std::optional<bool>)> alCerrar) {
     auto* contenido = new DialogoDatosCancion(cancion);
-    auto* d = DialogoEscena::abrir(sobre, contenido,
-                                   [alCerrar = std::move(alCerrar)](std::optional<QVariant> v) {
-                                       if (!alCerrar) return;
-                                       if (v)
-                                           alCerrar(v->toBool());
-                                       else
-                                           alCerrar(std::nullopt);
-                                   });
+    auto* d = DialogoEscena::abrir(sobre, contenido, DialogoEscena::respuesta(std::move(alCerrar)));
     contenido->titulo_->setFocus();
     return d;
 }

@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "comun/dialogo_escena.h"
+#include "comun/formulario.h"
 #include "comun/registro.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/formulario.h"
 
 QString DialogoNueva::tituloPropuesto(const QString& nombre) {
     static const QRegularExpression separador(QStringLiteral("[\\\\/]"));

@@ -14,18 +14,18 @@
 #include "comun/escena.h"
 #include "comun/fondo_escena.h"
 #include "comun/funciones_edicion.h"
+#include "comun/iconos.h"
 #include "comun/navegador.h"
 #include "comun/registro.h"
 #include "comun/rotulo.h"
+#include "comun/texto_cortado.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/biblioteca/barra_lateral.h"
 #include "pantallas/biblioteca/destacada.h"
-#include "pantallas/biblioteca/iconos.h"
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
 #include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "pantallas/biblioteca/tarjeta_trabajo.h"
-#include "pantallas/biblioteca/texto_cortado.h"
 #include "pantallas/biblioteca/trabajos_biblioteca.h"
 #include "pantallas/biblioteca/vacia.h"
 
@@ -142,7 +142,7 @@ void PantallaBiblioteca::montar() {
     busqueda_ = new QLineEdit;
     busqueda_->setObjectName(QStringLiteral("busqueda"));
     busqueda_->setPlaceholderText(t.buscar());
-    busqueda_->addAction(glifos::icono(glifos::Glifo::buscar, c(Escena::color::sobreVariante), 18),
+    busqueda_->addAction(iconos::icono(iconos::Forma::buscar, 18, c(Escena::color::sobreVariante)),
                          QLineEdit::LeadingPosition);
     busqueda_->setStyleSheet(QStringLiteral("QLineEdit { padding: 6px 10px; }"));
     busqueda_->setText(textoBusqueda_);
@@ -153,7 +153,7 @@ void PantallaBiblioteca::montar() {
     filaBusqueda->addWidget(busqueda_, 1);
     if (amplio_) {
         auto* anadirB =
-            new BotonEscena(glifos::icono(glifos::Glifo::mas, Qt::black, 18), t.anadirCancion());
+            new BotonEscena(iconos::icono(iconos::Forma::mas, 18, Qt::black), t.anadirCancion());
         anadirB->setObjectName(QStringLiteral("anadirCancion"));
         connect(anadirB, &BotonEscena::clicked, this, [this] { anadir(); });
         filaBusqueda->addWidget(anadirB);
@@ -192,7 +192,7 @@ void PantallaBiblioteca::montar() {
         col->addWidget(slotBarra);
         capaFondo->addWidget(desplazamiento_, 1);
         col->addWidget(new FondoEscena(cuerpoFondo), 1);
-        flotante_ = new BotonEscena(glifos::icono(glifos::Glifo::mas, Qt::black, 18),
+        flotante_ = new BotonEscena(iconos::icono(iconos::Forma::mas, 18, Qt::black),
                                     t.anadirCancion(), false, this);
         flotante_->setObjectName(QStringLiteral("anadirFlotante"));
         connect(flotante_, &BotonEscena::clicked, this, [this] { anadir(); });
@@ -262,15 +262,15 @@ std::function<void()> PantallaBiblioteca::accionCuenta() {
 void PantallaBiblioteca::construirBarraLateral() {
     const auto& t = l10n::tr();
     const std::vector<BarraLateral::Entrada> entradas{
-        {glifos::Glifo::fiesta, t.modoFiesta(), abrir(destinos_.fiesta, true)},
-        {glifos::Glifo::juegos, t.juegos(), abrir(destinos_.juegos, false)},
-        {glifos::Glifo::voz, t.miVoz(), abrir(destinos_.miVoz, true)},
-        {glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false)},
+        {iconos::Forma::fiesta, t.modoFiesta(), abrir(destinos_.fiesta, true)},
+        {iconos::Forma::juegos, t.juegos(), abrir(destinos_.juegos, false)},
+        {iconos::Forma::voz, t.miVoz(), abrir(destinos_.miVoz, true)},
+        {iconos::Forma::ajustes, t.ajustes(), abrir(destinos_.ajustes, false)},
     };
     const BarraLateral::Entrada final =
         Entorno::usaNube()
-            ? BarraLateral::Entrada{glifos::Glifo::cuenta, t.tuCuenta(), accionCuenta()}
-            : BarraLateral::Entrada{glifos::Glifo::importar, t.importarPaquete(), accionCuenta()};
+            ? BarraLateral::Entrada{iconos::Forma::cuenta, t.tuCuenta(), accionCuenta()}
+            : BarraLateral::Entrada{iconos::Forma::importar, t.importarPaquete(), accionCuenta()};
     QWidget* barra =
         new BarraLateral(funcionesEdicion().nombreApp(), modelo_->racha(), entradas, final);
     barra->setObjectName(QStringLiteral("barraLateral"));
@@ -310,10 +310,10 @@ void PantallaBiblioteca::construirBarraTitulo() {
     const Escena::EstiloTexto estilo = Escena::cifra(24, c(Escena::color::sobreSuperficie));
     fila->addWidget(new TextoCortado(funcionesEdicion().nombreApp(), estilo.fuente, *estilo.color),
                     1);
-    auto boton = [&](glifos::Glifo g, const QString& ayuda, std::function<void()> accion) {
+    auto boton = [&](iconos::Forma g, const QString& ayuda, std::function<void()> accion) {
         if (!accion) return;
         auto* b = new QToolButton;
-        b->setIcon(glifos::icono(g, c(Escena::color::sobreVariante), 22));
+        b->setIcon(iconos::icono(g, 22, c(Escena::color::sobreVariante)));
         b->setIconSize(QSize(22, 22));
         b->setToolTip(ayuda);
         connect(b, &QToolButton::clicked, this,
@@ -321,14 +321,14 @@ void PantallaBiblioteca::construirBarraTitulo() {
         fila->addWidget(b);
     };
     if (Entorno::usaNube())
-        boton(glifos::Glifo::cuenta, t.tuCuenta(), accionCuenta());
+        boton(iconos::Forma::cuenta, t.tuCuenta(), accionCuenta());
     else
-        boton(glifos::Glifo::importar, t.importarPaquete(), accionCuenta());
-    boton(glifos::Glifo::fiesta, t.modoFiestaTeleMovilesTus(), abrir(destinos_.fiesta, true));
-    boton(glifos::Glifo::juegos, t.juegosAdivinaCancionCompletaLetra(),
+        boton(iconos::Forma::importar, t.importarPaquete(), accionCuenta());
+    boton(iconos::Forma::fiesta, t.modoFiestaTeleMovilesTus(), abrir(destinos_.fiesta, true));
+    boton(iconos::Forma::juegos, t.juegosAdivinaCancionCompletaLetra(),
           abrir(destinos_.juegos, false));
-    boton(glifos::Glifo::voz, t.miVozTestProgresoLogros(), abrir(destinos_.miVoz, true));
-    boton(glifos::Glifo::ajustes, t.ajustes(), abrir(destinos_.ajustes, false));
+    boton(iconos::Forma::voz, t.miVozTestProgresoLogros(), abrir(destinos_.miVoz, true));
+    boton(iconos::Forma::ajustes, t.ajustes(), abrir(destinos_.ajustes, false));
     reemplazar(capaBarra_, barra_, barra);
 }
 

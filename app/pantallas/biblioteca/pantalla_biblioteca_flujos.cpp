@@ -3,6 +3,7 @@
 // the screen still exists before it touches it again.
 #include <QPointer>
 
+#include "comun/dialogo_confirmar.h"
 #include "comun/dialogos.h"
 #include "comun/errores.h"
 #include "comun/navegador.h"
@@ -11,7 +12,6 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "nucleo/nucleo.h"
-#include "pantallas/biblioteca/dialogo_confirmar.h"
 #include "pantallas/biblioteca/dialogo_datos_cancion.h"
 #include "pantallas/biblioteca/dialogo_nueva.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"

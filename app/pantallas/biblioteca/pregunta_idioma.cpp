@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "comun/dialogo_escena.h"
+#include "comun/formulario.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/formulario.h"
 
 QString PreguntaIdioma::preseleccion(const QString& detectado) {
     for (const auto& [codigo, n] : idiomas())
@@ -47,14 +47,7 @@ PreguntaIdioma::PreguntaIdioma(const QString& titulo, const QString& detectado) 
 DialogoEscena* PreguntaIdioma::abrir(QWidget* sobre, const QString& titulo,
                                      const QString& detectado,
                                      std::function<void(std::optional<QString>)> alCerrar) {
-    return DialogoEscena::abrir(
-        sobre, new PreguntaIdioma(titulo, detectado),
-        [alCerrar = std::move(alCerrar)](std::optional<QVariant> v) {
-            if (!alCerrar) return;
-            if (v)
-                alCerrar(v->toString());
-            else
-                alCerrar(std::nullopt);
-        },
-        /*cerrarFuera=*/false);
+    return DialogoEscena::abrir(sobre, new PreguntaIdioma(titulo, detectado),
+                                DialogoEscena::respuesta(std::move(alCerrar)),
+                                /*cerrarFuera=*/false);
 }

@@ -8,13 +8,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "comun/chip.h"
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "comun/portada.h"
 #include "comun/registro.h"
+#include "comun/texto_cortado.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/chip.h"
-#include "pantallas/biblioteca/iconos.h"
-#include "pantallas/biblioteca/texto_cortado.h"
+#include "pantallas/biblioteca/color_medalla.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class Insignia : public QWidget {
   public:
     Insignia(QColor color, QWidget* padre) : QWidget(padre), color_(color) {
         setFixedSize(kLadoInsignia, kLadoInsignia);
-        icono_ = glifos::icono(glifos::Glifo::trofeo, QColor::fromRgba(0xFF1A0A12), 13);
+        icono_ = iconos::icono(iconos::Forma::trofeo, 13, QColor::fromRgba(0xFF1A0A12));
     }
 
   protected:
@@ -103,7 +104,7 @@ TarjetaCancion::TarjetaCancion(const FichaCancion& ficha, const std::vector<Entr
 
     botonMenu_ = new QToolButton(this);
     botonMenu_->setIcon(
-        glifos::icono(glifos::Glifo::puntos, QColor::fromRgba(Escena::color::sobreVariante), 20));
+        iconos::icono(iconos::Forma::puntos, 20, QColor::fromRgba(Escena::color::sobreVariante)));
     botonMenu_->setIconSize(QSize(20, 20));
     botonMenu_->setCursor(Qt::ArrowCursor);
     // The menu is made on first use: cards are made while scrolling.

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "comun/registro.h"
-#include "pantallas/biblioteca/iconos.h"
-#include "pantallas/biblioteca/texto_cortado.h"
+#include "comun/texto_cortado.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class Cuadro : public QWidget {
         p.setPen(Qt::NoPen);
         p.setBrush(fondo);
         p.drawRoundedRect(rect(), 14, 14);
-        glifos::icono(fallido_ ? glifos::Glifo::error : glifos::Glifo::ecualizador, c, 28)
+        iconos::icono(fallido_ ? iconos::Forma::error : iconos::Forma::ecualizador, 28, c)
             .paint(&p, rect().adjusted(18, 18, -18, -18));
     }
 
@@ -91,7 +91,7 @@ TarjetaTrabajo::TarjetaTrabajo(const TrabajoVista& t, std::function<void()> alCe
     if (fallido) {
         botonCerrar_ = new QToolButton(this);
         botonCerrar_->setIcon(
-            glifos::icono(glifos::Glifo::cruz, QColor::fromRgba(Escena::color::sobreVariante), 20));
+            iconos::icono(iconos::Forma::cruz, 20, QColor::fromRgba(Escena::color::sobreVariante)));
         botonCerrar_->setIconSize(QSize(20, 20));
         connect(botonCerrar_, &QToolButton::clicked, this, [alCerrar = std::move(alCerrar)] {
             vigilar("trabajo: cerrar", [&] {

@@ -1,34 +1,14 @@
 #include "pantallas/biblioteca/vacia.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "comun/boton_escena.h"
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "comun/registro.h"
 #include "l10n/idioma.h"
-#include "pantallas/biblioteca/iconos.h"
-
-namespace {
-
-class CuadroNota : public QWidget {
-  public:
-    explicit CuadroNota(QWidget* padre) : QWidget(padre) { setFixedSize(84, 84); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Escena::degradadoAcento(0, width()));
-        p.drawRoundedRect(rect(), 24, 24);
-        glifos::icono(glifos::Glifo::musica, QColor::fromRgba(0xFF1A0A12), 40)
-            .paint(&p, rect().adjusted(22, 22, -22, -22));
-    }
-};
-
-}  // namespace
+#include "pantallas/biblioteca/cuadro_acento.h"
 
 Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padre)
     : QWidget(padre), texto_(texto) {
@@ -36,7 +16,7 @@ Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padr
     col->setContentsMargins(16, 40, 16, 40);
     col->setSpacing(0);
     col->addStretch();
-    col->addWidget(new CuadroNota(this), 0, Qt::AlignHCenter);
+    col->addWidget(new CuadroAcento(iconos::Forma::musica, 84, 24, 40, this), 0, Qt::AlignHCenter);
     col->addSpacing(20);
     auto* etiqueta = new QLabel(texto, this);
     etiqueta->setTextFormat(Qt::PlainText);
@@ -46,7 +26,7 @@ Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padr
     etiqueta->setMaximumWidth(460);
     col->addWidget(etiqueta, 0, Qt::AlignHCenter);
     col->addSpacing(20);
-    boton_ = new BotonEscena(glifos::icono(glifos::Glifo::mas, QColor::fromRgba(0xFF1A0A12), 18),
+    boton_ = new BotonEscena(iconos::icono(iconos::Forma::mas, 18, QColor::fromRgba(0xFF1A0A12)),
                              l10n::tr().anadirCancion(), false, this);
     connect(boton_, &BotonEscena::clicked, this, [alAnadir = std::move(alAnadir)] {
         vigilar("vacia: anadir", [&] {

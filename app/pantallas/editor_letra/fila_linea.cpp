@@ -10,9 +10,9 @@
 #include <QVariantAnimation>
 
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/ajustes/iconos.h"
 #include "paquete/linea.h"
 
 namespace {

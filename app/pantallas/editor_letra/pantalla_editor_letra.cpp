@@ -13,14 +13,15 @@
 #include <cmath>
 
 #include "comun/aviso.h"
+#include "comun/barra_superior.h"
 #include "comun/dialogo_escena.h"
 #include "comun/escena.h"
+#include "comun/iconos.h"
 #include "comun/navegador.h"
 #include "comun/registro.h"
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "pantallas/ajustes/iconos.h"
 #include "pantallas/editor_letra/fila_linea.h"
 
 namespace {
@@ -80,20 +81,9 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
-    auto* barra = new QWidget(this);
-    auto* hb = new QHBoxLayout(barra);
-    hb->setContentsMargins(8, 8, 16, 8);
-    hb->setSpacing(8);
-    atras_ = new QToolButton(barra);
-    atras_->setObjectName(QStringLiteral("atras"));
-    atras_->setIcon(iconos::icono(iconos::Forma::atras));
-    atras_->setIconSize({24, 24});
-    atras_->setFixedSize(40, 40);
-    connect(atras_, &QToolButton::clicked, this, [this] {
-        if (navegador()) navegador()->volver();
-    });
-    titulo_ = texto(Escena::RolTexto::tituloGrande, barra);
-    titulo_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* barra = new BarraSuperior(this);
+    auto* hb = barra->capa();
+    titulo_ = barra->titulo();
     reproducir_ = new QToolButton(barra);
     reproducir_->setObjectName(QStringLiteral("reproducir"));
     reproducir_->setIconSize({28, 28});
@@ -112,8 +102,6 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
     guardar_->setObjectName(QStringLiteral("guardar"));
     connect(guardar_, &QPushButton::clicked, this,
             [this] { vigilar("editor.guardar", [&] { guardar(); }); });
-    hb->addWidget(atras_);
-    hb->addWidget(titulo_, 1);
     hb->addWidget(reproducir_);
     hb->addWidget(posicion_);
     hb->addSpacing(8);

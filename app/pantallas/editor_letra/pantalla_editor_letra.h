@@ -76,7 +76,6 @@ class PantallaEditorLetra : public Pantalla {
     bool sonando_ = false;
     std::function<QString()> error_;
 
-    QToolButton* atras_ = nullptr;
     QLabel* titulo_ = nullptr;
     QToolButton* reproducir_ = nullptr;
     QIcon iconoReproducir_;

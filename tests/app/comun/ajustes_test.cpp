@@ -11,24 +11,13 @@
 
 #include "comun/errores.h"
 #include "comun/escritura_atomica.h"
-#include "soporte/fixtures.h"
+#include "soporte/archivos_qt.h"
 
 namespace {
 
-QString carpeta(const char* prefijo) {
-    return QString::fromStdString(velisto::prueba::carpetaTemporal(prefijo));
-}
-
-QByteArray contenido(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void escribir(const QString& ruta, const QByteArray& bytes) {
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using velisto::prueba::carpetaTemporalQt;
+using velisto::prueba::escribirBytes;
+using velisto::prueba::leerBytes;
 
 bool sonDefectos(const Ajustes& a) {
     return a.toJson() == Ajustes{}.toJson();
@@ -109,16 +98,16 @@ TEST(Ajustes, reglasDeTipos) {
         {R"({"otra_clave": [1, 2], "dificultad": 0})",
          [](const Ajustes& a) { return a.dificultad == 0; }},
     };
-    const QString dir = carpeta("ajustes-tipos");
+    const QString dir = carpetaTemporalQt("ajustes-tipos");
     const QString ruta = dir + "/ajustes.json";
     for (const auto& c : casos) {
-        escribir(ruta, c.json);
+        escribirBytes(ruta, c.json);
         EXPECT_TRUE(c.esperado(Ajustes::leer(ruta))) << c.json;
     }
 }
 
 TEST(Ajustes, sinArchivoOIlegibleDaLosDefectosYNoEscribe) {
-    const QString dir = carpeta("ajustes-sin");
+    const QString dir = carpetaTemporalQt("ajustes-sin");
     const QString ruta = dir + "/ajustes.json";
     Ajustes a = Ajustes::leer(ruta);
     EXPECT_TRUE(sonDefectos(a));
@@ -127,17 +116,17 @@ TEST(Ajustes, sinArchivoOIlegibleDaLosDefectosYNoEscribe) {
 
     for (const QByteArray& roto : {QByteArray("{\"dificultad\": 2,"), QByteArray("\xff\xfe{}"),
                                    QByteArray("{\"idioma\": \"\xc3\x28\"}")}) {
-        escribir(ruta, roto);
+        escribirBytes(ruta, roto);
         EXPECT_TRUE(sonDefectos(Ajustes::leer(ruta)));
-        EXPECT_EQ(contenido(ruta), roto) << "an unreadable file is left as it was";
+        EXPECT_EQ(leerBytes(ruta), roto) << "an unreadable file is left as it was";
     }
 }
 
 TEST(Ajustes, guardaLasTreceClavesEnOrdenByteAByte) {
-    const QString dir = carpeta("ajustes-formato");
+    const QString dir = carpetaTemporalQt("ajustes-formato");
     const QString ruta = dir + "/ajustes.json";
     Ajustes{}.guardar(ruta);
-    EXPECT_EQ(contenido(ruta), QByteArray(R"({
+    EXPECT_EQ(leerBytes(ruta), QByteArray(R"({
   "latencia_s": null,
   "latencia_red_s": null,
   "dificultad": 1,
@@ -165,7 +154,7 @@ TEST(Ajustes, guardaLasTreceClavesEnOrdenByteAByte) {
     a.idioma = QStringLiteral("pt");
     a.subirTemas = false;
     a.guardar(ruta);
-    EXPECT_EQ(contenido(ruta), QByteArray(R"({
+    EXPECT_EQ(leerBytes(ruta), QByteArray(R"({
   "latencia_s": 0.1,
   "latencia_red_s": 0.0,
   "dificultad": 2,
@@ -192,12 +181,12 @@ TEST(Ajustes, guardaLasTreceClavesEnOrdenByteAByte) {
 // A write that fails halfway (here: the file-size limit, as a full disk
 // would) must leave the old settings in place, not an empty or cut file.
 TEST(Ajustes, unaEscrituraFallidaNoBorraLosAjustes) {
-    const QString dir = carpeta("ajustes-fallo");
+    const QString dir = carpetaTemporalQt("ajustes-fallo");
     const QString ruta = dir + "/ajustes.json";
     Ajustes a;
     a.dificultad = 0;
     a.guardar(ruta);
-    const QByteArray antes = contenido(ruta);
+    const QByteArray antes = leerBytes(ruta);
 
     rlimit viejo{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &viejo), 0);
@@ -209,7 +198,7 @@ TEST(Ajustes, unaEscrituraFallidaNoBorraLosAjustes) {
     EXPECT_THROW(a.guardar(ruta), ErrorArchivo);
     setrlimit(RLIMIT_FSIZE, &viejo);
 
-    EXPECT_EQ(contenido(ruta), antes);
+    EXPECT_EQ(leerBytes(ruta), antes);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"ajustes.json"})
         << "no temporary file is left behind";
     EXPECT_THROW(a.guardar(dir + "/falta/ajustes.json"), ErrorArchivo);

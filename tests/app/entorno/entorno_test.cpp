@@ -15,20 +15,15 @@
 #include <limits>
 
 #include "l10n/idioma.h"
-#include "soporte/fixtures.h"
+#include "soporte/archivos_qt.h"
 #include "soporte/nucleo_falso_control.h"
 
 namespace {
 
+using velisto::prueba::escribirBytes;
+
 velisto::prueba::NucleoFalso& falso() {
     return velisto::prueba::NucleoFalso::en(VELISTO_NUCLEO_FALSO);
-}
-
-void escribir(const QString& ruta, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // Runs the event loop until the future is done (at most 5 s).
@@ -97,9 +92,9 @@ TEST_F(EntornoPrueba, ServiciosPerezosos) {
     EXPECT_TRUE(QFileInfo(entorno->carpetaDatos() + "/canciones").isDir());
     EXPECT_EQ(entorno->componentes().carpeta(), base + "/local/Velisto");
     // Files written after construction are seen: nothing was read yet.
-    escribir(entorno->carpetaDatos() + "/ajustes.json", R"({"dificultad":2})");
-    escribir(entorno->carpetaDatos() + "/historial.json",
-             R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":4000}]})");
+    escribirBytes(entorno->carpetaDatos() + "/ajustes.json", R"({"dificultad":2})");
+    escribirBytes(entorno->carpetaDatos() + "/historial.json",
+                  R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":4000}]})");
     EXPECT_EQ(entorno->ajustes().dificultad, 2);
     EXPECT_EQ(entorno->historial().intentos().size(), 1u);
     EXPECT_EQ(&entorno->historial(), &entorno->historial());
@@ -143,9 +138,9 @@ TEST_F(EntornoPrueba, SoltarPistasNoCreaElMotor) {
 
 TEST_F(EntornoPrueba, BorrarCancionSueltaLasPistasYAvisa) {
     const QString carpeta = entorno->biblioteca().carpetaCanciones() + "/s1";
-    escribir(carpeta + "/manifest.json",
-             R"({"formato":"velisto-paquete","version_formato":1,"id":"s1","titulo":"Uno"})");
-    escribir(carpeta + "/instrumental.opus", "x");
+    escribirBytes(carpeta + "/manifest.json",
+                  R"({"formato":"velisto-paquete","version_formato":1,"id":"s1","titulo":"Uno"})");
+    escribirBytes(carpeta + "/instrumental.opus", "x");
     ASSERT_EQ(entorno->canciones().size(), 1u);
     entorno->nucleo();
     falso().guion("");

@@ -9,28 +9,14 @@
 #include <string>
 
 #include "comun/errores.h"
-#include "soporte/fixtures.h"
+#include "soporte/archivos_qt.h"
 #include "zona.h"
 
 namespace {
 
-using velisto::prueba::carpetaTemporal;
-
-QString carpeta(const char* prefijo) {
-    return QString::fromStdString(carpetaTemporal(prefijo));
-}
-
-void escribir(const QString& ruta, const QByteArray& bytes) {
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray leer(const QString& ruta) {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+using velisto::prueba::carpetaTemporalQt;
+using velisto::prueba::escribirBytes;
+using velisto::prueba::leerBytes;
 
 Intento intento(const char* cancion, int total, Instante fecha = desdeLocal(2026, 5, 1, 12)) {
     Intento i;
@@ -42,7 +28,7 @@ Intento intento(const char* cancion, int total, Instante fecha = desdeLocal(2026
 
 // A history of its own folder, filled through the public operations.
 struct Memoria {
-    Historial h{QDir(carpeta("hist")).filePath("historial.json")};
+    Historial h{QDir(carpetaTemporalQt("hist")).filePath("historial.json")};
     void poner(Intento i) { h.anadir(std::move(i), std::nullopt); }
     void poner(const std::vector<Intento>& v) {
         for (const Intento& i : v) poner(i);
@@ -79,7 +65,7 @@ TEST(Instante, TextoIsoEnUtcConTresOSeisDecimales) {
 }
 
 TEST(Historial, SinArchivoEstaVacio) {
-    Historial h(QDir(carpeta("hist-vacio")).filePath("historial.json"));
+    Historial h(QDir(carpetaTemporalQt("hist-vacio")).filePath("historial.json"));
     EXPECT_TRUE(h.intentos().empty());
     EXPECT_EQ(h.rachaDias(), 0);
     EXPECT_FALSE(h.mejor("a"));
@@ -176,7 +162,7 @@ TEST(Historial, MejorTomaYPuntosDeToma) {
 }
 
 TEST(Historial, RecordarTonoLimitaQuitaYNoEscribeSinCambio) {
-    const QString dir = carpeta("hist-tono");
+    const QString dir = carpetaTemporalQt("hist-tono");
     const QString ruta = QDir(dir).filePath("historial.json");
     Historial h(ruta);
     h.recordarTono("a", 0);  // already 0: nothing is written
@@ -189,11 +175,12 @@ TEST(Historial, RecordarTonoLimitaQuitaYNoEscribeSinCambio) {
     EXPECT_FALSE(QFileInfo::exists(ruta));
     h.recordarTono("a", 0);
     EXPECT_EQ(h.tono("a"), 0);
-    EXPECT_EQ(leer(ruta), R"({"intentos":[],"pasadas_practica":0,"logros":{},"tonos":{"b":-2}})");
+    EXPECT_EQ(leerBytes(ruta),
+              R"({"intentos":[],"pasadas_practica":0,"logros":{},"tonos":{"b":-2}})");
 }
 
 TEST(Historial, ArchivoIdaYVueltaByteAByte) {
-    const QString dir = carpeta("hist-ida");
+    const QString dir = carpetaTemporalQt("hist-ida");
     const QString ruta = QDir(dir).filePath("historial.json");
     const QByteArray original =
         R"({"intentos":[{"cancion":"c1","titulo":"Canción «ñ» 日本","fecha":"2026-12-17T00:43:17.123456Z",)"
@@ -204,27 +191,27 @@ TEST(Historial, ArchivoIdaYVueltaByteAByte) {
         R"("modo":"duelo","estrellas":[],"cantantes":{"Zoe":81,"Ana":12}}],"pasadas_practica":3,)"
         R"("logros":{"primera":"2026-06-01T10:00:00.001Z","duelo":"2026-06-01T10:00:00.000001Z"},)"
         R"("tonos":{"c2":3,"c1":-6}})";
-    escribir(ruta, original);
+    escribirBytes(ruta, original);
     Historial h(ruta);
     ASSERT_FALSE(h.ilegible());
     ASSERT_EQ(h.intentos().size(), 2u);
     EXPECT_EQ(h.intentos()[1].modo, Modo::duelo);
     EXPECT_EQ(h.intentos()[1].cantantes.front().first, "Zoe");
     h.guardar();
-    EXPECT_EQ(leer(ruta), original);
+    EXPECT_EQ(leerBytes(ruta), original);
     EXPECT_FALSE(QFileInfo::exists(ruta + ".bad"));
     // And what this program writes reads back to the same bytes.
     Historial otra(ruta);
     otra.recordarTono("c3", 1);
-    const QByteArray escrito = leer(ruta);
+    const QByteArray escrito = leerBytes(ruta);
     Historial tercera(ruta);
     tercera.guardar();
-    EXPECT_EQ(leer(ruta), escrito);
+    EXPECT_EQ(leerBytes(ruta), escrito);
 }
 
 TEST(Historial, LecturaConValoresPorDefecto) {
-    const QString ruta = QDir(carpeta("hist-defecto")).filePath("historial.json");
-    escribir(
+    const QString ruta = QDir(carpetaTemporalQt("hist-defecto")).filePath("historial.json");
+    escribirBytes(
         ruta,
         R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":100,"modo":"karaoke",)"
         R"("titulo":null,"dificultad":null,"tempo":null},)"
@@ -265,8 +252,8 @@ TEST(Historial, LecturaSeDetieneEnElPrimerFallo) {
         {"vacío", "", 0},
     };
     for (const Caso& c : casos) {
-        const QString ruta = QDir(carpeta("hist-fallo")).filePath("historial.json");
-        escribir(ruta, c.json);
+        const QString ruta = QDir(carpetaTemporalQt("hist-fallo")).filePath("historial.json");
+        escribirBytes(ruta, c.json);
         Historial h(ruta);
         EXPECT_TRUE(h.ilegible()) << c.nombre;
         EXPECT_EQ(h.intentos().size(), c.intentos) << c.nombre;
@@ -277,18 +264,18 @@ TEST(Historial, LecturaSeDetieneEnElPrimerFallo) {
 }
 
 TEST(Historial, ArchivoIlegibleSeGuardaAparteAntesDeSobrescribir) {
-    const QString dir = carpeta("hist-bad");
+    const QString dir = carpetaTemporalQt("hist-bad");
     const QString ruta = QDir(dir).filePath("historial.json");
     const QByteArray roto =
         R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":1},)"
         R"({"cancion":"b","fecha":"ayer","total":1}],"pasadas_practica":9})";
-    escribir(ruta, roto);
-    escribir(ruta + ".bad", "an older one");
+    escribirBytes(ruta, roto);
+    escribirBytes(ruta + ".bad", "an older one");
     Historial h(ruta);
     ASSERT_TRUE(h.ilegible());
     h.anadir(intento("b", 2), std::nullopt);
-    EXPECT_EQ(leer(ruta + ".bad"), "an older one");
-    EXPECT_EQ(leer(ruta + ".bad.2"), roto);
+    EXPECT_EQ(leerBytes(ruta + ".bad"), "an older one");
+    EXPECT_EQ(leerBytes(ruta + ".bad.2"), roto);
     EXPECT_FALSE(h.ilegible());
     Historial relectura(ruta);
     EXPECT_FALSE(relectura.ilegible());
@@ -299,8 +286,8 @@ TEST(Historial, ArchivoIlegibleSeGuardaAparteAntesDeSobrescribir) {
 }
 
 TEST(Historial, GuardarQueFallaLanzaYConservaElCambio) {
-    const QString dir = carpeta("hist-nogo");
-    escribir(QDir(dir).filePath("fichero"), "x");
+    const QString dir = carpetaTemporalQt("hist-nogo");
+    escribirBytes(QDir(dir).filePath("fichero"), "x");
     // The data folder would have to be made inside a plain file.
     Historial h(QDir(dir).filePath("fichero/historial.json"));
     EXPECT_THROW(h.anadir(intento("a", 1), std::nullopt), ErrorArchivo);

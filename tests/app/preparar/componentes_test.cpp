@@ -8,24 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "soporte/fixtures.h"
+#include "soporte/archivos_qt.h"
 
 namespace {
 
-QString carpeta(const char* prefijo) {
-    return QString::fromStdString(velisto::prueba::carpetaTemporal(prefijo));
-}
-
-void crear(const QString& ruta, const QByteArray& contenido = "") {
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(contenido);
-}
+using velisto::prueba::carpetaTemporalQt;
+using velisto::prueba::escribirBytes;
 
 QString conPrograma(const char* prefijo) {
-    const QString c = carpeta(prefijo);
-    crear(QDir(c).filePath(Componentes::kPython));
+    const QString c = carpetaTemporalQt(prefijo);
+    escribirBytes(QDir(c).filePath(Componentes::kPython));
     return c;
 }
 
@@ -41,7 +33,7 @@ TEST(Componentes, CarpetaLocalPorDefecto) {
     EXPECT_EQ(Componentes::carpetaLocalPorDefecto(), "/datos/locales/Velisto");
     // Unset (Linux): the user's own data location, not a shared temporary one.
     unsetenv("LOCALAPPDATA");
-    const QString xdg = carpeta("xdg");
+    const QString xdg = carpetaTemporalQt("xdg");
     setenv("XDG_DATA_HOME", xdg.toUtf8().constData(), 1);
     EXPECT_EQ(Componentes::carpetaLocalPorDefecto(), xdg + "/Velisto");
 }
@@ -56,23 +48,23 @@ TEST(Componentes, UrlDelManifiesto) {
 // The only case that writes beside the executable, so parallel cases never
 // see its folder.
 TEST(Componentes, CarpetaProcesadoEnSuOrden) {
-    const QString local = carpeta("local");
+    const QString local = carpetaTemporalQt("local");
     const Componentes c(local);
     const QString junto = QDir(carpetaEjecutable()).filePath("procesado");
     std::filesystem::remove_all(junto.toStdString());
     unsetenv("VELISTO_PROCESADO");
 
     EXPECT_FALSE(c.carpetaProcesado());
-    crear(QDir(local).filePath("procesado/python/otro.exe"));
+    escribirBytes(QDir(local).filePath("procesado/python/otro.exe"));
     EXPECT_FALSE(c.carpetaProcesado()) << "a folder without the runtime is no program";
-    crear(QDir(local).filePath("procesado/python/python.exe"));
+    escribirBytes(QDir(local).filePath("procesado/python/python.exe"));
     EXPECT_EQ(c.carpetaProcesado(), QDir(local).filePath("procesado"));
 
-    crear(QDir(junto).filePath(Componentes::kPython));
+    escribirBytes(QDir(junto).filePath(Componentes::kPython));
     EXPECT_EQ(c.carpetaProcesado(), junto);
 
     // A named folder without the runtime is passed over.
-    const QString vacia = carpeta("vacia");
+    const QString vacia = carpetaTemporalQt("vacia");
     setenv("VELISTO_PROCESADO", vacia.toUtf8().constData(), 1);
     EXPECT_EQ(c.carpetaProcesado(), junto);
     const QString propia = conPrograma("propia");
@@ -84,9 +76,9 @@ TEST(Componentes, CarpetaProcesadoEnSuOrden) {
 }
 
 TEST(Componentes, VersionInstalada) {
-    const QString local = carpeta("version");
+    const QString local = carpetaTemporalQt("version");
     const Componentes c(local);
     EXPECT_FALSE(c.versionInstalada());
-    crear(QDir(local).filePath("procesado/version.txt"), " 2.4.1\r\n");
+    escribirBytes(QDir(local).filePath("procesado/version.txt"), " 2.4.1\r\n");
     EXPECT_EQ(c.versionInstalada(), QString("2.4.1"));
 }

@@ -21,7 +21,7 @@
 
 #include "comun/archivo_json.h"
 #include "comun/funciones_edicion.h"
-#include "pantallas/ajustes/interruptor.h"
+#include "comun/interruptor.h"
 #include "pantallas/ajustes/pantalla_ajustes.h"
 #include "soporte/ajustes_ventana.h"
 

@@ -10,12 +10,13 @@
 #include <filesystem>
 
 #include "arnes_biblioteca.h"
+#include "comun/dialogo_confirmar.h"
 #include "nucleo/nucleo.h"
-#include "pantallas/biblioteca/dialogo_confirmar.h"
 #include "pantallas/biblioteca/dialogo_datos_cancion.h"
 #include "pantallas/biblioteca/dialogo_nueva.h"
 #include "pantallas/biblioteca/pregunta_idioma.h"
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
+#include "soporte/archivos_qt.h"
 
 namespace {
 
@@ -142,11 +143,7 @@ TEST_F(Flujos, NubeCompruebaElAudioAntesDeProcesar) {
 
     sesion = true;
     const QString basura = base + "/03 - Ruido.mp3";
-    {
-        QFile f(basura);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("no es audio");
-    }
+    velisto::prueba::escribirBytes(basura, "no es audio");
     dialogos_->respuestas = {basura};
     pantalla->anadir();
     EXPECT_EQ(cuentas, 1) << "signed in: no account screen";
@@ -229,11 +226,7 @@ TEST_F(Flujos, ImportarMuestraSuAviso) {
     EXPECT_EQ(pantalla->modelo()->todas().size(), 1u) << "the library rebuilt";
 
     const QString roto = base + "/roto.velisto";
-    {
-        QFile f(roto);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("esto no es un zip");
-    }
+    velisto::prueba::escribirBytes(roto, "esto no es un zip");
     dialogos_->respuestas = {roto};
     pantalla->importar();
     asentar();

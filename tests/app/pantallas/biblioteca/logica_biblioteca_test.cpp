@@ -6,8 +6,11 @@
 #include "pantallas/biblioteca/modelo_biblioteca.h"
 #include "pantallas/biblioteca/pregunta_idioma.h"
 #include "paquete/cancion.h"
+#include "soporte/archivos_qt.h"
 
 namespace {
+
+using velisto::prueba::escribirBytes;
 
 using arnes::Prueba;
 
@@ -16,12 +19,6 @@ Intento en(const char* cancion, Instante fecha) {
     i.cancion = QString::fromLatin1(cancion);
     i.fecha = fecha;
     return i;
-}
-
-void escribir(const QString& ruta, const QByteArray& datos) {
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(datos);
 }
 
 }  // namespace
@@ -191,7 +188,7 @@ TEST_F(ModeloConBiblioteca, ManifiestoSinTituloODuracionUtilQuedaFuera) {
     for (const char* manifest : rotos) {
         const QString carpeta = canciones + "/roto" + QString::number(++n);
         ASSERT_TRUE(QDir().mkpath(carpeta));
-        escribir(carpeta + "/manifest.json", manifest);
+        escribirBytes(carpeta + "/manifest.json", manifest);
     }
     ModeloBiblioteca m(entorno->canciones(), &entorno->historial(), "");
     ASSERT_EQ(m.todas().size(), 1u);

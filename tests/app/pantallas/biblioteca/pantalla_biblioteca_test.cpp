@@ -10,13 +10,13 @@
 
 #include "arnes_biblioteca.h"
 #include "comun/boton_escena.h"
+#include "comun/texto_cortado.h"
 #include "comun/texto_degradado.h"
 #include "pantallas/biblioteca/barra_lateral.h"
 #include "pantallas/biblioteca/destacada.h"
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
 #include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "pantallas/biblioteca/tarjeta_trabajo.h"
-#include "pantallas/biblioteca/texto_cortado.h"
 #include "pantallas/biblioteca/vacia.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "pantallas/editor_letra/fila_linea.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 #include "soporte/ajustes_ventana.h"
+#include "soporte/archivos_qt.h"
 
 using velisto::prueba::esperarHasta;
 using velisto::prueba::fixture;
@@ -25,16 +26,8 @@ using velisto::prueba::VentanaPrueba;
 
 namespace {
 
-QByteArray leer(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void escribir(const QString& ruta, const QByteArray& bytes) {
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using velisto::prueba::escribirBytes;
+using velisto::prueba::leerBytes;
 
 Json linea(double a, double b, std::vector<std::pair<const char*, double>> palabras) {
     Json ps = Json::array();
@@ -76,7 +69,7 @@ QString cancionPrueba(VentanaPrueba& v, bool conInstrumental = true,
                     linea(3.0, 5.0, {{"cuatro", 4.0}, {"cinco", 5.0}}),
                     linea(5.5, 7.5, {{"seis", 6.2}, {"siete", 6.9}, {"ocho", 7.5}})}}};
     const QByteArray bytes = codificarJson(letra, -1);
-    escribir(carpeta + "/letra.json", bytes);
+    escribirBytes(carpeta + "/letra.json", bytes);
     Json sha = digestos.value_or(
         Json{{"letra.json",
               QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()}});
@@ -88,7 +81,7 @@ QString cancionPrueba(VentanaPrueba& v, bool conInstrumental = true,
                      {"duracion_s", 8.0},
                      {"pistas", {{"instrumental", "instrumental.opus"}, {"voz", "voz.opus"}}},
                      {"sha256", sha}};
-    escribir(carpeta + "/manifest.json", codificarJson(manifest, 2));
+    escribirBytes(carpeta + "/manifest.json", codificarJson(manifest, 2));
     return carpeta;
 }
 
@@ -221,7 +214,7 @@ TEST_F(EditorLetra, SalirSinCambiosEsInmediato) {
 
 TEST_F(EditorLetra, SalirDescartandoNoEscribeNada) {
     abrir();
-    const QByteArray antes = leer(carpeta + "/letra.json");
+    const QByteArray antes = leerBytes(carpeta + "/letra.json");
     en<QToolButton>(filas[0], "despues")->click();
     v.nav->volver();
     ASSERT_NE(dialogo(), nullptr);
@@ -233,7 +226,7 @@ TEST_F(EditorLetra, SalirDescartandoNoEscribeNada) {
     v.nav->volver();
     en<QPushButton>(dialogo(), "descartar")->click();
     EXPECT_EQ(v.nav->profundidad(), 1);
-    EXPECT_EQ(leer(carpeta + "/letra.json"), antes);
+    EXPECT_EQ(leerBytes(carpeta + "/letra.json"), antes);
 }
 
 TEST_F(EditorLetra, SalirGuardandoEscribeLaLetraYSuDigesto) {
@@ -244,7 +237,7 @@ TEST_F(EditorLetra, SalirGuardandoEscribeLaLetraYSuDigesto) {
     en<QPushButton>(dialogo(), "guardarSalida")->click();
     EXPECT_EQ(v.nav->profundidad(), 1);
 
-    const QByteArray bytes = leer(carpeta + "/letra.json");
+    const QByteArray bytes = leerBytes(carpeta + "/letra.json");
     const Json letra = Json::parse(bytes.toStdString());
     EXPECT_TRUE(letra["editado"].get<bool>());
     EXPECT_EQ(letra["modelo"], Json("prueba"));  // carried through
@@ -275,7 +268,7 @@ TEST_F(EditorLetra, ElBotonGuardarAvisaYQuedaSinCambios) {
 TEST_F(EditorLetra, GuardarQueFallaAlSalirSeQuedaYLoDice) {
     // A digest map of the wrong type: the save fails before writing anything.
     abrir(true, Json(5));
-    const QByteArray antes = leer(carpeta + "/letra.json");
+    const QByteArray antes = leerBytes(carpeta + "/letra.json");
     en<QToolButton>(filas[0], "antes")->click();
     v.nav->volver();
     en<QPushButton>(dialogo(), "guardarSalida")->click();
@@ -285,7 +278,7 @@ TEST_F(EditorLetra, GuardarQueFallaAlSalirSeQuedaYLoDice) {
     ASSERT_NE(Aviso::actual(p), nullptr);
     EXPECT_FALSE(Aviso::actual(p)->texto().isEmpty());
     EXPECT_NE(Aviso::actual(p)->texto(), QStringLiteral("Letra guardada"));
-    EXPECT_EQ(leer(carpeta + "/letra.json"), antes);
+    EXPECT_EQ(leerBytes(carpeta + "/letra.json"), antes);
 
     // The save button says the failure the same way.
     en<QPushButton>(p, "guardar")->click();

@@ -1,4 +1,4 @@
-#include "pantallas/biblioteca/formulario.h"
+#include "comun/formulario.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "pantallas/ajustes/interruptor.h"
+#include "comun/interruptor.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,4 +1,4 @@
-// Small building blocks shared by the library's dialogs: the dialog title,
+// Small building blocks of the in-window dialogs: the dialog title,
 // a labelled one-line field and the button row.
 #pragma once
 

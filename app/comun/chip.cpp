@@ -1,4 +1,4 @@
-#include "pantallas/biblioteca/chip.h"
+#include "comun/chip.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -12,23 +12,9 @@ constexpr int kHueco = 6;
 constexpr int kAlto = 26;
 }  // namespace
 
-std::optional<QColor> colorMedalla(Medalla m) {
-    switch (m) {
-        case Medalla::bronce:
-            return QColor::fromRgba(0xFFCD8B5A);
-        case Medalla::plata:
-            return QColor::fromRgba(0xFFC9CFD6);
-        case Medalla::oro:
-            return QColor::fromRgba(0xFFFFC94D);
-        case Medalla::ninguna:
-            break;
-    }
-    return std::nullopt;
-}
-
-Chip::Chip(glifos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre)
+Chip::Chip(iconos::Forma glifo, const QString& etiqueta, QColor color, QWidget* padre)
     : QWidget(padre),
-      icono_(glifos::icono(glifo, color, kIcono)),
+      icono_(iconos::icono(glifo, kIcono, color)),
       etiqueta_(etiqueta),
       color_(color) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -4,15 +4,13 @@
 
 #include <QColor>
 #include <QWidget>
-#include <optional>
 
-#include "pantallas/biblioteca/iconos.h"
-#include "practica/medalla.h"
+#include "comun/iconos.h"
 
 class Chip : public QWidget {
     Q_OBJECT
   public:
-    Chip(glifos::Glifo glifo, const QString& etiqueta, QColor color, QWidget* padre = nullptr);
+    Chip(iconos::Forma glifo, const QString& etiqueta, QColor color, QWidget* padre = nullptr);
 
     QString etiqueta() const { return etiqueta_; }
     QSize sizeHint() const override;
@@ -28,7 +26,3 @@ class Chip : public QWidget {
     QString etiqueta_;
     QColor color_;
 };
-
-// The medal colours of the card badge and the featured pill; none for
-// `ninguna`, which shows neither.
-std::optional<QColor> colorMedalla(Medalla m);

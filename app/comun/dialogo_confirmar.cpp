@@ -1,10 +1,10 @@
-#include "pantallas/biblioteca/dialogo_confirmar.h"
+#include "comun/dialogo_confirmar.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "comun/dialogo_escena.h"
-#include "pantallas/biblioteca/formulario.h"
+#include "comun/formulario.h"
 
 DialogoConfirmar::DialogoConfirmar(const QString& titulo, const QString& texto, const QString& no,
                                    const QString& si) {
@@ -29,11 +29,5 @@ DialogoEscena* DialogoConfirmar::abrir(QWidget* sobre, const QString& titulo, co
                                        const QString& no, const QString& si,
                                        std::function<void(std::optional<bool>)> alCerrar) {
     return DialogoEscena::abrir(sobre, new DialogoConfirmar(titulo, texto, no, si),
-                                [alCerrar = std::move(alCerrar)](std::optional<QVariant> v) {
-                                    if (!alCerrar) return;
-                                    if (v)
-                                        alCerrar(v->toBool());
-                                    else
-                                        alCerrar(std::nullopt);
-                                });
+                                DialogoEscena::respuesta(std::move(alCerrar)));
 }

@@ -1,4 +1,4 @@
-#include "pantallas/biblioteca/texto_cortado.h"
+#include "comun/texto_cortado.h"
 
 #include <QFontMetrics>
 #include <QPainter>
