@@ -63,7 +63,7 @@ TEST(EcoApi, AtenuacionEnElLazoYSuEstimacion) {
     const std::string dir = carpetaTemporal("eco_api");
     // The song changes character at 6 s: another accompaniment follows.
     const std::string mezcla =
-        fixture("eco_acompanamiento_cambio.wav", "sox '" + pista + "' -p trim 0 6 | sox - '" +
+        fixture("eco_acompanamiento_cambio.wav", "sox -R '" + pista + "' -p trim 0 6 | sox -R - '" +
                                                      rutaAcompanamientoOtro() + "' {} 2>/dev/null");
     ASSERT_FALSE(mezcla.empty());
     struct Sala {
