@@ -20,8 +20,8 @@ constexpr int32_t kTasaEco = 48000;
 
 // Any audio file as mono float samples at `tasa` (sox converts).
 inline std::vector<float> leerMono(const std::string& ruta, int32_t tasa = kTasaEco) {
-    const std::string crudo = salidaDe("sox '" + ruta + "' -t f32 -c 1 -r " +
-                                       std::to_string(tasa) + " - 2>/dev/null");
+    const std::string crudo =
+        salidaDe("sox '" + ruta + "' -t f32 -c 1 -r " + std::to_string(tasa) + " - 2>/dev/null");
     std::vector<float> x(crudo.size() / sizeof(float));
     if (!x.empty()) std::memcpy(x.data(), crudo.data(), x.size() * sizeof(float));
     return x;
@@ -33,28 +33,34 @@ inline void escribirCrudo(const std::string& ruta, const std::vector<float>& x) 
     f.write(reinterpret_cast<const char*>(x.data()), static_cast<std::streamsize>(x.size() * 4));
 }
 
+// The fixtures below are made with sox -R (a fixed seed for its noise and
+// its dither): in a fresh build tree several test processes make one at
+// once, each renaming its copy into place, and a test that opens the file
+// twice (two engines loading one song) must read the same audio both times.
+
 // 12 s of busy accompaniment at about -19 dBFS RMS: a sweeping saw bass,
 // two detuned tones, pink noise for the cymbals, with a beat-like tremolo.
 inline std::string rutaAcompanamiento() {
     return fixture("eco_acompanamiento.wav",
-                   "sox -n -r 48000 -c 4 -t sox - synth 12 sawtooth 110:220 sine 330 "
+                   "sox -R -n -r 48000 -c 4 -t sox - synth 12 sawtooth 110:220 sine 330 "
                    "square 440.7 pinknoise tremolo 2 60 | "
-                   "sox -t sox - -c 1 -b 16 {} remix - gain -n -8 2>/dev/null");
+                   "sox -R -t sox - -c 1 -b 16 {} remix - gain -n -8 2>/dev/null");
 }
 
 // A second, different accompaniment, for the change of song.
 inline std::string rutaAcompanamientoOtro() {
     return fixture("eco_acompanamiento_otro.wav",
-                   "sox -n -r 48000 -c 3 -t sox - synth 8 triangle 196:98 sine 523 "
+                   "sox -R -n -r 48000 -c 3 -t sox - synth 8 triangle 196:98 sine 523 "
                    "brownnoise tremolo 3 50 | "
-                   "sox -t sox - -c 1 -b 16 {} remix - gain -n -8 2>/dev/null");
+                   "sox -R -t sox - -c 1 -b 16 {} remix - gain -n -8 2>/dev/null");
 }
 
 // A spoken sentence (the near-end talker) at 48 kHz.
 inline std::string rutaVozCercana() {
     return fixture("eco_voz_cercana.wav",
                    "espeak-ng -v es --stdout 'la canción empieza con una nota larga y "
-                   "sigue con palabras rápidas' | sox -t wav - -r 48000 -c 1 -b 16 {} gain -n -3 2>/dev/null");
+                   "sigue con palabras rápidas' | sox -R -t wav - -r 48000 -c 1 -b 16 {} gain -n "
+                   "-3 2>/dev/null");
 }
 
 // A synthetic room: a direct path of gain 0.5 after `predemora` samples,
@@ -101,8 +107,8 @@ inline std::vector<float> filtrar(const std::vector<float>& x, const std::vector
     }
     escribirCrudo(dir + "/x.f32", x);
     // sox fir keeps the length of the input.
-    ejecutar("sox -t f32 -r 48000 -c 1 '" + dir + "/x.f32' -t f32 '" + dir + "/y.f32' fir '" +
-             dir + "/h.txt' 2>/dev/null");
+    ejecutar("sox -t f32 -r 48000 -c 1 '" + dir + "/x.f32' -t f32 '" + dir + "/y.f32' fir '" + dir +
+             "/h.txt' 2>/dev/null");
     std::ifstream f(dir + "/y.f32", std::ios::binary);
     std::vector<float> y(x.size(), 0.0f);
     f.read(reinterpret_cast<char*>(y.data()), static_cast<std::streamsize>(y.size() * 4));
@@ -115,6 +121,8 @@ inline double energia(const std::vector<float>& x, size_t desde, size_t hasta) {
     return e;
 }
 
-inline double decibelios(double a, double b) { return 10.0 * std::log10((a + 1e-30) / (b + 1e-30)); }
+inline double decibelios(double a, double b) {
+    return 10.0 * std::log10((a + 1e-30) / (b + 1e-30));
+}
 
 }  // namespace velisto::prueba

@@ -63,7 +63,7 @@ TEST(EcoApi, AtenuacionEnElLazoYSuEstimacion) {
     const std::string dir = carpetaTemporal("eco_api");
     // The song changes character at 6 s: another accompaniment follows.
     const std::string mezcla =
-        fixture("eco_acompanamiento_cambio.wav", "sox '" + pista + "' -p trim 0 6 | sox - '" +
+        fixture("eco_acompanamiento_cambio.wav", "sox -R '" + pista + "' -p trim 0 6 | sox -R - '" +
                                                      rutaAcompanamientoOtro() + "' {} 2>/dev/null");
     ASSERT_FALSE(mezcla.empty());
     struct Sala {
@@ -84,16 +84,36 @@ TEST(EcoApi, AtenuacionEnElLazoYSuEstimacion) {
         empezar(con[i], salas[i].lazo, true, 0.1, salas[i].pista,
                 dir + "/con" + std::to_string(i) + ".wav");
     }
-    // 11 s of the 12 s song, sampling the estimate as the application would.
-    for (int t = 0; t < 44; ++t) {
-        std::this_thread::sleep_for(250ms);
+    // 11 s of the 12 s song, sampling the estimate as the application would,
+    // every 0.25 s of song. Paced by the engines' own position, not by
+    // sleeping: a test thread that falls behind on a loaded machine would
+    // otherwise take its last samples, and check the takes, after the song
+    // (and with it every take) had ended.
+    const auto reproducido = [&](double segundos) {
+        for (const Sesion& s : con) {
+            if (vn_posicion(s.m) < segundos) return false;
+        }
+        return true;
+    };
+    bool suenan = true;
+    for (int t = 0; t < 44 && suenan; ++t) {
+        const double marca = 0.25 * (t + 1);
+        const auto limite = std::chrono::steady_clock::now() + 20s;
+        while (!reproducido(marca) && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(1ms);
+        suenan = reproducido(marca);
         for (auto& s : con) s.estimacion.push_back(vn_eco_atenuacion(s.m));
     }
+    // Every take is checked before any engine is stopped, and the engines
+    // are freed before a failed check returns.
+    int activas = 0;
+    for (const Sesion& s : con) activas += vn_toma_activa(s.m);
     for (int i = 0; i < kSalas; ++i) {
-        ASSERT_EQ(vn_toma_activa(con[i].m), 1) << "the take must not have been cut";
         terminar(sin[i]);
         terminar(con[i]);
     }
+    ASSERT_TRUE(suenan) << "the songs must play on";
+    ASSERT_EQ(activas, kSalas) << "the take must not have been cut";
 
     for (int i = 0; i < kSalas; ++i) {
         const auto eco = leerMono(sin[i].wav);

@@ -19,13 +19,18 @@ using velisto::prueba::carpetaTemporal;
 using velisto::prueba::fixture;
 using velisto::prueba::salidaDe;
 
+// sox dithers 16-bit output with a fresh seed on each run unless -R is
+// given. Every test of this file is its own process, and in a fresh build
+// tree several of them make these files at once, each renaming its own copy
+// into place: without -R a test that reads a file twice (once per export)
+// could be handed two differently dithered copies and see the exports differ.
 std::string toma() {
     return fixture("api_exportar_toma.wav",
-                   "sox -n -r 48000 -c 1 -b 16 {} synth 1.5 sine 220 vol 0.3");
+                   "sox -R -n -r 48000 -c 1 -b 16 {} synth 1.5 sine 220 vol 0.3");
 }
 std::string acompanamiento() {
     return fixture("api_exportar_acomp.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 5 sine 330 sine 440 vol 0.2");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 5 sine 330 sine 440 vol 0.2");
 }
 
 std::string bytes(const std::string& ruta) {

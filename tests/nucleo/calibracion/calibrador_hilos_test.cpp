@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,11 @@ TEST(CalibradorHilos, PeticionesClicsYAnalisisALaVez) {
     vn::AnilloSpsc<float> anillo(static_cast<size_t>(R), 1);
     std::atomic<bool> fin{false};
     std::atomic<int64_t> producidas{0};
+    // The device runs free (far faster than real time) unless the control
+    // thread holds it: it plays no block that starts at or past `limite`.
+    // `reloj_disp` is the device frames played so far.
+    std::atomic<int64_t> limite{INT64_MAX};
+    std::atomic<int64_t> reloj_disp{0};
 
     std::thread dispositivo([&] {
         int64_t reloj = 0, inicio = -1;
@@ -24,6 +30,10 @@ TEST(CalibradorHilos, PeticionesClicsYAnalisisALaVez) {
         std::vector<float> retraso(400, 0.0f);  // 50 ms round trip
         size_t pos = 0;
         while (!fin.load()) {
+            if (reloj >= limite.load()) {
+                std::this_thread::yield();
+                continue;
+            }
             std::fill(izq.begin(), izq.end(), 0.0f);
             std::fill(der.begin(), der.end(), 0.0f);
             cal.tomar_solicitud(reloj, inicio);
@@ -36,6 +46,7 @@ TEST(CalibradorHilos, PeticionesClicsYAnalisisALaVez) {
                 while (anillo.escribir(&m, 1) == 0 && !fin.load()) std::this_thread::yield();
             }
             reloj += 80;
+            reloj_disp.store(reloj);
         }
     });
     std::thread trabajador([&] {
@@ -66,12 +77,23 @@ TEST(CalibradorHilos, PeticionesClicsYAnalisisALaVez) {
     // Control: requests at random moments, some while a run is going.
     int terminadas = 0;
     for (int i = 0; i < 6; ++i) {
-        cal.solicitar();
         if (i % 2 == 0) {
-            // Restart a little later: the state must stay "running".
-            const int64_t hasta = producidas.load() + R / 2;
+            // Restart a little later: the state must stay "running". The
+            // device is held so that the run is surely still going when the
+            // state is read: left free, it can play the whole window while
+            // this thread is descheduled on a loaded machine.
+            const int64_t parada = reloj_disp.load() + 80;
+            limite.store(parada);
+            while (reloj_disp.load() < parada) std::this_thread::yield();
+            const int64_t s = reloj_disp.load();  // the device waits here
+            cal.solicitar();
+            const int64_t hasta = s + R / 2;  // the run starts at s
+            limite.store(hasta);
             while (producidas.load() < hasta) std::this_thread::yield();
             EXPECT_EQ(cal.estado(nullptr, nullptr), 0);
+            cal.solicitar();
+            limite.store(INT64_MAX);
+        } else {
             cal.solicitar();
         }
         double lat = 0;
