@@ -11,9 +11,10 @@ namespace velisto::prueba {
 std::string rutaFixture(const std::string& nombre);
 
 // Makes the fixture `nombre` once by running `comando` with every "{}"
-// replaced by a temporary output path, then renaming it into place, so that
-// suites running in parallel never see a half-written file. Returns the
-// path, or an empty string when the command failed.
+// replaced by a temporary output path, then linking it into place, so that
+// suites running in parallel never see a half-written file, and all of them
+// read the one copy made first. Returns the path, or an empty string when
+// the command failed.
 std::string fixture(const std::string& nombre, const std::string& comando);
 
 // Runs a shell command; returns its exit status.

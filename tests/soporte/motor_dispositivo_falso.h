@@ -4,6 +4,7 @@
 // with a microphone signal of its choice.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -76,20 +77,34 @@ struct MotorFalso {
         if (sin_trabajador) motor->trabajador().detener();
     }
     // Runs blocks of `n` frames until one plays the song (the stems are
-    // decoded by then), then gives the decoder time to fill its rings, so
-    // that the next ~1.5 s of blocks never stall. False after `max_ms`.
+    // decoded by then), then waits for the decoder to fill its rings, so
+    // that the next blocks never stall. False after `max_ms`.
     bool hasta_que_suene(int32_t n = 480, int max_ms = 5000) {
         motor->reproducir();
         const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
         while (std::chrono::steady_clock::now() < fin) {
             disp->bloque(n);
             if (motor->posicion() > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                return true;
+                return hasta_decodificado(motor->almacen().capacidad() -
+                                          vn::AlmacenPistas::kBloque);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
+    }
+    // Waits until the decoder thread is `tramas` frames (or the rest of the
+    // song) ahead of the read position, so that the blocks the test runs
+    // next cannot stall however the threads are scheduled. The test thread
+    // is the store's consumer (it runs the callback). False after `max_ms`.
+    bool hasta_decodificado(int64_t tramas, int max_ms = 10000) {
+        const vn::AlmacenPistas& a = motor->almacen();
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+        while (true) {
+            const int64_t p = a.pos_lectura();
+            if (a.disponibles(p) >= std::min(tramas, a.duracion() - p)) return true;
+            if (std::chrono::steady_clock::now() > fin) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     DispositivoFalso* disp = nullptr;
     std::unique_ptr<vn::Motor> motor;

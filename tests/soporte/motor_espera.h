@@ -11,7 +11,9 @@ namespace velisto::prueba {
 
 // Polls `condicion` every 2 ms until it holds or `ms` milliseconds passed;
 // returns whether it held.
-inline bool esperar(const std::function<bool()>& condicion, int ms = 3000) {
+// The bound is generous: it only costs time when the test fails, and a
+// loaded machine (sanitizers, parallel suites) can be seconds late.
+inline bool esperar(const std::function<bool()>& condicion, int ms = 15000) {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!condicion()) {
         if (std::chrono::steady_clock::now() > fin) return false;

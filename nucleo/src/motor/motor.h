@@ -92,6 +92,8 @@ class Motor {
     // The worker: reference, takes, frame queue and results.
     Trabajador& trabajador() { return *trabajador_; }
     const Compartido& compartido() const { return c_; }
+    // The stem store, for tests that must wait for the decoder thread.
+    const AlmacenPistas& almacen() const { return almacen_; }
 
     // Device thread: the work of one block of 1..kBloqueMax frames.
     // `entrada` is null on an output-only device.

@@ -305,8 +305,7 @@ TEST(MotorTomas, EscuchaSinTomaYLuegoUnaToma) {
     ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
     vn_reproducir(m);
     ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
-    dormir(150);
-    ASSERT_GT(vn_leer_tramas(m, t, 512), 0);
+    ASSERT_TRUE(esperar([&] { return vn_leer_tramas(m, t, 512) > 0; }));
     EXPECT_GT(t[0].tiempo, 1.9);
     m.cerrar();
 }

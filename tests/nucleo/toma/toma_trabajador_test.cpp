@@ -160,10 +160,11 @@ TEST(TomaTrabajador, DesbordeDelAnilloCierraLaToma) {
     Escena e;
     e.trabajador().ciclo();
     const int32_t cortes = e.m.motor->compartido().cortes.load();
-    // 4.2 s of blocks without a cycle, paced so the stems never stall.
+    // 4.2 s of blocks without a cycle, each run once the decoder is ahead
+    // of it, so the stems never stall.
     for (int i = 0; i < 420; ++i) {
+        ASSERT_TRUE(e.m.hasta_decodificado(2 * vn::Motor::kLecturaMax));
         e.bloques(1);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_EQ(e.m.motor->compartido().cortes.load(), cortes);
     e.trabajador().ciclo();
