@@ -12,7 +12,8 @@ paquetes=(
   portaudio19-dev libasound2-dev libjack-jackd2-dev
   libsndfile1-dev libopusfile-dev libopus-dev libogg-dev libsoxr-dev librubberband-dev
   # application
-  qt6-base-dev qt6-websockets-dev libgl-dev nlohmann-json3-dev libzip-dev fonts-dejavu-core fonts-roboto-unhinted
+  qt6-base-dev qt6-websockets-dev qt6-translations-l10n libgl-dev nlohmann-json3-dev libzip-dev
+  fonts-dejavu-core fonts-roboto-unhinted
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
   # locale sources, so a test can build a comma-decimal locale with localedef
