@@ -34,7 +34,8 @@ AppVelisto::AppVelisto(Entorno& entorno, Inicio inicio, QWidget* padre)
         vigilar("pantalla de inicio", [&] { primera = inicio(entorno_); });
         if (primera) navegador_->raiz(primera);
     }
-    connect(&entorno_, &Entorno::cambiado, this, [this] { vigilar("idioma", [&] { cambioIdioma(); }); });
+    connect(&entorno_, &Entorno::cambiado, this,
+            [this] { vigilar("idioma", [&] { cambioIdioma(); }); });
 }
 
 AppVelisto::~AppVelisto() = default;
@@ -83,7 +84,6 @@ void AppVelisto::closeEvent(QCloseEvent* e) {
     cerrando_ = true;
     // The continuation can run at once, inside this very close request,
     // where a second close would be swallowed: close again from the loop.
-    entorno_.cerrar().then(this, [this] {
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    });
+    entorno_.cerrar().then(
+        this, [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QMainWindow>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,7 +16,7 @@ class QTranslator;
 
 class AppVelisto : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // Makes the first screen; the root calls it once, when it is built.
     using Inicio = std::function<Pantalla*(Entorno&)>;
 
@@ -28,15 +27,15 @@ public:
     // The interface language last applied (none: the system's).
     const std::optional<QString>& idioma() const { return idioma_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // After the first frame has been drawn.
     void primerCuadro();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     void cambioIdioma();
     void aplicarIdioma();
 

@@ -1,7 +1,6 @@
 // The program's entry: start-up in order, then the event loop.
 #include <QApplication>
 #include <QMessageBox>
-
 #include <cstdio>
 #include <memory>
 

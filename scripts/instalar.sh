@@ -5,7 +5,7 @@ set -euo pipefail
 
 paquetes=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # native core

@@ -12,6 +12,13 @@ J=$(nproc)
 aprobadas=0
 fallidas=0
 
+# Formatting is part of the test: one failure when any file differs.
+if bash scripts/formato.sh; then
+  aprobadas=$((aprobadas + 1))
+else
+  fallidas=$((fallidas + 1))
+fi
+
 construir() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null

@@ -9,7 +9,7 @@ class QTimer;
 
 class Aviso : public QFrame {
     Q_OBJECT
-public:
+  public:
     static constexpr int kDuracionMs = 4000;
 
     // Shows `texto` (plain text) at the bottom of the window of `sobre`.
@@ -19,10 +19,10 @@ public:
 
     QString texto() const;
 
-protected:
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
-private:
+  private:
     Aviso(QWidget* ventana, const QString& texto, int duracionMs);
     void colocar();
 

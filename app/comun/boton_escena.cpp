@@ -4,7 +4,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 #include "comun/escena.h"
@@ -45,8 +44,8 @@ QFont BotonEscena::fuenteEtiqueta() const {
 
 QSize BotonEscena::sizeHint() const {
     const QFontMetricsF fm(fuenteEtiqueta());
-    const qreal ancho = relleno() * 2 + (icon().isNull() ? 0 : ladoIcono() + kHueco) +
-                        fm.horizontalAdvance(text());
+    const qreal ancho =
+        relleno() * 2 + (icon().isNull() ? 0 : ladoIcono() + kHueco) + fm.horizontalAdvance(text());
     return {static_cast<int>(std::ceil(ancho)), alto()};
 }
 
@@ -57,8 +56,10 @@ void BotonEscena::paintEvent(QPaintEvent*) {
     QPainterPath forma;
     forma.addRoundedRect(caja, radio(), radio());
     p.fillPath(forma, Escena::degradadoAcento(caja.left(), caja.right()));
-    if (isDown()) p.fillPath(forma, QColor(0, 0, 0, 40));  // press feedback, clipped to the shape
-    else if (underMouse()) p.fillPath(forma, QColor(255, 255, 255, 20));
+    if (isDown())
+        p.fillPath(forma, QColor(0, 0, 0, 40));  // press feedback, clipped to the shape
+    else if (underMouse())
+        p.fillPath(forma, QColor(255, 255, 255, 20));
 
     const QColor tinta = QColor::fromRgba(Escena::color::sobrePrimario);
     const QFont f = fuenteEtiqueta();

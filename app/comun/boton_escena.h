@@ -7,7 +7,7 @@
 
 class BotonEscena : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     BotonEscena(const QIcon& icono, const QString& etiqueta, bool grande = false,
                 QWidget* padre = nullptr);
 
@@ -25,9 +25,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     QFont fuenteEtiqueta() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     bool grande_;
 };

@@ -1,11 +1,10 @@
 #include "comun/carpetas.h"
 
 #include <QCoreApplication>
-#include <filesystem>
-#include <system_error>
-
 #include <QDir>
 #include <QStandardPaths>
+#include <filesystem>
+#include <system_error>
 
 #include "comun/funciones_edicion.h"
 

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -15,7 +14,7 @@ class QFrame;
 
 class DialogoEscena : public QWidget {
     Q_OBJECT
-public:
+  public:
     using AlCerrar = std::function<void(std::optional<QVariant> valor)>;
 
     // Opens `contenido` (owned by the dialog) over the window of `sobre`.
@@ -44,13 +43,13 @@ public:
         };
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
-private:
+  private:
     DialogoEscena(QWidget* ventana, QWidget* contenido, AlCerrar alCerrar, bool cerrarFuera);
 
     QFrame* panel_;

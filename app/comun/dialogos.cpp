@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxRuta = 4096;  // UTF-16 units of the path buffer, NUL included
 
 class DialogosEscritorio : public Dialogos {
-public:
+  public:
     void abrirArchivo(const QString& titulo, const std::vector<Filtro>& filtros,
                       Respuesta respuesta) override {
         auto* d = nuevo(titulo, filtros);
@@ -33,7 +33,7 @@ public:
         abrir(d, std::move(respuesta));
     }
 
-private:
+  private:
     static QFileDialog* nuevo(const QString& titulo, const std::vector<Filtro>& filtros) {
         auto* d = new QFileDialog(Ventana::principal(), titulo);
         d->setAttribute(Qt::WA_DeleteOnClose);

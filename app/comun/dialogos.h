@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +19,7 @@ using Filtro = std::pair<QString, QString>;
 using Respuesta = std::function<void(std::optional<QString> ruta)>;
 
 class Dialogos {
-public:
+  public:
     virtual ~Dialogos() = default;
     virtual void abrirArchivo(const QString& titulo, const std::vector<Filtro>& filtros,
                               Respuesta respuesta) = 0;

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleFactory>
-
 #include <array>
 #include <cmath>
 
@@ -123,7 +122,8 @@ QString hojaEstilo() {
              .arg(hex(contenedorAlto), hex(contornoVariante), hex(sobreSuperficie));
     s += QStringLiteral("QFrame#banner { background: %1; border-bottom: 1px solid %2; }\n")
              .arg(hex(fondoBanner), hex(contornoVariante));
-    s += QStringLiteral("QFrame[separador=\"true\"] { background: %1; max-height: 1px; border: none; }\n")
+    s += QStringLiteral(
+             "QFrame[separador=\"true\"] { background: %1; max-height: 1px; border: none; }\n")
              .arg(hex(contornoVariante));
     // Menus and tooltips.
     s += QStringLiteral(
@@ -150,10 +150,13 @@ QString hojaEstilo() {
              .arg(hex(contenedorAlto), hex(primario));
     // Check boxes and radio buttons.
     s += QStringLiteral(
-             "QCheckBox::indicator:checked { background: %1; border: 2px solid %1; border-radius: 3px; }\n"
-             "QRadioButton::indicator { border: 2px solid %2; border-radius: 9px; width: 14px; height: 14px; }\n"
+             "QCheckBox::indicator:checked { background: %1; border: 2px solid %1; border-radius: "
+             "3px; }\n"
+             "QRadioButton::indicator { border: 2px solid %2; border-radius: 9px; width: 14px; "
+             "height: 14px; }\n"
              "QRadioButton::indicator:checked { border: 2px solid %1; background: qradialgradient("
-             "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %1, stop:0.5 %1, stop:0.6 transparent); }\n")
+             "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %1, stop:0.5 %1, stop:0.6 "
+             "transparent); }\n")
              .arg(hex(primario), hex(sobreVariante));
     // Progress.
     s += QStringLiteral(
@@ -175,7 +178,8 @@ QString hojaEstilo() {
              .arg(hex(contenedorAlto));
     s += QStringLiteral(
              "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
-             "QScrollBar::handle:vertical { background: %1; border-radius: 5px; min-height: 32px; }\n"
+             "QScrollBar::handle:vertical { background: %1; border-radius: 5px; min-height: 32px; "
+             "}\n"
              "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }\n"
              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
              .arg(hex(contorno));

@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QPalette>
 #include <QString>
-
 #include <optional>
 #include <utility>
 

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "comun/escena.h"

@@ -6,16 +6,16 @@
 
 class FondoEscena : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Takes ownership of `contenido` and lays it out to fill the box.
     explicit FondoEscena(QWidget* contenido = nullptr, QWidget* padre = nullptr);
 
     QWidget* contenido() const { return contenido_; }
     void ponerContenido(QWidget* contenido);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QWidget* contenido_ = nullptr;
 };

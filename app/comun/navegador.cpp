@@ -1,7 +1,6 @@
 #include "comun/navegador.h"
 
 #include <QKeyEvent>
-
 #include <algorithm>
 
 #include "comun/pantalla.h"
@@ -65,7 +64,8 @@ void Navegador::cerrar(Pantalla* pantalla, const QVariant& resultado) {
     auto it = std::find_if(pila_.begin(), pila_.end(),
                            [pantalla](const Entrada& e) { return e.pantalla == pantalla; });
     if (it == pila_.end()) return;
-    std::vector<Entrada> quitadas(std::make_move_iterator(it), std::make_move_iterator(pila_.end()));
+    std::vector<Entrada> quitadas(std::make_move_iterator(it),
+                                  std::make_move_iterator(pila_.end()));
     pila_.erase(it, pila_.end());
     for (auto r = quitadas.rbegin(); r != quitadas.rend(); ++r) {
         if (r->pantalla) {

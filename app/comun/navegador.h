@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVariant>
-
 #include <functional>
 #include <vector>
 
@@ -14,7 +13,7 @@ class Pantalla;
 
 class Navegador : public QStackedWidget {
     Q_OBJECT
-public:
+  public:
     explicit Navegador(QWidget* padre = nullptr);
 
     using AlCerrar = std::function<void(const QVariant& resultado)>;
@@ -37,13 +36,13 @@ public:
     // Every screen on the stack re-reads its texts (language change).
     void retraducirTodo();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void pilaCambio();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     struct Entrada {
         QPointer<Pantalla> pantalla;
         AlCerrar alCerrar;

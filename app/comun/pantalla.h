@@ -4,14 +4,13 @@
 
 #include <QVariant>
 #include <QWidget>
-
 #include <functional>
 
 class Navegador;
 
 class Pantalla : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Pantalla(QWidget* padre = nullptr);
 
     // The leave guard: asked when the user goes back. Answer through
@@ -27,11 +26,11 @@ public:
     // Closes this screen, handing `resultado` to whoever pushed it.
     void cerrar(const QVariant& resultado = {});
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // Emitted when the screen becomes the top of the stack or stops being it.
     void activaCambio(bool activa);
 
-private:
+  private:
     friend class Navegador;
     void fijarActiva(bool activa);
 

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-
 #include <cmath>
 
 #include "comun/escena.h"
@@ -19,13 +18,13 @@ QPainterPath formaPortada(const QRectF& caja, qreal radio) {
 // The sheen lies over everything, the overlay included, so it is a child
 // widget of its own raised above the overlay; it lets input through.
 class Brillo : public QWidget {
-public:
+  public:
     Brillo(qreal radio, QWidget* padre) : QWidget(padre), radio_(radio) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -38,7 +37,7 @@ protected:
         p.fillPath(formaPortada(caja, radio_), g);
     }
 
-private:
+  private:
     qreal radio_;
 };
 

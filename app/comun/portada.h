@@ -6,7 +6,7 @@
 
 class Portada : public QWidget {
     Q_OBJECT
-public:
+  public:
     Portada(const QString& titulo, qreal lado, QWidget* superpuesto = nullptr,
             QWidget* padre = nullptr);
 
@@ -17,11 +17,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
-private:
+  private:
     QString titulo_;
     qreal lado_;
     QWidget* superpuesto_;

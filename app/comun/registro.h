@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QLoggingCategory>
-
 #include <exception>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVelisto)

@@ -12,8 +12,8 @@ Rotulo::Rotulo(const QString& texto, QWidget* padre) : QLabel(padre) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgba(Escena::color::pista));
     setPalette(pal);
-    setStyleSheet(QStringLiteral("color: %1;").arg(
-        QColor::fromRgba(Escena::color::pista).name(QColor::HexArgb)));
+    setStyleSheet(QStringLiteral("color: %1;")
+                      .arg(QColor::fromRgba(Escena::color::pista).name(QColor::HexArgb)));
     ponerTexto(texto);
 }
 

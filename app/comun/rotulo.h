@@ -5,7 +5,7 @@
 
 class Rotulo : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit Rotulo(const QString& texto, QWidget* padre = nullptr);
     void ponerTexto(const QString& texto);
 };

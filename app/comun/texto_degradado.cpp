@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 TextoDegradado::TextoDegradado(const QString& texto, const Escena::EstiloTexto& estilo,

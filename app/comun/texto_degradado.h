@@ -8,8 +8,9 @@
 
 class TextoDegradado : public QWidget {
     Q_OBJECT
-public:
-    TextoDegradado(const QString& texto, const Escena::EstiloTexto& estilo, QWidget* padre = nullptr);
+  public:
+    TextoDegradado(const QString& texto, const Escena::EstiloTexto& estilo,
+                   QWidget* padre = nullptr);
 
     QString texto() const { return texto_; }
     void ponerTexto(const QString& texto);
@@ -17,10 +18,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 
-private:
+  private:
     QString texto_;
     QFont fuente_;
 };

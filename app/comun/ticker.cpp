@@ -7,9 +7,8 @@ Ticker::Ticker(Pantalla* dueno, Cuadro cuadro)
     : QObject(dueno), dueno_(dueno), cuadro_(std::move(cuadro)) {
     reloj_.setTimerType(Qt::PreciseTimer);
     reloj_.setInterval(16);
-    connect(&reloj_, &QTimer::timeout, this, [this] {
-        vigilar("ticker", [&] { cuadro_(transcurrido_.elapsed() / 1000.0); });
-    });
+    connect(&reloj_, &QTimer::timeout, this,
+            [this] { vigilar("ticker", [&] { cuadro_(transcurrido_.elapsed() / 1000.0); }); });
     if (dueno_) connect(dueno_, &Pantalla::activaCambio, this, [this] { actualizar(); });
 }
 

@@ -6,14 +6,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 
 class Pantalla;
 
 class Ticker : public QObject {
     Q_OBJECT
-public:
+  public:
     using Cuadro = std::function<void(double segundos)>;
 
     Ticker(Pantalla* dueno, Cuadro cuadro);
@@ -23,7 +22,7 @@ public:
     bool enMarcha() const { return reloj_.isActive(); }
     bool pedido() const { return pedido_; }
 
-private:
+  private:
     void actualizar();
 
     Pantalla* dueno_;

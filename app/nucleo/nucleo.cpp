@@ -1,7 +1,5 @@
 #include "nucleo/nucleo.h"
 
-#include "comun/carpetas.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QtEndian>
@@ -12,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "comun/carpetas.h"
 #include "l10n/idioma.h"
 
 namespace {
@@ -23,7 +22,6 @@ constexpr const char* kArchivoDll = "libvelisto_nucleo.dylib";
 #else
 constexpr const char* kArchivoDll = "libvelisto_nucleo.so";
 #endif
-
 
 // Texts passed to the core live for the one call, zero-terminated UTF-8.
 QByteArray utf8(const QString& texto) {

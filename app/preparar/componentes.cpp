@@ -15,7 +15,6 @@
 
 namespace {
 
-
 bool tienePrograma(const QString& carpeta) {
     return !carpeta.isEmpty() &&
            QFileInfo(QDir(carpeta).filePath(QLatin1String(Componentes::kPython))).isFile();

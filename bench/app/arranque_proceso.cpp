@@ -1,17 +1,17 @@
 // The start-up of the program as main() runs it, timed from inside: prints
 // the milliseconds from the process's start to the first frame, then those
 // of a shut-down with the engine playing. Started by the start-up benchmark.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "app_velisto.h"
 #include "entorno.h"

@@ -45,9 +45,9 @@ typedef struct Manejador Manejador;
 typedef struct VnNota {
     double inicio;
     double fin;
-    float midi;        /* fractional MIDI note number */
-    int32_t dorada;    /* golden note: non-zero is true */
-    float confianza;   /* 0..1 */
+    float midi;      /* fractional MIDI note number */
+    int32_t dorada;  /* golden note: non-zero is true */
+    float confianza; /* 0..1 */
     uint8_t relleno_[4];
 } VnNota;
 
@@ -59,33 +59,33 @@ typedef struct VnFrase {
 
 /* One analysis frame, 32 bytes. */
 typedef struct VnTrama {
-    double tiempo;     /* song time of the frame, seconds */
-    float midi;        /* sung pitch, 0 when unvoiced */
-    float rms;         /* level of the analysed samples */
-    int32_t sonora;    /* 1 when voiced */
-    int32_t nota;      /* index of the reference note among the scorer's kept notes, -1 for none */
-    int32_t afinada;   /* 1 when in tune with that note */
-    float cents;       /* signed, folded pitch error in cents; 0 without a take */
+    double tiempo;   /* song time of the frame, seconds */
+    float midi;      /* sung pitch, 0 when unvoiced */
+    float rms;       /* level of the analysed samples */
+    int32_t sonora;  /* 1 when voiced */
+    int32_t nota;    /* index of the reference note among the scorer's kept notes, -1 for none */
+    int32_t afinada; /* 1 when in tune with that note */
+    float cents;     /* signed, folded pitch error in cents; 0 without a take */
 } VnTrama;
 
 /* One pitch register of a take result, 32 bytes. */
 typedef struct VnRegistro {
     float midi_min;
     float midi_max;
-    double cents;      /* mean signed error of the counted frames */
-    double afinado;    /* fraction of frames in tune */
-    int32_t cuenta;    /* number of counted frames */
+    double cents;   /* mean signed error of the counted frames */
+    double afinado; /* fraction of frames in tune */
+    int32_t cuenta; /* number of counted frames */
     uint8_t relleno_[4];
 } VnRegistro;
 
 /* The result of a take, 136 bytes. */
 typedef struct VnResultado {
-    int32_t total;     /* 0..10000 */
+    int32_t total; /* 0..10000 */
     uint8_t relleno0_[4];
-    double afinacion;  /* 0..1 */
-    double ritmo;      /* 0..1 */
+    double afinacion;    /* 0..1 */
+    double ritmo;        /* 0..1 */
     double notas_largas; /* 0..1 */
-    int32_t frases;    /* number of phrase results */
+    int32_t frases;      /* number of phrase results */
     uint8_t relleno1_[4];
     VnRegistro registros[3]; /* lowest, middle and highest third of the song's range */
 } VnResultado;
@@ -104,19 +104,19 @@ typedef struct VnFraseRes {
 
 /* Voice effects of a take export: thirteen 4-byte fields, 52 bytes. */
 typedef struct VnEfectos {
-    float correccion;        /* pitch-correction strength 0..1; default 0 */
-    float suavizado_ms;      /* correction smoothing, ms; default 40 */
-    int32_t nivelador;       /* leveler's compressor on; default 1 */
-    float umbral_db;         /* leveler target, dBFS; default -18 */
-    float proporcion;        /* compression ratio; default 3 */
-    float eco_mezcla;        /* echo level; default 0 */
-    float eco_ms;            /* echo delay, ms; default 320 */
-    float eco_realimentacion;/* echo feedback; default 0.3 */
-    float reverb_mezcla;     /* reverberation level; default 0.18 */
-    float sala;              /* room size; default 0.7 */
-    float amortiguacion;     /* damping; default 0.4 */
-    float armonia;           /* harmony level 0..1; default 0 */
-    int32_t voces;           /* bit 0: third above, bit 1: third below; default 1 */
+    float correccion;         /* pitch-correction strength 0..1; default 0 */
+    float suavizado_ms;       /* correction smoothing, ms; default 40 */
+    int32_t nivelador;        /* leveler's compressor on; default 1 */
+    float umbral_db;          /* leveler target, dBFS; default -18 */
+    float proporcion;         /* compression ratio; default 3 */
+    float eco_mezcla;         /* echo level; default 0 */
+    float eco_ms;             /* echo delay, ms; default 320 */
+    float eco_realimentacion; /* echo feedback; default 0.3 */
+    float reverb_mezcla;      /* reverberation level; default 0.18 */
+    float sala;               /* room size; default 0.7 */
+    float amortiguacion;      /* damping; default 0.4 */
+    float armonia;            /* harmony level 0..1; default 0 */
+    int32_t voces;            /* bit 0: third above, bit 1: third below; default 1 */
 } VnEfectos;
 
 /* ---- Life cycle and errors ------------------------------------------- */
@@ -229,14 +229,19 @@ VN_AFIRMAR(VN_DESPLAZ(VnTrama, midi) == 8 && VN_DESPLAZ(VnTrama, rms) == 12, "Vn
 VN_AFIRMAR(VN_DESPLAZ(VnTrama, sonora) == 16 && VN_DESPLAZ(VnTrama, nota) == 20, "VnTrama");
 VN_AFIRMAR(VN_DESPLAZ(VnTrama, afinada) == 24 && VN_DESPLAZ(VnTrama, cents) == 28, "VnTrama");
 VN_AFIRMAR(sizeof(VnRegistro) == 32, "VnRegistro");
-VN_AFIRMAR(VN_DESPLAZ(VnRegistro, midi_max) == 4 && VN_DESPLAZ(VnRegistro, cents) == 8, "VnRegistro");
-VN_AFIRMAR(VN_DESPLAZ(VnRegistro, afinado) == 16 && VN_DESPLAZ(VnRegistro, cuenta) == 24, "VnRegistro");
+VN_AFIRMAR(VN_DESPLAZ(VnRegistro, midi_max) == 4 && VN_DESPLAZ(VnRegistro, cents) == 8,
+           "VnRegistro");
+VN_AFIRMAR(VN_DESPLAZ(VnRegistro, afinado) == 16 && VN_DESPLAZ(VnRegistro, cuenta) == 24,
+           "VnRegistro");
 VN_AFIRMAR(sizeof(VnResultado) == 136, "VnResultado");
-VN_AFIRMAR(VN_DESPLAZ(VnResultado, afinacion) == 8 && VN_DESPLAZ(VnResultado, ritmo) == 16, "VnResultado");
-VN_AFIRMAR(VN_DESPLAZ(VnResultado, notas_largas) == 24 && VN_DESPLAZ(VnResultado, frases) == 32, "VnResultado");
+VN_AFIRMAR(VN_DESPLAZ(VnResultado, afinacion) == 8 && VN_DESPLAZ(VnResultado, ritmo) == 16,
+           "VnResultado");
+VN_AFIRMAR(VN_DESPLAZ(VnResultado, notas_largas) == 24 && VN_DESPLAZ(VnResultado, frases) == 32,
+           "VnResultado");
 VN_AFIRMAR(VN_DESPLAZ(VnResultado, registros) == 40, "VnResultado");
 VN_AFIRMAR(sizeof(VnFraseRes) == 56, "VnFraseRes");
-VN_AFIRMAR(VN_DESPLAZ(VnFraseRes, valor) == 40 && VN_DESPLAZ(VnFraseRes, estrellas) == 48, "VnFraseRes");
+VN_AFIRMAR(VN_DESPLAZ(VnFraseRes, valor) == 40 && VN_DESPLAZ(VnFraseRes, estrellas) == 48,
+           "VnFraseRes");
 VN_AFIRMAR(VN_DESPLAZ(VnFraseRes, puntos) == 52, "VnFraseRes");
 VN_AFIRMAR(sizeof(VnEfectos) == 52 && VN_DESPLAZ(VnEfectos, nivelador) == 8, "VnEfectos");
 VN_AFIRMAR(VN_DESPLAZ(VnEfectos, eco_ms) == 24 && VN_DESPLAZ(VnEfectos, sala) == 36, "VnEfectos");

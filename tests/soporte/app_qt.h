@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
-
 #include <functional>
 
 namespace velisto::prueba {

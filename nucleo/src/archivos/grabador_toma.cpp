@@ -48,8 +48,8 @@ int GrabadorToma::cerrar() {
     if (archivo_ == nullptr) return 0;
     uint8_t h[44];
     cabecera_wav(h, 1, 1, static_cast<uint32_t>(tasa_), 16, static_cast<uint32_t>(bytes_));
-    bool bien = std::fseek(archivo_, 0, SEEK_SET) == 0 &&
-                std::fwrite(h, 1, sizeof h, archivo_) == sizeof h;
+    bool bien =
+        std::fseek(archivo_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, archivo_) == sizeof h;
     // The stream's error flag keeps any earlier short write (a full disk
     // that freed up again later would otherwise pass unnoticed).
     bien = std::ferror(archivo_) == 0 && bien;

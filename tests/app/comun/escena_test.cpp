@@ -1,4 +1,6 @@
 // The visual style: cover colours, text styles and the elements' geometry.
+#include "comun/escena.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -8,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "comun/boton_escena.h"
-#include "comun/escena.h"
 #include "comun/fondo_escena.h"
 #include "comun/portada.h"
 #include "comun/rotulo.h"
@@ -32,7 +33,8 @@ TEST(Escena, ColoresDePortadaPorTitulo) {
         {QString::fromUtf8("Canción de prueba"), 5},
         {cara, 1},
     };
-    for (const auto& c : casos) EXPECT_EQ(Escena::indicePortada(c.titulo), c.indice) << c.titulo.toStdString();
+    for (const auto& c : casos)
+        EXPECT_EQ(Escena::indicePortada(c.titulo), c.indice) << c.titulo.toStdString();
     const auto [a, b] = Escena::portada(QString());
     EXPECT_EQ(a.rgba(), 0xFFFF4F7Bu);
     EXPECT_EQ(b.rgba(), 0xFF8B6CFFu);

@@ -20,12 +20,14 @@ using velisto::prueba::appQt;
 namespace {
 
 class PantallaPrueba : public Pantalla {
-public:
+  public:
     std::function<void(std::function<void(bool)>)> guardia;
     int traducciones = 0;
     void pedirSalida(std::function<void(bool)> decidir) override {
-        if (guardia) guardia(std::move(decidir));
-        else decidir(true);
+        if (guardia)
+            guardia(std::move(decidir));
+        else
+            decidir(true);
     }
     void retraducir() override { ++traducciones; }
 };
@@ -109,8 +111,10 @@ TEST(Navegador, CerrarUnaPantallaCubiertaCierraLasDeEncima) {
     auto* a = new PantallaPrueba;
     auto* b = new PantallaPrueba;
     std::vector<std::string> orden;
-    v.nav->empujar(a, [&](const QVariant& r) { orden.push_back("a" + r.toString().toStdString()); });
-    v.nav->empujar(b, [&](const QVariant& r) { orden.push_back("b" + r.toString().toStdString()); });
+    v.nav->empujar(a,
+                   [&](const QVariant& r) { orden.push_back("a" + r.toString().toStdString()); });
+    v.nav->empujar(b,
+                   [&](const QVariant& r) { orden.push_back("b" + r.toString().toStdString()); });
     a->cerrar(QStringLiteral("!"));
     EXPECT_EQ(orden, (std::vector<std::string>{"b", "a!"}));
     EXPECT_EQ(v.nav->profundidad(), 1);

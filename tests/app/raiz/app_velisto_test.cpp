@@ -1,11 +1,12 @@
 // The root view: first frame and title, language changes reaching every open
 // screen, and a close request answered only after the environment closed.
+#include "app_velisto.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app_velisto.h"
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
 #include "comun/pantalla.h"
@@ -20,7 +21,7 @@ using velisto::prueba::appQt;
 namespace {
 
 class PantallaContada : public Pantalla {
-public:
+  public:
     int traducciones = 0;
     void retraducir() override { ++traducciones; }
 };
@@ -97,7 +98,8 @@ TEST(AppVelisto, CapturaDeLaRaizConCanciones) {
     for (const char* titulo : {"Canción de prueba", "La bamba", "Hola"}) {
         const std::string id = std::to_string(std::hash<std::string>{}(titulo) % 100000);
         const std::string paquete = velisto::prueba::fixture(
-            "raiz-" + id + ".velisto", "python3 '" VELISTO_FUENTES "/scripts/hacer_paquete.py' --id c" +
+            "raiz-" + id + ".velisto", "python3 '" VELISTO_FUENTES
+                                       "/scripts/hacer_paquete.py' --id c" +
                                            id + " --titulo '" + titulo + "' {} >/dev/null");
         ASSERT_FALSE(paquete.empty());
         entorno.biblioteca().importar(QString::fromStdString(paquete));
