@@ -19,9 +19,15 @@ else
   fallidas=$((fallidas + 1))
 fi
 
+# ccache, where a developer has it, keeps rebuilds of several trees short.
+lanzador=()
+if command -v ccache >/dev/null 2>&1; then
+  lanzador=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
 construir() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${lanzador[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$J"
 }
 
