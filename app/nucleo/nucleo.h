@@ -11,6 +11,7 @@
 #include "nucleo/efectos.h"
 #include "nucleo/errornucleo.h"
 #include "nucleo/funciones.h"
+#include "nucleo/motor_nucleo.h"
 #include "nucleo/resultado.h"
 #include "nucleo/trama.h"
 #include "paquete/melodia.h"
@@ -28,7 +29,7 @@ struct EstadoCalibracion {
 // may run on a background worker. After `destruir` the handle is null: every
 // later call still goes to the core, which ignores a null handle, so a ticker
 // or receiver that outlives the shut-down can never touch a freed engine.
-class Nucleo {
+class Nucleo final : public MotorNucleo {
   public:
     // Samples per external-microphone chunk and frames per read; the two native
     // buffers are sized to them once, when the engine is made.
@@ -67,7 +68,7 @@ class Nucleo {
                              double tempo, double transposicion);
 
     // Destroys the engine if `destruir` was not called.
-    ~Nucleo();
+    ~Nucleo() override;
     Nucleo(const Nucleo&) = delete;
     Nucleo& operator=(const Nucleo&) = delete;
 
@@ -77,47 +78,48 @@ class Nucleo {
     bool destruido() const { return manejador_ == nullptr; }
 
     // The engine's last-error text, copied at once.
-    QString ultimoError() const;
+    QString ultimoError() const override;
 
-    void cargarPista(int pista, const QString& ruta);  // throws ErrorNucleo
-    void cerrarPista(int pista);
-    void reproducir();
-    void pausar();
-    bool reproduciendo() const;
-    void buscar(double segundos);
-    double posicion() const;
-    double duracion() const;
+    void cargarPista(int pista, const QString& ruta) override;  // throws ErrorNucleo
+    void cerrarPista(int pista) override;
+    void reproducir() override;
+    void pausar() override;
+    bool reproduciendo() const override;
+    void buscar(double segundos) override;
+    double posicion() const override;
+    double duracion() const override;
 
-    void ganancia(int pista, double valor);
-    void retorno(double nivel);
-    void tono(double semitonos);
-    void tempo(double factor);
-    void formantes();  // always on
-    void latencia(double segundos);
+    void ganancia(int pista, double valor) override;
+    void retorno(double nivel) override;
+    void tono(double semitonos) override;
+    void tempo(double factor) override;
+    void formantes() override;  // always on
+    void latencia(double segundos) override;
 
     bool calibrarIniciar();
     EstadoCalibracion calibrarEstado();
 
     void referencia(const std::vector<NotaRef>& notas,
-                    const std::vector<FraseRef>& frases);  // throws ErrorNucleo
+                    const std::vector<FraseRef>& frases) override;  // throws ErrorNucleo
     // A null path records no file.
-    void tomaIniciar(int dificultad, const std::optional<QString>& ruta);  // throws ErrorNucleo
-    void tomaParar();
-    bool tomaActiva() const;
+    void tomaIniciar(int dificultad,
+                     const std::optional<QString>& ruta) override;  // throws ErrorNucleo
+    void tomaParar() override;
+    bool tomaActiva() const override;
 
-    void escucha(bool activo);
-    void eco(bool activo);
-    void microExterno(bool activo);
+    void escucha(bool activo) override;
+    void eco(bool activo) override;
+    void microExterno(bool activo) override;
     // Signed 16-bit little-endian mono samples at the engine rate; a trailing
     // odd byte is ignored. Samples that do not fit the core's ring are lost.
-    void escribirMicroExterno(QByteArrayView bytes);
+    void escribirMicroExterno(QByteArrayView bytes) override;
 
     // Every queued analysis frame, oldest first.
-    std::vector<Trama> leerTramas();
+    std::vector<Trama> leerTramas() override;
     // The running or last take's result with at most `maxFrases` phrase
     // results (512 for a finished take, 1 for the running total); zeros and
     // no phrases before the first take.
-    Resultado resultado(int maxFrases = 512);
+    Resultado resultado(int maxFrases = 512) override;
 
   private:
     explicit Nucleo(Manejador* manejador);
