@@ -6,7 +6,9 @@ VozRapida vozRapidaDe(std::string_view texto) {
     return VozRapida::original;
 }
 
-VozRapida vozRapidaDe(const QString& texto) { return vozRapidaDe(texto.toStdString()); }
+VozRapida vozRapidaDe(const QString& texto) {
+    return vozRapidaDe(texto.toStdString());
+}
 
 const char* nombreVozRapida(VozRapida v) {
     switch (v) {

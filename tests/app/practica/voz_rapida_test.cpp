@@ -14,5 +14,5 @@ TEST(VozRapida, SoloElNombreExactoEligeUnaVoz) {
         EXPECT_EQ(vozRapidaDe(std::string_view(c.texto)), c.voz) << c.texto;
     }
     for (VozRapida v : {VozRapida::original, VozRapida::grave, VozRapida::aguda})
-        EXPECT_EQ(vozRapidaDe(nombreVozRapida(v)), v);
+        EXPECT_EQ(vozRapidaDe(std::string_view(nombreVozRapida(v))), v);
 }
