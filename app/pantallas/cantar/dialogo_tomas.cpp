@@ -22,9 +22,9 @@ QPushButton* fila(const FilaToma& f) {
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
     b->setObjectName(QStringLiteral("filaToma"));
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton#filaToma{text-align:left;border-radius:10px;padding:0 8px;}"
-        "QPushButton#filaToma:hover{background:rgba(255,255,255,0.06);}"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton#filaToma{text-align:left;border-radius:10px;padding:0 8px;}"
+                       "QPushButton#filaToma:hover{background:rgba(255,255,255,0.06);}"));
     auto* capa = new QHBoxLayout(b);
     capa->setContentsMargins(12, 0, 8, 0);
     capa->setSpacing(12);
@@ -45,8 +45,9 @@ QPushButton* fila(const FilaToma& f) {
     hueco->setAlignment(Qt::AlignCenter);
     hueco->setAttribute(Qt::WA_TransparentForMouseEvents, !f.mejor);
     if (f.mejor) {
-        hueco->setPixmap(iconos_cantar::icono(iconos_cantar::Forma::estrella, 20, QColor(0xFFFFC14D))
-                             .pixmap(20, 20));
+        hueco->setPixmap(
+            iconos_cantar::icono(iconos_cantar::Forma::estrella, 20, QColor(0xFFFFC14D))
+                .pixmap(20, 20));
         hueco->setToolTip(l10n::tr().tuMejorToma().toHtmlEscaped());
         hueco->setObjectName(QStringLiteral("estrella"));
     }

@@ -67,8 +67,8 @@ void desenfocar(QImage& img, double sigma) {
     int wl = int(std::floor(ideal));
     if (wl % 2 == 0) --wl;
     const int wu = wl + 2;
-    const int m = int(std::lround((12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) /
-                                  (-4.0 * wl - 4)));
+    const int m =
+        int(std::lround((12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4)));
     for (int i = 0; i < n; ++i) {
         const int radio = ((i < m ? wl : wu) - 1) / 2;
         pasadaCaja(img, radio, true);
@@ -89,9 +89,9 @@ GuiaTono::GuiaTono(QWidget* padre) : QWidget(padre) {
 void GuiaTono::ponerNotas(std::vector<NotaRef> notas) {
     notas_ = std::move(notas);
     if (!notas_.empty()) {
-        const auto [lo, hi] = std::minmax_element(
-            notas_.begin(), notas_.end(),
-            [](const NotaRef& a, const NotaRef& b) { return a.midi < b.midi; });
+        const auto [lo, hi] =
+            std::minmax_element(notas_.begin(), notas_.end(),
+                                [](const NotaRef& a, const NotaRef& b) { return a.midi < b.midi; });
         notaMin_ = lo->midi;
         notaMax_ = hi->midi;
     }
@@ -136,7 +136,8 @@ std::optional<double> GuiaTono::tonoTrazo(const Trama& t, const std::vector<Nota
 }
 
 const QImage& GuiaTono::brilloNota(int ancho, int alto) {
-    const quint32 clave = (quint32(std::min(ancho, 0xFFFF)) << 16) | quint32(std::min(alto, 0xFFFF));
+    const quint32 clave =
+        (quint32(std::min(ancho, 0xFFFF)) << 16) | quint32(std::min(alto, 0xFFFF));
     if (auto it = brillosNota_.constFind(clave); it != brillosNota_.constEnd()) return *it;
     if (brillosNota_.size() >= kMaxBrillos) brillosNota_.clear();
     const int borde = int(std::ceil(3 * kSigmaNota));

@@ -13,7 +13,8 @@ std::vector<FilaToma> ListaTomas::leer(const QString& carpeta, const Historial& 
     QDir dir(carpeta);
     if (!dir.exists()) return filas;
     std::vector<QString> rutas;
-    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& f :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString ruta = f.absoluteFilePath();
         if (ruta.endsWith(QStringLiteral(".wav"), Qt::CaseSensitive) &&
             !ruta.endsWith(QStringLiteral("_mezcla.wav"), Qt::CaseSensitive))
@@ -22,8 +23,9 @@ std::vector<FilaToma> ListaTomas::leer(const QString& carpeta, const Historial& 
     // Plain UTF-16 comparison: with time-stamp names the newest comes first.
     std::sort(rutas.begin(), rutas.end(),
               [](const QString& a, const QString& b) { return QString::compare(a, b) > 0; });
-    const auto mejor = historial.mejorToma(
-        cancion, [&dir](const QString& nombre) { return QFileInfo(dir.filePath(nombre)).isFile(); });
+    const auto mejor = historial.mejorToma(cancion, [&dir](const QString& nombre) {
+        return QFileInfo(dir.filePath(nombre)).isFile();
+    });
     for (const QString& ruta : rutas) {
         const QString nombre = QFileInfo(ruta).fileName();
         filas.push_back({ruta, nombreToma(ruta), historial.puntosDeToma(cancion, nombre),

@@ -45,8 +45,8 @@ int VistaLetra::lineaActual(const Letra& letra, double pos) {
     return -1;
 }
 
-VistaLetra::Contenido VistaLetra::contenido(const Letra& letra, double pos,
-                                            const Reparto* reparto, const ExtraLinea& extra) {
+VistaLetra::Contenido VistaLetra::contenido(const Letra& letra, double pos, const Reparto* reparto,
+                                            const ExtraLinea& extra) {
     Contenido c;
     c.linea = lineaActual(letra, pos);
     if (c.linea < 0) return c;
@@ -118,7 +118,8 @@ void VistaLetra::paintEvent(QPaintEvent*) {
     if (c.canta)
         filas.push_back({escalada(Escena::estilo(Escena::RolTexto::etiquetaGrande).fuente, escala_),
                          *c.canta, colorCantante(c.cantante)});
-    const QFont fuenteLinea = escalada(Escena::cifra(38, QColor::fromRgba(kColorLinea)).fuente, escala_);
+    const QFont fuenteLinea =
+        escalada(Escena::cifra(38, QColor::fromRgba(kColorLinea)).fuente, escala_);
     if (c.espera) {
         filas.push_back({escalada(Escena::estilo(Escena::RolTexto::tituloMedio).fuente, escala_),
                          *c.espera, QColor::fromRgba(kColorLinea)});

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "paquete/letra.h"
 #include "pantallas/cantar/reparto.h"
+#include "paquete/letra.h"
 
 class VistaLetra : public QWidget {
     Q_OBJECT
@@ -28,10 +28,10 @@ class VistaLetra : public QWidget {
 
     // What the view shows for one position.
     struct Contenido {
-        int linea = -1;                // index of the current line; -1: nothing shown
-        std::optional<QString> canta;  // duo and duel: who sings the current line
-        int cantante = 0;              // singer of the current line (0 outside duo and duel)
-        std::optional<QString> espera;                  // the waiting text, or none
+        int linea = -1;                 // index of the current line; -1: nothing shown
+        std::optional<QString> canta;   // duo and duel: who sings the current line
+        int cantante = 0;               // singer of the current line (0 outside duo and duel)
+        std::optional<QString> espera;  // the waiting text, or none
         std::vector<std::pair<QString, bool>> palabras;  // each word and whether it is lit
         QStringList extras;
         std::optional<QString> siguiente;  // the next line, prefixed in duo and duel
