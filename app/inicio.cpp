@@ -4,11 +4,13 @@
 #include "entorno.h"
 #include "pantallas/ajustes/pantalla_ajustes.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/cantar/pantalla_cantar.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 
 Pantalla* pantallaInicio(Entorno&) {
     auto* biblioteca = new PantallaBiblioteca;
     PantallaBiblioteca::Destinos d;
+    d.cantar = [](const Cancion& c) { return new PantallaCantar(c); };
     d.ajustes = [] { return new PantallaAjustes; };
     d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };
     biblioteca->ponerDestinos(std::move(d));
