@@ -16,6 +16,7 @@
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/cantar/vista_cantar.h"
 #include "practica/historial.h"
 
 PantallaCantar::PantallaCantar(Cancion cancion, TurnoCantar* turno, MotorNucleo* motor,
@@ -57,6 +58,8 @@ PantallaCantar::~PantallaCantar() {
 QWidget* PantallaCantar::crearVista() {
     auto* w = new QWidget(cuerpo_);
     w->setObjectName(QStringLiteral("vistaCantar"));
+    auto* capa = new QVBoxLayout(w);
+    capa->setContentsMargins(0, 0, 0, 0);
     return w;
 }
 
@@ -95,7 +98,8 @@ void PantallaCantar::arrancar() {
             motor = &entorno_->nucleo();
         } catch (const std::exception& e) {
             const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
-            errorMotor_ = l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
+            errorMotor_ =
+                l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
             reconstruir();
             return;
         }
@@ -110,12 +114,24 @@ void PantallaCantar::arrancar() {
     };
     ec.salir = [this] { salir(); };
     ec.latencia = [this] { return entorno_->latencia(); };
-    ec.elegirFrase = [this](std::function<void(std::optional<int>)> r) { elegirFrase(std::move(r)); };
-    estado_ = std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(),
-                                             entorno_->ajustes(), std::move(ec), turno_,
-                                             funcionesEdicion().dificultadExperto);
+    ec.elegirFrase = [this](std::function<void(std::optional<int>)> r) {
+        elegirFrase(std::move(r));
+    };
+    estado_ =
+        std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(), entorno_->ajustes(),
+                                       std::move(ec), turno_, funcionesEdicion().dificultadExperto);
     estado_->alTerminarToma = [this](const FinToma& fin) { finToma(fin); };
     estado_->iniciar();
+    // The layout and controls outside a party turn (a party turn has its own
+    // view).
+    if (!turno_) {
+        AjustesVista av;
+        av.ajustes = &entorno_->ajustes();
+        av.guardar = [this] { entorno_->guardarAjustes(); };
+        av.latencia = [this] { return entorno_->latencia(); };
+        vistaCantar_ = new VistaCantar(*estado_, *this, *barra_, std::move(av));
+        vista_->layout()->addWidget(vistaCantar_);
+    }
     ticker_->iniciar();
     // The song loads once the first frame is on screen.
     QTimer::singleShot(0, this, [this] {
@@ -129,6 +145,7 @@ void PantallaCantar::reconstruir() {
     if (estado_ && estado_->error) texto = *estado_->error;
     error_->setText(texto);
     cuerpo_->setCurrentWidget(texto.isEmpty() ? vista_ : error_);
+    if (vistaCantar_) vistaCantar_->actualizar();
     Q_EMIT cambiado();
 }
 
