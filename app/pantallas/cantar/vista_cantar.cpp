@@ -79,9 +79,9 @@ VistaCantar::VistaCantar(EstadoCantar& estado, Pantalla& pantalla, BarraSuperior
     capaCancion->addWidget(letra_);
     ecualizador_ = new QLabel;
     ecualizador_->setAlignment(Qt::AlignCenter);
-    ecualizador_->setPixmap(iconos::icono(iconos::Forma::ecualizador, 96,
-                                          QColor::fromRgba(Escena::color::primario))
-                                .pixmap(96, 96));
+    ecualizador_->setPixmap(
+        iconos::icono(iconos::Forma::ecualizador, 96, QColor::fromRgba(Escena::color::primario))
+            .pixmap(96, 96));
     escena_->addWidget(cancion);
     escena_->addWidget(ecualizador_);
     capa->addWidget(escena_, 1);
@@ -115,9 +115,8 @@ void VistaCantar::construirAcciones(BarraSuperior& barra) {
     if (funciones_.practicarFrase) {
         practicar_ = accion(iconos_cantar::icono(iconos_cantar::Forma::repetir, 22));
         practicar_->setToolTip(t.practicarFrase().toHtmlEscaped());
-        connect(practicar_, &QToolButton::clicked, this, [this] {
-            vigilar("cantar.practicar", [&] { estado_.practicar(std::nullopt); });
-        });
+        connect(practicar_, &QToolButton::clicked, this,
+                [this] { vigilar("cantar.practicar", [&] { estado_.practicar(std::nullopt); }); });
         barra.capa()->addWidget(practicar_);
     }
     modo_ = new MenuModo;
@@ -141,7 +140,9 @@ void VistaCantar::conectarPanel() {
     PanelControles& p = *panel_;
     p.alPlayPausa = [this] { vigilar("cantar.play", [&] { playPausa(); }); };
     p.alCantar = [this] { vigilar("cantar.cantar", [&] { estado_.cantar(); }); };
-    p.alSalirPractica = [this] { vigilar("cantar.salirPractica", [&] { estado_.salirPractica(); }); };
+    p.alSalirPractica = [this] {
+        vigilar("cantar.salirPractica", [&] { estado_.salirPractica(); });
+    };
     p.alSalvavidas = [this](bool on) {
         vigilar("cantar.salvavidas", [&] {
             estado_.salvavidasOn = on;
@@ -149,9 +150,7 @@ void VistaCantar::conectarPanel() {
             actualizar();
         });
     };
-    p.alSinCascos = [this](bool on) {
-        vigilar("cantar.sinCascos", [&] { cambiarSinCascos(on); });
-    };
+    p.alSinCascos = [this](bool on) { vigilar("cantar.sinCascos", [&] { cambiarSinCascos(on); }); };
     p.alDificultad = [this](int d) {
         vigilar("cantar.dificultad", [&] {
             estado_.dificultad = d;
@@ -288,7 +287,8 @@ void VistaCantar::elegirModo(Modo modo) {
 
 void VistaCantar::verTomas() {
     const Cancion& c = estado_.cancion();
-    const auto filas = ListaTomas::leer(c.ruta(QStringLiteral("tomas")), estado_.historial(), c.id());
+    const auto filas =
+        ListaTomas::leer(c.ruta(QStringLiteral("tomas")), estado_.historial(), c.id());
     QPointer<VistaCantar> yo(this);
     DialogoTomas::abrir(&pantalla_, filas, [yo](std::optional<QString> ruta) {
         if (!ruta || !yo || !yo->estado_.vigente()) return;

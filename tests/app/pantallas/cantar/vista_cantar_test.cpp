@@ -2,6 +2,8 @@
 // engine: the enabled rules, the sliders (only the user's moves act), the
 // key, headphone-free singing, the voice and mode menus, the take list and
 // screenshots.
+#include "pantallas/cantar/vista_cantar.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -38,7 +40,6 @@
 #include "pantallas/cantar/menu_modo.h"
 #include "pantallas/cantar/menu_voz.h"
 #include "pantallas/cantar/panel_controles.h"
-#include "pantallas/cantar/vista_cantar.h"
 #include "pantallas/cantar/vista_letra.h"
 #include "practica/historial.h"
 #include "soporte/app_qt.h"
@@ -53,33 +54,48 @@ using namespace velisto::prueba;
 // golden, and 8 lyrics lines, one per phrase.
 QString cancionPrueba(const QString& raiz, bool sinNotas = false) {
     const QString carpeta = raiz + "/cancion";
-    escribirBytes(carpeta + "/manifest.json",
-                  R"({"formato":"velisto-paquete","version_formato":1,"id":"demo","titulo":"Demo & Co","artista":null,"duracion_s":60,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})");
+    escribirBytes(
+        carpeta + "/manifest.json",
+        R"({"formato":"velisto-paquete","version_formato":1,"id":"demo","titulo":"Demo & Co","artista":null,"duracion_s":60,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})");
     QString notas, frases, lineas;
     for (int f = 0; f < 8; ++f) {
         const double t0 = 2 + f * 7;
         frases += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"linea\":%4}")
-                      .arg(f ? "," : "").arg(t0).arg(t0 + 5).arg(f);
+                      .arg(f ? "," : "")
+                      .arg(t0)
+                      .arg(t0 + 5)
+                      .arg(f);
         QString palabras;
         for (int n = 0; n < 4; ++n) {
             const double a = t0 + n * 1.25;
             if (!sinNotas)
-                notas += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,"
-                                        "\"dorada\":%5}")
-                             .arg(notas.isEmpty() ? "" : ",").arg(a).arg(a + 1.0)
+                notas += QStringLiteral(
+                             "%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,"
+                             "\"dorada\":%5}")
+                             .arg(notas.isEmpty() ? "" : ",")
+                             .arg(a)
+                             .arg(a + 1.0)
                              .arg(57 + (f * 3 + n * 2) % 10)
                              .arg((f * 4 + n) % 3 == 0 ? "true" : "false");
             palabras += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"palabra\":\"pal%4\"}")
-                            .arg(n ? "," : "").arg(a).arg(a + 1.0).arg(n);
+                            .arg(n ? "," : "")
+                            .arg(a)
+                            .arg(a + 1.0)
+                            .arg(n);
         }
-        lineas += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"pal0 pal1 pal2 pal3\","
-                                 "\"palabras\":[%4]}")
-                      .arg(f ? "," : "").arg(t0).arg(t0 + 5).arg(palabras);
+        lineas += QStringLiteral(
+                      "%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"pal0 pal1 pal2 pal3\","
+                      "\"palabras\":[%4]}")
+                      .arg(f ? "," : "")
+                      .arg(t0)
+                      .arg(t0 + 5)
+                      .arg(palabras);
     }
     escribirBytes(carpeta + "/melodia.json",
                   QStringLiteral("{\"curva\":{\"inicio\":0,\"paso\":0.01,\"cents\":[]},"
                                  "\"afinacion_cents\":0,\"notas\":[%1],\"frases\":[%2]}")
-                      .arg(notas, frases).toUtf8());
+                      .arg(notas, frases)
+                      .toUtf8());
     escribirBytes(carpeta + "/letra.json",
                   QStringLiteral("{\"idioma\":\"es\",\"lineas\":[%1]}").arg(lineas).toUtf8());
     return carpeta;
@@ -286,8 +302,7 @@ TEST_F(Cantar, LosReconstruidosNoBuscanNiCambianElTono) {
     vista->ponerTono(2, false);
     motor.registro.clear();
     motor.sonando = true;
-    for (int i = 0; i < 120; ++i)
-        cuadro(10 + i / 60.0, {Trama{10 + i / 60.0, 60, true, true, 0}});
+    for (int i = 0; i < 120; ++i) cuadro(10 + i / 60.0, {Trama{10 + i / 60.0, 60, true, true, 0}});
     EXPECT_TRUE(motor.llamadas("buscar").empty());
     EXPECT_TRUE(motor.llamadas("tono").empty());
     EXPECT_TRUE(motor.llamadas("tempo").empty());
