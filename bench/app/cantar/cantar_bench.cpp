@@ -99,11 +99,13 @@ void escribir(const QString& ruta, const QByteArray& datos) {
 // A song of 150 s with the notes above and one lyrics line per 5 s.
 QString cancion(const QString& raiz) {
     const QString c = raiz + "/cancion";
-    escribir(c + "/manifest.json",
-             R"({"formato":"velisto-paquete","version_formato":1,"id":"banco","titulo":"Banco","duracion_s":150,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})");
+    escribir(
+        c + "/manifest.json",
+        R"({"formato":"velisto-paquete","version_formato":1,"id":"banco","titulo":"Banco","duracion_s":150,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})");
     QString ns, fs, ls;
     for (const NotaRef& n : notas())
-        ns += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,\"dorada\":%5}")
+        ns += QStringLiteral(
+                  "%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,\"dorada\":%5}")
                   .arg(ns.isEmpty() ? "" : ",")
                   .arg(n.inicio)
                   .arg(n.fin)
@@ -123,8 +125,9 @@ QString cancion(const QString& raiz) {
                       .arg(a + w * 0.7)
                       .arg(a + w * 0.7 + 0.6)
                       .arg(w);
-        ls += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"una linea de la letra\","
-                             "\"palabras\":[%4]}")
+        ls += QStringLiteral(
+                  "%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"una linea de la letra\","
+                  "\"palabras\":[%4]}")
                   .arg(i ? "," : "")
                   .arg(a)
                   .arg(a + 4.5)
@@ -178,8 +181,8 @@ void PantallaPorCuadro(benchmark::State& estado) {
         // About 1/60 s of frames per displayed frame.
         std::vector<Trama> nuevas;
         for (int i = 0; i < 2; ++i)
-            nuevas.push_back(Trama{pos + i * 0.008, 60 + 3 * std::sin(pos), true, (int(pos) % 2) == 0,
-                                   int(pos / 0.5)});
+            nuevas.push_back(Trama{pos + i * 0.008, 60 + 3 * std::sin(pos), true,
+                                   (int(pos) % 2) == 0, int(pos / 0.5)});
         motor.tramas.push_back(std::move(nuevas));
         motor.pos = pos;
         QElapsedTimer reloj;
