@@ -95,7 +95,8 @@ void PantallaCantar::arrancar() {
             motor = &entorno_->nucleo();
         } catch (const std::exception& e) {
             const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
-            errorMotor_ = l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
+            errorMotor_ =
+                l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
             reconstruir();
             return;
         }
@@ -110,10 +111,12 @@ void PantallaCantar::arrancar() {
     };
     ec.salir = [this] { salir(); };
     ec.latencia = [this] { return entorno_->latencia(); };
-    ec.elegirFrase = [this](std::function<void(std::optional<int>)> r) { elegirFrase(std::move(r)); };
-    estado_ = std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(),
-                                             entorno_->ajustes(), std::move(ec), turno_,
-                                             funcionesEdicion().dificultadExperto);
+    ec.elegirFrase = [this](std::function<void(std::optional<int>)> r) {
+        elegirFrase(std::move(r));
+    };
+    estado_ =
+        std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(), entorno_->ajustes(),
+                                       std::move(ec), turno_, funcionesEdicion().dificultadExperto);
     estado_->alTerminarToma = [this](const FinToma& fin) { finToma(fin); };
     estado_->iniciar();
     ticker_->iniciar();
