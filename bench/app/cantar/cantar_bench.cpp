@@ -76,8 +76,11 @@ Cancion cancionGrande() {
     QDir().mkpath(c);
     Json notas = Json::array();
     for (int i = 0; i < 1000; ++i)
-        notas.push_back({{"inicio", i * 0.5}, {"fin", i * 0.5 + 0.45}, {"midi", 55 + i % 12},
-                         {"confianza", 0.9}, {"dorada", false}});
+        notas.push_back({{"inicio", i * 0.5},
+                         {"fin", i * 0.5 + 0.45},
+                         {"midi", 55 + i % 12},
+                         {"confianza", 0.9},
+                         {"dorada", false}});
     Json frases = Json::array();
     for (int i = 0; i < 100; ++i) frases.push_back({{"inicio", i * 5.0}, {"fin", i * 5.0 + 4.5}});
     escribirJson(c + "/melodia.json",
@@ -86,9 +89,9 @@ Cancion cancionGrande() {
                       {"notas", notas},
                       {"frases", frases}},
                  -1);
-    escribirJson(c + "/letra.json",
-                 Json{{"idioma", "es"}, {"modelo", "x"}, {"editado", false}, {"lineas", Json::array()}},
-                 -1);
+    escribirJson(
+        c + "/letra.json",
+        Json{{"idioma", "es"}, {"modelo", "x"}, {"editado", false}, {"lineas", Json::array()}}, -1);
     escribirJson(c + "/manifest.json",
                  Json{{"formato", "velisto-paquete"},
                       {"version_formato", 1},
@@ -117,8 +120,9 @@ void BM_Tick(benchmark::State& estado) {
     for (auto _ : estado) {
         const auto t0 = std::chrono::steady_clock::now();
         e.tick();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                         .count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
         if (m.pos > 480) {
             m.pos = 10;
             m.siguiente = 10;
