@@ -22,8 +22,8 @@ using namespace velisto::prueba;
 
 Cancion demo(VentanaPrueba& v) {
     const std::string script = std::string(VELISTO_FUENTES) + "/scripts/hacer_paquete.py";
-    const std::string ruta =
-        fixture("cantar/demo_cantar.velisto", "python3 '" + script + "' {} --id demo --titulo Demo");
+    const std::string ruta = fixture("cantar/demo_cantar.velisto",
+                                     "python3 '" + script + "' {} --id demo --titulo Demo");
     EXPECT_FALSE(ruta.empty());
     return v.entorno->biblioteca().importar(QString::fromStdString(ruta));
 }
