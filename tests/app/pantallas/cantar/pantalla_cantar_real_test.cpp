@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include "comun/barra_superior.h"
@@ -15,6 +16,7 @@
 #include "pantallas/cantar/pantalla_cantar.h"
 #include "pantallas/cantar/vista_cantar.h"
 #include "soporte/ajustes_ventana.h"
+#include "soporte/motor_guion.h"
 
 namespace {
 
@@ -62,6 +64,32 @@ TEST(PantallaCantarReal, PlayCercaDelFinYBarraDeTiempoDuranteUnaToma) {
     EXPECT_LT(fines[0].fin, antes + 0.5);
     EXPECT_TRUE(fines[0].ruta);
     v.foto("cantar_real_tras_toma.png");
+}
+
+// The per-frame ticker rebuilds the view while the song plays; values a
+// rebuild sets on the sliders must not come back as seeks, keys or speeds.
+TEST(PantallaCantarReal, ConElTickerEnMarchaNadaBuscaNiCambiaElTono) {
+    MotorGuion motor;  // outlives the screen, which stops the take when it goes
+    VentanaPrueba v("cantar_ticker");
+    motor.dur = 8;
+    v.entorno->historial().recordarTono("demo", 2);
+    auto* p = v.empujar(new PantallaCantar(demo(v), nullptr, &motor));
+    ASSERT_TRUE(esperarHasta([&] { return p->estado() && p->estado()->duracion > 0; }, 10000));
+    ASSERT_EQ(p->estado()->tono, 2);
+    motor.registro.clear();
+    motor.sonando = true;
+    int cuadros = 0;
+    QObject::connect(p, &PantallaCantar::cambiado, p, [&] { ++cuadros; });
+    QTimer reloj;
+    QObject::connect(&reloj, &QTimer::timeout, [&] { motor.pos += 0.02; });
+    reloj.start(10);
+    ASSERT_TRUE(esperarHasta([&] { return cuadros >= 30; }, 10000));
+    reloj.stop();
+    EXPECT_TRUE(motor.llamadas("buscar").empty());
+    EXPECT_TRUE(motor.llamadas("tono").empty());
+    EXPECT_TRUE(motor.llamadas("tempo").empty());
+    EXPECT_TRUE(motor.llamadas("ganancia").empty());
+    EXPECT_EQ(v.entorno->historial().tono("demo"), 2);
 }
 
 TEST(PantallaCantarReal, CancionQueNoAbreConservaLasAcciones) {
