@@ -10,8 +10,8 @@
 #include "l10n/idioma.h"
 #include "pantallas/elementos_tarjeta.h"
 #include "pantallas/mi_voz/nota_voz.h"
-#include "pantallas/mi_voz/tipo_voz.h"
 #include "practica/logro.h"
+#include "practica/perfil_voz.h"
 
 using namespace elementos_tarjeta;
 

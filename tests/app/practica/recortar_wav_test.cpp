@@ -74,8 +74,9 @@ QByteArray riff(const QByteArray& trozos) {
 // `entrada` sets the rate and channels of the synthesis itself (no
 // resampling ringing), `salida` the sample format; no dither.
 QString continua(const std::string& nombre, const std::string& entrada, const std::string& salida) {
-    const std::string r = fixture("recortar2/" + nombre, "sox -R -D " + entrada + " -n " + salida +
-                                                            " {} synth 2 sine 0 vol 0.5 dcshift 0.5");
+    const std::string r =
+        fixture("recortar2/" + nombre, "sox -R -D " + entrada + " -n " + salida +
+                                           " {} synth 2 sine 0 vol 0.5 dcshift 0.5");
     EXPECT_FALSE(r.empty());
     return QString::fromStdString(r);
 }
@@ -181,8 +182,8 @@ TEST_F(RecortarWav, FormatosRechazados) {
         {"0 canales", riff(fmt(1, 0, 8000, 16) + datos), t.noEsWav()},
         {"tasa 0", riff(fmt(1, 1, 0, 16) + datos), t.noEsWav()},
         {"fmt de 14 bytes", riff(fmt(1, 1, 8000, 16, 14) + datos), t.noEsWav()},
-        {"tamaño enorme de un trozo", riff("LIST" + le32(0xFFFFFFF0u) + fmt(1, 1, 8000, 16) + datos),
-         t.wavIncompleto()},
+        {"tamaño enorme de un trozo",
+         riff("LIST" + le32(0xFFFFFFF0u) + fmt(1, 1, 8000, 16) + datos), t.wavIncompleto()},
     };
     for (const Caso& c : casos) {
         const QString ruta = dir + "/caso.wav";
@@ -196,9 +197,8 @@ TEST_F(RecortarWav, TrozoImparYDatosMasLargosQueElArchivo) {
     // claims 1000 bytes but the file holds 8 (4 frames).
     QByteArray muestras;
     for (int16_t v : {1000, 2000, 3000, 4000}) muestras += le16(static_cast<uint16_t>(v));
-    const QByteArray bytes =
-        riff("junk" + le32(3) + "abc" + QByteArray(1, 0) + fmt(1, 1, 10, 16) + "data" + le32(1000) +
-             muestras);
+    const QByteArray bytes = riff("junk" + le32(3) + "abc" + QByteArray(1, 0) + fmt(1, 1, 10, 16) +
+                                  "data" + le32(1000) + muestras);
     const QString ruta = dir + "/impar.wav";
     escribir(ruta, bytes);
     recortarWav(ruta, destino, 0, 10);

@@ -34,7 +34,8 @@ TEST(RangoMelodia, PercentilesPonderadosPorDuracionYNotasInseguras) {
     EXPECT_FALSE(rangoMelodia({nota(0, 1, 60, 0.49), nota(2, 2, 70)}));
     EXPECT_FALSE(rangoMelodia({}));
     // A long middle note holds both percentiles; short extremes do not move them.
-    r = rangoMelodia({nota(0, 0.05, 40), nota(1, 10, 60), nota(11, 11.05, 80), nota(12, 13, 70, 0.2)});
+    r = rangoMelodia(
+        {nota(0, 0.05, 40), nota(1, 10, 60), nota(11, 11.05, 80), nota(12, 13, 70, 0.2)});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->first, 60);
     EXPECT_EQ(r->second, 60);

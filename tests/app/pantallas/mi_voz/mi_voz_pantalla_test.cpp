@@ -115,8 +115,9 @@ TEST_F(MiVoz, ElTestGuardaElPerfilAnunciaLosLogrosYUnaRepeticionNoAvisa) {
     EXPECT_TRUE(historial["logros"].contains("voz"));
     EXPECT_TRUE(historial["logros"].contains("octavas"));
     EXPECT_EQ(hijo<QPushButton>(p, "empezarTest")->text(), "Repetir el test");
-    EXPECT_TRUE(textoDe(p, "textoTest").startsWith("Tu rango: la2 – la4 (24 semitonos)."))
-        << textoDe(p, "textoTest").toStdString();
+    // Middle 57.1: baritone or tenor.
+    EXPECT_EQ(textoDe(p, "textoTest"),
+              l10n::tr().tuRangoSemitonosVoz("la2", "la4", 24, l10n::tr().mediaBaritonoTenor()));
     EXPECT_EQ(textoDe(p, "tituloLogros"), "Logros (2 de 15)");
     v->foto("mi_voz_perfil.png");
 
