@@ -189,6 +189,19 @@ TEST_F(MiVoz, UnFalloAlGuardarSeMuestraEnLaTarjeta) {
     EXPECT_TRUE(v->entorno->ajustes().perfilVoz);
 }
 
+TEST_F(MiVoz, UnFalloAlGuardarElHistorialDejaGuardadoElPerfil) {
+    abrir("mivoz_fallo_historial");
+    const QString historial = v->entorno->carpetaDatos() + "/historial.json";
+    ASSERT_TRUE(QDir().mkpath(historial));  // the rename over it fails
+    hacerTest(48, 62);
+    EXPECT_EQ(p->prueba().paso(), PruebaVoz::Paso::reposo);
+    EXPECT_FALSE(textoDe(p, "mensajeTest").isEmpty());
+    EXPECT_NE(textoDe(p, "mensajeTest"), "<none>");
+    // The settings were saved before the history failed.
+    EXPECT_NEAR(leerJson(v->rutaAjustes())["perfil_voz"]["agudo"].get<double>(), 62, 1e-9);
+    EXPECT_EQ(Aviso::actual(p), nullptr);
+}
+
 TEST_F(MiVoz, UnMotorQueNoSeAbreSeMuestraEnLaTarjeta) {
     v = std::make_unique<VentanaPrueba>("mivoz_fallo_motor");
     p = new PantallaMiVoz;
