@@ -53,6 +53,7 @@ TEST(Inicio, LasEntradasDeMiVozYJuegosAbrenSusPantallas) {
         ASSERT_EQ(nav.profundidad(), 2);
         auto* miVoz = qobject_cast<PantallaMiVoz*>(nav.cima());
         ASSERT_NE(miVoz, nullptr);
+        QCoreApplication::processEvents();
         raiz.grab().save(velisto::prueba::carpetaArtefactos() + "/inicio_mi_voz.png");
         nav.volver();
         ASSERT_TRUE(esperar([&] { return nav.profundidad() == 1; }));
@@ -66,6 +67,7 @@ TEST(Inicio, LasEntradasDeMiVozYJuegosAbrenSusPantallas) {
         auto* pj = qobject_cast<PantallaJuegos*>(nav.cima());
         ASSERT_NE(pj, nullptr);
         EXPECT_EQ(pj->fase(), PantallaJuegos::Fase::preparar);
+        QCoreApplication::processEvents();
         raiz.grab().save(velisto::prueba::carpetaArtefactos() + "/inicio_juegos.png");
         nav.volver();
         ASSERT_TRUE(esperar([&] { return nav.profundidad() == 1; }));
