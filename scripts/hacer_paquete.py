@@ -11,6 +11,11 @@ audio exactly.
 
     hacer_paquete.py SALIDA.velisto [--id ID] [--titulo T] [--artista A]
                      [--idioma es] [--coros] [--carpeta DIR]
+                     [--lineas N] [--duracion SEGUNDOS]
+
+--lineas sings N lines, going round the language's lines in order (each has
+four words); --duracion lengthens the silence after the last line so that the
+song lasts that many seconds (never shorter than the sung part).
 
 Needs sox, espeak-ng and opusenc (Debian: sox, espeak-ng, opus-tools).
 """
@@ -57,11 +62,15 @@ def silencio(ruta, segundos):
     ejecutar("sox", "-n", "-r", str(TASA), "-c", "1", "-b", "16", ruta, "trim", "0", f"{segundos:.3f}")
 
 
-def calendario(idioma):
+def calendario(idioma, cuantas=None, duracion_total=None):
     """Lines with start and end times and their words with notes, in seconds."""
     t = INICIO
     lineas = []
-    for texto, palabras in LINEAS[idioma]:
+    propias = LINEAS[idioma]
+    if cuantas is None:
+        cuantas = len(propias)
+    for n in range(cuantas):
+        texto, palabras = propias[n % len(propias)]
         inicio = t
         ps = []
         for palabra, midi in palabras:
@@ -72,6 +81,8 @@ def calendario(idioma):
         lineas.append({"inicio": round(inicio, 3), "fin": fin, "texto": texto, "palabras": ps})
         t = fin + PAUSA_LINEA
     duracion = round(lineas[-1]["fin"] + FINAL, 3)
+    if duracion_total is not None:
+        duracion = max(duracion, round(duracion_total, 3))
     return lineas, duracion
 
 
@@ -152,13 +163,19 @@ def main():
     ap.add_argument("--idioma", default="es", choices=sorted(LINEAS))
     ap.add_argument("--coros", action="store_true", help="add a backing-vocals stem")
     ap.add_argument("--carpeta", help="also keep the song folder here")
+    ap.add_argument("--lineas", type=int, help="number of lyrics lines (default: the language's)")
+    ap.add_argument("--duracion", type=float, help="length of the song in seconds")
     a = ap.parse_args()
+    if a.lineas is not None and a.lineas < 1:
+        ap.error("--lineas must be at least 1")
+    if a.duracion is not None and not (0 < a.duracion < 3600):
+        ap.error("--duracion must lie between 0 and 3600 seconds")
 
     for herramienta in ("sox", "espeak-ng", "opusenc"):
         if shutil.which(herramienta) is None:
             sys.exit(f"hacer_paquete: {herramienta} is missing (bash scripts/instalar.sh)")
 
-    lineas, duracion = calendario(a.idioma)
+    lineas, duracion = calendario(a.idioma, a.lineas, a.duracion)
     with tempfile.TemporaryDirectory(prefix="hacer_paquete-") as tmp:
         carpeta = os.path.join(tmp, "cancion")
         os.mkdir(carpeta)

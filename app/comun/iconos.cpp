@@ -188,6 +188,26 @@ void dibujar(QPainter& p, Forma forma, const QColor& c) {
                 p.drawLine(QPointF(4 + i * 4, 12 - h / 2), QPointF(4 + i * 4, 12 + h / 2));
             }
             break;
+        case Forma::candado:
+            p.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+            p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
+            p.drawLine(QPointF(8, 10), QPointF(8, 11));
+            p.drawLine(QPointF(16, 10), QPointF(16, 11));
+            break;
+        case Forma::texto:
+            p.drawLine(QPointF(4, 9), QPointF(20, 9));
+            p.drawLine(QPointF(4, 15), QPointF(14, 15));
+            break;
+        case Forma::anadirPersona:
+            p.drawEllipse(QPointF(10, 8), 3.5, 3.5);
+            p.drawArc(QRectF(3, 14, 14, 12), 0, 180 * 16);
+            p.drawLine(QPointF(19, 7), QPointF(19, 13));
+            p.drawLine(QPointF(16, 10), QPointF(22, 10));
+            break;
+        case Forma::repetir:
+            p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 270 * 16);
+            p.drawPolyline(QPolygonF({QPointF(15, 3.5), QPointF(15.5, 7), QPointF(12, 8)}));
+            break;
     }
 }
 

@@ -38,6 +38,11 @@ enum class Forma {
     fiesta,
     juegos,
     voz,
+    // Voice test and quiz games.
+    candado,        // a padlock outline (not yet earned)
+    texto,          // two short lines of text
+    anadirPersona,  // a person with a plus
+    repetir,        // a circular arrow (play again)
 };
 
 // A square icon of `lado` logical pixels in `color` (default: the scene's

@@ -38,7 +38,10 @@ Melodia Melodia::json(const Json& o) {
     lectura::numero(curva, "inicio", QStringLiteral("curva"));
     lectura::numero(curva, "paso", QStringLiteral("curva"));
     const Json& cents = lectura::miembroArreglo(curva, "cents", QStringLiteral("curva"));
+    // A three-minute curve has 18000 values: the place of a fault is written
+    // out only for a value that is not a plain integer.
     for (std::size_t i = 0; i < cents.size(); ++i)
-        lectura::entero(cents[i], QStringLiteral("curva.cents[%1]").arg(i));
+        if (!cents[i].is_number_integer() || cents[i].is_number_unsigned())
+            lectura::entero(cents[i], QStringLiteral("curva.cents[%1]").arg(i));
     return m;
 }
