@@ -3,7 +3,9 @@
 
 #include "inicio.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/cantar/ganchos_cantar.h"
 #include "pantallas/cantar/pantalla_cantar.h"
+#include "pantallas/mi_voz/pantalla_mi_voz.h"
 #include "soporte/ajustes_ventana.h"
 #include "soporte/fixtures.h"
 
@@ -25,4 +27,14 @@ TEST(Destinos, UnaTarjetaAbreLaPantallaDeCantar) {
     auto* p = qobject_cast<PantallaCantar*>(cantar.get());
     ASSERT_TRUE(p);
     EXPECT_EQ(p->cancion().id(), "demo");
+}
+
+TEST(Destinos, LaEntradaDeVozPropiaAbreMiVozSobreLaPantallaDeCantar) {
+    VentanaPrueba v("destinos_mi_voz");
+    std::unique_ptr<Pantalla> inicio(pantallaInicio(*v.entorno));
+    ASSERT_TRUE(GanchosCantar::abrirMiVoz);
+    Pantalla* sobre = v.empujar(new Pantalla);
+    GanchosCantar::abrirMiVoz(*sobre);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qobject_cast<PantallaMiVoz*>(v.nav->cima()));
 }
