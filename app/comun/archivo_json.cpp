@@ -3,8 +3,11 @@
 #include "comun/errores.h"
 #include "comun/escritura_atomica.h"
 
-Json leerJson(const QString& ruta) {
-    const QByteArray bytes = leerArchivo(ruta);
+Json leerJson(const QString& ruta, qint64 maximo) {
+    return decodificarJson(leerArchivo(ruta, maximo), ruta);
+}
+
+Json decodificarJson(const QByteArray& bytes, const QString& ruta) {
     try {
         // The parser rejects ill-formed UTF-8 inside strings and any
         // non-ASCII byte outside them, so this also checks the encoding.

@@ -7,11 +7,17 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "comun/escritura_atomica.h"
+
 using Json = nlohmann::ordered_json;
 
-// Reads and decodes a JSON file. Raises ErrorArchivo when it cannot be read
-// and ErrorFormato when it is not valid UTF-8 JSON.
-Json leerJson(const QString& ruta);
+// Reads and decodes a JSON file of at most `maximo` bytes (see leerArchivo).
+// Raises ErrorArchivo when it cannot be read, is not a regular file or is
+// larger, and ErrorFormato when it is not valid UTF-8 JSON.
+Json leerJson(const QString& ruta, qint64 maximo = kMaxJsonCancion);
+
+// Decodes JSON bytes; `origen` names them in the message of ErrorFormato.
+Json decodificarJson(const QByteArray& bytes, const QString& origen);
 
 // Encodes `valor`: `sangria` < 0 gives the compact form (no whitespace
 // between tokens), otherwise one member or element per line indented by

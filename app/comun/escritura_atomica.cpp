@@ -10,7 +10,12 @@
 #include "comun/errores.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
@@ -49,11 +54,53 @@ void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
     temporal.setAutoRemove(false);
 }
 
-QByteArray leerArchivo(const QString& ruta) {
-    QFile archivo(ruta);
+QByteArray leerArchivo(const QString& ruta, qint64 maximo) {
+    QFile archivo;
+#ifdef Q_OS_UNIX
+    // Opened without blocking and tested on the open descriptor: a path
+    // tested first and opened afterwards could have become a pipe, whose
+    // open(2) waits for a writer for ever.
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw ErrorArchivo::de(ruta, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ErrorArchivo::de(ruta, QStringLiteral("not a regular file"));
+    }
+    if (!archivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ErrorArchivo::de(ruta, archivo.errorString());
+    }
+#else
+    archivo.setFileName(ruta);
+    if (!QFileInfo(ruta).isFile())
+        throw ErrorArchivo::de(ruta, QStringLiteral("not a regular file"));
     if (!archivo.open(QIODevice::ReadOnly)) throw ErrorArchivo::de(ruta, archivo.errorString());
-    QByteArray bytes = archivo.readAll();
+#endif
+    // One byte past the cap tells a file at the cap from a larger one, even
+    // when the size seen by stat is wrong (a file still growing).
+    QByteArray bytes = archivo.read(maximo + 1);
     if (archivo.error() != QFileDevice::NoError)
         throw ErrorArchivo::de(ruta, archivo.errorString());
+    if (bytes.size() > maximo) throw ErrorArchivo::de(ruta, QStringLiteral("file too large"));
     return bytes;
+}
+
+QString apartarIlegible(const QString& ruta) {
+    QString destino = ruta + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(destino) || QFileInfo(destino).isSymLink(); ++n) {
+        destino = ruta + QStringLiteral(".bad.") + QString::number(n);
+    }
+    const QFileInfo origen(ruta);
+    if (!origen.exists() && !origen.isSymLink()) return destino;
+    std::error_code ec;
+    if (origen.isFile() && origen.size() <= kMaxHistorial) {
+        // Copied, not moved: if the save that follows fails, the original
+        // stays in place.
+        std::filesystem::copy_file(aRutaFs(ruta), aRutaFs(destino), ec);
+    } else {
+        std::filesystem::rename(aRutaFs(ruta), aRutaFs(destino), ec);
+    }
+    if (ec) throw ErrorArchivo::de(destino, QString::fromStdString(ec.message()));
+    return destino;
 }
