@@ -61,6 +61,43 @@ TEST(CarpetaDatos, sinAppdataEsLaUbicacionDelUsuario) {
     EXPECT_FALSE(carpetaDatosPorDefecto().startsWith(QDir::tempPath()));
 }
 
+// Without a usable HOME the toolkit would answer a folder under the root
+// ("//.local/share") or, for a name that is not valid UTF-8, a sibling named
+// with U+FFFD: both stop with a message naming the variable.
+TEST(CarpetaDatos, sinUnaCasaUtilizableSeDetieneConUnMensaje) {
+    Variable appdata("APPDATA", nullptr);
+    Variable datos("XDG_DATA_HOME", nullptr);
+    for (const char* casa :
+         {static_cast<const char*>(nullptr), "", "relativa/casa", "/home/caf\xe9"}) {
+        Variable h("HOME", casa);
+        try {
+            carpetaDatosPorDefecto();
+            ADD_FAILURE() << (casa ? casa : "(unset)");
+        } catch (const ErrorArchivo& e) {
+            EXPECT_TRUE(e.mensaje().startsWith("HOME ")) << e.what();
+        }
+    }
+    {
+        Variable h("HOME", "/home/cantante");
+        Variable x("XDG_DATA_HOME", "/datos/caf\xe9");
+        EXPECT_THROW(carpetaDatosPorDefecto(), ErrorArchivo);
+    }
+    // A valid name outside ASCII is used as it stands; APPDATA needs no HOME.
+    Variable h("HOME", "/home/canción");
+    EXPECT_EQ(carpetaDatosPorDefecto(),
+              "/home/canción/.local/share/" + funcionesEdicion().carpetaDatos());
+    Variable sinCasa("HOME", nullptr);
+    Variable a("APPDATA", "/datos/usuario/Roaming");
+    EXPECT_EQ(carpetaDatosPorDefecto(),
+              "/datos/usuario/Roaming/" + funcionesEdicion().carpetaDatos());
+}
+
+TEST(RutaDelSistema, SoloLoQueVuelveIgual) {
+    EXPECT_EQ(rutaDelSistema("/tmp/canción"), QStringLiteral("/tmp/canción"));
+    EXPECT_FALSE(rutaDelSistema("/tmp/caf\xe9"));
+    EXPECT_FALSE(rutaDelSistema("/tmp/\xff\xfe"));
+}
+
 TEST(ArchivoJson, conservaOrdenYFormaDeLosNumeros) {
     const QString dir = QString::fromStdString(velisto::prueba::carpetaTemporal("json"));
     const QString ruta = dir + "/a.json";

@@ -490,6 +490,28 @@ TEST_F(ImportarTest, unaLetraEditadaIlegibleQuedaEnLaPapelera) {
     EXPECT_TRUE(fs::is_empty(datos / "papelera"));
 }
 
+// The command-line tool decodes its paths with the system's file-name codec:
+// a name that is not valid UTF-8 is refused as such, not as "No such file",
+// and an ordinary name outside ASCII is imported.
+TEST_F(ImportarTest, laHerramientaDiceQueUnNombreNoSePuedeLeer) {
+    const fs::path raro = raiz / "caf\xe9.velisto";
+    fs::copy_file(demo, raro);
+    const std::string herramienta = VELISTO_IMPORTAR_PAQUETE;
+    const std::string salida = velisto::prueba::salidaDe(
+        "'" + herramienta + "' '" + raro.string() + "' '" + datos.string() + "' 2>&1; echo $?");
+    EXPECT_NE(salida.find("not a valid file name"), std::string::npos) << salida;
+    EXPECT_EQ(salida.find("No such file"), std::string::npos) << salida;
+    EXPECT_TRUE(salida.ends_with("\n1\n")) << salida;
+    EXPECT_FALSE(fs::exists(datos / "canciones" / kId));
+
+    const fs::path bueno = raiz / "canción.velisto";
+    fs::copy_file(demo, bueno);
+    EXPECT_EQ(velisto::prueba::salidaDe("'" + herramienta + "' '" + bueno.string() + "' '" +
+                                        datos.string() + "' >/dev/null 2>&1; echo $?"),
+              "0\n");
+    EXPECT_TRUE(fs::exists(datos / "canciones" / kId / "manifest.json"));
+}
+
 // The generator's lead voice sings the reference melody, word for word in
 // the lyrics' timing, as a pitch tracker hears it.
 TEST_F(ImportarTest, elGeneradorCantaLaMelodiaDeSuLetra) {
