@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -77,12 +78,23 @@ QByteArray leerArchivo(const QString& ruta, qint64 maximo) {
         throw ErrorArchivo::de(ruta, QStringLiteral("not a regular file"));
     if (!archivo.open(QIODevice::ReadOnly)) throw ErrorArchivo::de(ruta, archivo.errorString());
 #endif
-    // One byte past the cap tells a file at the cap from a larger one, even
-    // when the size seen by stat is wrong (a file still growing).
-    QByteArray bytes = archivo.read(maximo + 1);
-    if (archivo.error() != QFileDevice::NoError)
-        throw ErrorArchivo::de(ruta, archivo.errorString());
-    if (bytes.size() > maximo) throw ErrorArchivo::de(ruta, QStringLiteral("file too large"));
+    // Read in pieces up to one byte past the cap, which tells a file at the
+    // cap from a larger one even when its size changes while it is read.
+    // (QIODevice::read(n) would allocate n bytes up front, whatever the
+    // file's size.)
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(std::clamp<qint64>(archivo.size(), 0, maximo) + 1));
+    constexpr qint64 kPieza = 1 << 16;
+    for (;;) {
+        const qint64 antes = bytes.size();
+        const qint64 pedir = std::min(kPieza, maximo + 1 - antes);
+        bytes.resize(static_cast<qsizetype>(antes + pedir));
+        const qint64 leidos = archivo.read(bytes.data() + antes, pedir);
+        if (leidos < 0) throw ErrorArchivo::de(ruta, archivo.errorString());
+        bytes.resize(static_cast<qsizetype>(antes + leidos));
+        if (leidos == 0) break;
+        if (bytes.size() > maximo) throw ErrorArchivo::de(ruta, QStringLiteral("file too large"));
+    }
     return bytes;
 }
 

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <cstdio>
 #include <cstdlib>
 
 #include "comun/archivo_json.h"
 #include "comun/carpetas.h"
 #include "comun/errores.h"
+#include "comun/escritura_atomica.h"
 #include "comun/funciones_edicion.h"
 #include "soporte/fixtures.h"
 
@@ -121,4 +126,49 @@ TEST(ArchivoJson, erroresDeLectura) {
         f.close();
         EXPECT_THROW(leerJson(dir + "/roto.json"), ErrorFormato) << roto;
     }
+}
+
+// Found by fuzzing: every read of the history asked for its whole cap (1 GB)
+// up front, whatever the file's size. With the address space bounded to a
+// little above what the process holds, a small file still reads.
+TEST(LeerArchivo, noPideElTopeDeUnaVez) {
+    const QString dir = QString::fromStdString(velisto::prueba::carpetaTemporal("leer-tope"));
+    QFile f(dir + "/pequeno.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{}");
+    f.close();
+    long paginas = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_TRUE(statm && std::fscanf(statm, "%ld", &paginas) == 1);
+    std::fclose(statm);
+    rlimit viejo{};
+    getrlimit(RLIMIT_AS, &viejo);
+    rlimit nuevo = viejo;
+    nuevo.rlim_cur = static_cast<rlim_t>(paginas) * sysconf(_SC_PAGESIZE) + (256u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &nuevo), 0);
+    QByteArray leido;
+    EXPECT_NO_THROW(leido = leerArchivo(f.fileName(), kMaxHistorial));
+    setrlimit(RLIMIT_AS, &viejo);
+    EXPECT_EQ(leido, "{}");
+}
+
+// Found by fuzzing: a number beyond a double escaped the reader as the
+// parser's own exception, past every handler of the typed errors.
+TEST(ArchivoJson, unNumeroDesbordadoEsUnErrorDeFormato) {
+    for (const char* roto : {R"({"latencia_s": 4765e66666})", "[-1e999]", "6.7e1111111"})
+        EXPECT_THROW(decodificarJson(roto, "x.json"), ErrorFormato) << roto;
+}
+
+// A value nested a million deep once overflowed the stack when a reader
+// copied it (a song's lyrics keep their unknown keys): such a file is
+// refused as ill-formed, while brackets inside texts do not count.
+TEST(ArchivoJson, unAnidamientoDesmedidoEsUnErrorDeFormato) {
+    const int hondo = 1000000;
+    const QByteArray profundo = "{\"x\": " + QByteArray(hondo, '[') + QByteArray(hondo, ']') + "}";
+    EXPECT_THROW(decodificarJson(profundo, "letra.json"), ErrorFormato);
+    const QByteArray justo =
+        QByteArray(kMaxProfundidadJson, '[') + QByteArray(kMaxProfundidadJson, ']');
+    EXPECT_NO_THROW(Json(decodificarJson(justo, "a.json")));
+    const QByteArray texto = "[\"" + QByteArray(100000, '[') + "\\\"{\"]";
+    EXPECT_EQ(decodificarJson(texto, "b.json").at(0).get<std::string>().size(), 100002u);
 }
