@@ -56,6 +56,8 @@ void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
 }
 
 QByteArray leerArchivo(const QString& ruta, qint64 maximo) {
+    // A NUL would end the path early in the system call: another file.
+    if (ruta.contains(QChar(0))) throw ErrorArchivo::de(ruta, QStringLiteral("invalid path"));
     QFile archivo;
 #ifdef Q_OS_UNIX
     // Opened without blocking and tested on the open descriptor: a path

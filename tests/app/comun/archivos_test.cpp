@@ -119,6 +119,13 @@ TEST(ArchivoJson, erroresDeLectura) {
     const QString dir = QString::fromStdString(velisto::prueba::carpetaTemporal("json-err"));
     EXPECT_THROW(leerJson(dir + "/no.json"), ErrorArchivo);
     EXPECT_THROW(leerJson(dir), ErrorArchivo);
+    // A NUL must not cut the path short at an existing file.
+    {
+        QFile f(dir + "/a.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{}");
+    }
+    EXPECT_THROW(leerJson(dir + "/a.json" + QChar(0) + "zzz"), ErrorArchivo);
     for (const char* roto : {"{", "{\"a\": \"\xc3\x28\"}", "", "{} x"}) {
         QFile f(dir + "/roto.json");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
