@@ -6,8 +6,8 @@ set -euo pipefail
 paquetes=(
   # toolchain
   build-essential cmake ninja-build pkg-config git clang-format
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; clang with its runtimes for the fuzz targets
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # native core
   portaudio19-dev libasound2-dev libjack-jackd2-dev
   libsndfile1-dev libopusfile-dev libopus-dev libogg-dev libsoxr-dev librubberband-dev

@@ -4,6 +4,8 @@
 #   build-party/  the party edition, its application tests
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, the core's tests
 #   build-tsan/   ThreadSanitizer, the threaded tests (labels matching "hilos")
+#   build-fuzz/   clang with libFuzzer, ASan and UBSan: each reader fuzzed
+#                 for FUZZ_SEGUNDOS (30) seconds; one failure per finding
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar.sh
@@ -70,6 +72,20 @@ construir build-tsan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=thread
 # abort at start on some kernels: run the suite with randomisation off.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 PREFIJO="setarch $(uname -m) -R" \
   probar build-tsan -L hilos
+
+# The readers of outside files under libFuzzer (clang only: the targets are
+# built for the fuzz target group alone, not the whole application).
+(
+  export CC=clang CXX=clang++
+  cmake -S . -B build-fuzz -G Ninja "${lanzador[@]}" -DVELISTO_FUZZ=ON -DVELISTO_PRUEBAS=OFF \
+    -DVELISTO_SANITIZAR=address,undefined >/dev/null
+)
+cmake --build build-fuzz -j "$J" --target velisto_fuzz
+registro_fuzz=$(mktemp)
+bash scripts/fuzz.sh build-fuzz | tee "$registro_fuzz" || true
+aprobadas=$((aprobadas + $(grep -c '^fuzz .*nothing found$' "$registro_fuzz" || true)))
+fallidas=$((fallidas + $(grep '^fuzz ' "$registro_fuzz" | grep -vc 'nothing found$' || true)))
+rm -f "$registro_fuzz"
 
 echo
 echo "velisto: $aprobadas passed, $fallidas failed"

@@ -1,8 +1,11 @@
 #include "comun/ajustes.h"
 
+#include <QFileInfo>
+#include <QtDebug>
 #include <limits>
 
 #include "comun/errores.h"
+#include "comun/escritura_atomica.h"
 
 namespace {
 
@@ -116,15 +119,25 @@ Json Ajustes::toJson() const {
 }
 
 Ajustes Ajustes::leer(const QString& ruta) {
+    const QFileInfo info(ruta);
+    if (!info.exists() && !info.isSymLink()) return Ajustes{};
     try {
-        return json(leerJson(ruta));
-    } catch (const std::exception&) {
-        // Missing, unreadable, not JSON, not an object or a mistyped key: the
-        // defaults. The file is left as it is for the user to inspect.
-        return Ajustes{};
+        return json(leerJson(ruta, kMaxAjustes));
+    } catch (const std::exception& e) {
+        // Unreadable, not JSON, not an object or a mistyped key: the
+        // defaults. The file is left as it is until the first save.
+        qWarning().noquote() << "ajustes: unreadable, the defaults are used:" << e.what();
+        Ajustes a;
+        a.ilegible = true;
+        return a;
     }
 }
 
-void Ajustes::guardar(const QString& ruta) const {
+void Ajustes::guardar(const QString& ruta) {
+    if (ilegible) {
+        const QString copia = apartarIlegible(ruta);
+        qWarning().noquote() << "ajustes: the unreadable file was kept as" << copia;
+        ilegible = false;
+    }
     escribirJson(ruta, toJson(), 2);
 }

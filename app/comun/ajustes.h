@@ -40,6 +40,10 @@ struct Ajustes {
     bool servirTele = false;        // start TV serving at start-up
     bool subirTemas = true;         // background upload of prepared songs allowed
 
+    // Not a key of the file: the file was there but could not be read, so
+    // the next save first keeps it aside as ajustes.json.bad.
+    bool ilegible = false;
+
     // Builds a record from a decoded JSON object, key by key. A value of a
     // type the key does not allow raises ErrorTipoDatos.
     static Ajustes json(const Json& objeto);
@@ -48,9 +52,12 @@ struct Ajustes {
     Json toJson() const;
 
     // Reads the settings file; a missing, unreadable or invalid file gives
-    // every field its default. Never fails and never writes.
+    // every field its default (an unreadable or invalid one also sets
+    // `ilegible`). Never fails and never writes.
     static Ajustes leer(const QString& ruta);
-    // Writes the file whole, indented by two spaces, atomically. Raises
-    // ErrorArchivo; the file then keeps its old content.
-    void guardar(const QString& ruta) const;
+    // Writes the file whole, indented by two spaces, atomically. When
+    // `ilegible`, the old file is first kept as ajustes.json.bad (logged),
+    // so that one mistyped value does not cost the user every setting.
+    // Raises ErrorArchivo; the file then keeps its old content.
+    void guardar(const QString& ruta);
 };

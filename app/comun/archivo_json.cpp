@@ -1,15 +1,53 @@
 #include "comun/archivo_json.h"
 
+#include <algorithm>
+
 #include "comun/errores.h"
 #include "comun/escritura_atomica.h"
 
-Json leerJson(const QString& ruta) {
-    const QByteArray bytes = leerArchivo(ruta);
+namespace {
+
+// The deepest nesting of arrays and objects in JSON text, brackets inside
+// strings not counted. One pass, no recursion.
+int profundidad(const QByteArray& bytes) {
+    int actual = 0, maxima = 0;
+    bool enTexto = false, escapado = false;
+    for (const char c : bytes) {
+        if (enTexto) {
+            if (escapado)
+                escapado = false;
+            else if (c == '\\')
+                escapado = true;
+            else if (c == '"')
+                enTexto = false;
+        } else if (c == '"') {
+            enTexto = true;
+        } else if (c == '[' || c == '{') {
+            maxima = std::max(maxima, ++actual);
+        } else if (c == ']' || c == '}') {
+            --actual;
+        }
+    }
+    return maxima;
+}
+
+}  // namespace
+
+Json leerJson(const QString& ruta, qint64 maximo) {
+    return decodificarJson(leerArchivo(ruta, maximo), ruta);
+}
+
+Json decodificarJson(const QByteArray& bytes, const QString& ruta) {
+    if (profundidad(bytes) > kMaxProfundidadJson)
+        throw ErrorFormato(
+            ruta + QStringLiteral(": nested deeper than %1 levels").arg(kMaxProfundidadJson));
     try {
         // The parser rejects ill-formed UTF-8 inside strings and any
         // non-ASCII byte outside them, so this also checks the encoding.
         return Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // parse_error, and out_of_range for a number beyond a double
+        // (1e999): both mean the file is not JSON this program can hold.
         throw ErrorFormato(ruta + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }

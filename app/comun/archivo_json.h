@@ -7,11 +7,25 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "comun/escritura_atomica.h"
+
 using Json = nlohmann::ordered_json;
 
-// Reads and decodes a JSON file. Raises ErrorArchivo when it cannot be read
-// and ErrorFormato when it is not valid UTF-8 JSON.
-Json leerJson(const QString& ruta);
+// Reads and decodes a JSON file of at most `maximo` bytes (see leerArchivo).
+// Raises ErrorArchivo when it cannot be read, is not a regular file or is
+// larger, and ErrorFormato when it is not valid UTF-8 JSON (see
+// decodificarJson).
+Json leerJson(const QString& ruta, qint64 maximo = kMaxJsonCancion);
+
+// Nesting of arrays and objects allowed in a stored file, far beyond any the
+// program writes: copying and encoding a value recurse once per level, so a
+// file nested a million deep would overflow the stack.
+inline constexpr int kMaxProfundidadJson = 512;
+
+// Decodes JSON bytes; `origen` names them in the message of ErrorFormato,
+// raised also for nesting deeper than kMaxProfundidadJson and for numbers
+// beyond a double.
+Json decodificarJson(const QByteArray& bytes, const QString& origen);
 
 // Encodes `valor`: `sangria` < 0 gives the compact form (no whitespace
 // between tokens), otherwise one member or element per line indented by

@@ -2,19 +2,62 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
 
+#include "comun/errores.h"
 #include "comun/funciones_edicion.h"
 
-QString carpetaBaseDatos() {
-    const QString appdata = qEnvironmentVariable("APPDATA");
-    if (!appdata.isEmpty()) return QDir::cleanPath(appdata);
+std::optional<QString> rutaDelSistema(const QByteArray& bytes) {
+    const QString ruta = QFile::decodeName(bytes);
+    if (QFile::encodeName(ruta) != bytes) return std::nullopt;
+    return ruta;
+}
+
+std::optional<QString> rutaDelEntorno(const char* nombre) {
+    if (!qEnvironmentVariableIsSet(nombre) || qEnvironmentVariableIsEmpty(nombre))
+        return std::nullopt;
+#if defined(Q_OS_WIN)
+    // Windows hands the environment over in UTF-16: nothing to lose.
+    return qEnvironmentVariable(nombre);
+#else
+    const QByteArray bytes = qgetenv(nombre);
+    const std::optional<QString> ruta = rutaDelSistema(bytes);
+    if (!ruta)
+        throw ErrorArchivo(
+            QStringLiteral("%1 is not a valid file name in this system's encoding; set it to a "
+                           "folder whose name is")
+                .arg(QLatin1String(nombre)),
+            QString::fromLatin1(bytes.toPercentEncoding("/")));
+    return ruta;
+#endif
+}
+
+QString carpetaUsuarioDatos() {
+#if !defined(Q_OS_WIN)
+    // The toolkit reads the same variables, decoding them with loss; they
+    // are tested first so that it never answers a folder we did not mean.
+    const std::optional<QString> xdg = rutaDelEntorno("XDG_DATA_HOME");
+    if (!xdg || QDir::isRelativePath(*xdg)) {
+        const std::optional<QString> casa = rutaDelEntorno("HOME");
+        if (!casa || QDir::isRelativePath(*casa))
+            throw ErrorArchivo(QStringLiteral("HOME is not set to a folder: set HOME (or "
+                                              "XDG_DATA_HOME) to the user's own folder"),
+                               casa.value_or(QString()));
+    }
+#endif
     // GenericDataLocation does not depend on the application's name, so every
     // caller (tests included) agrees on the folder before QCoreApplication
     // exists.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString carpetaBaseDatos() {
+    if (const std::optional<QString> appdata = rutaDelEntorno("APPDATA"))
+        return QDir::cleanPath(*appdata);
+    return carpetaUsuarioDatos();
 }
 
 QString carpetaDatosPorDefecto() {
@@ -38,7 +81,7 @@ QString carpetaEjecutable() {
 #if defined(__linux__)
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) return QString::fromStdString(exe.parent_path().string());
+    if (!ec) return QFile::decodeName(QByteArray(exe.parent_path().c_str()));
 #endif
     return {};
 }

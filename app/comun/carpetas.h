@@ -1,13 +1,34 @@
 // Where the application keeps its per-user data.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 // The folder that holds the editions' data folders: the value of APPDATA when
-// it is set (Windows), otherwise the platform's per-user application data
-// location (on Linux $XDG_DATA_HOME or ~/.local/share). Never a shared
-// temporary folder: other users could read or plant files there.
+// it is set (Windows), otherwise carpetaUsuarioDatos(). Never a shared
+// temporary folder: other users could read or plant files there. Raises
+// ErrorArchivo as carpetaUsuarioDatos() does.
 QString carpetaBaseDatos();
+
+// The platform's per-user application data location (on Linux an absolute
+// $XDG_DATA_HOME or $HOME/.local/share). Raises ErrorArchivo, with a message
+// saying which variable to set, when neither names a folder: HOME unset,
+// empty or relative (the toolkit would then answer a folder under the root),
+// or a value that is no valid name in the system's file-name encoding.
+QString carpetaUsuarioDatos();
+
+// A path given by the environment or the command line, decoded with the
+// platform's file-name codec (QFile::decodeName). None when the bytes do not
+// come back from the decoded text (QFile::encodeName): such a path (a name
+// that is not valid UTF-8 on Linux) cannot be opened through the toolkit,
+// which would use a sibling named with U+FFFD instead.
+std::optional<QString> rutaDelSistema(const QByteArray& bytes);
+
+// The environment variable `nombre` as a path: none when unset or empty.
+// Raises ErrorArchivo naming the variable when it cannot be decoded
+// faithfully (see rutaDelSistema).
+std::optional<QString> rutaDelEntorno(const char* nombre);
 
 // The data folder of this user and edition: carpetaBaseDatos() joined with
 // the edition's data-folder name. It holds the settings, the history and the

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -10,7 +11,12 @@
 #include "comun/errores.h"
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
@@ -49,11 +55,66 @@ void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
     temporal.setAutoRemove(false);
 }
 
-QByteArray leerArchivo(const QString& ruta) {
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) throw ErrorArchivo::de(ruta, archivo.errorString());
-    QByteArray bytes = archivo.readAll();
-    if (archivo.error() != QFileDevice::NoError)
+QByteArray leerArchivo(const QString& ruta, qint64 maximo) {
+    // A NUL would end the path early in the system call: another file.
+    if (ruta.contains(QChar(0))) throw ErrorArchivo::de(ruta, QStringLiteral("invalid path"));
+    QFile archivo;
+#ifdef Q_OS_UNIX
+    // Opened without blocking and tested on the open descriptor: a path
+    // tested first and opened afterwards could have become a pipe, whose
+    // open(2) waits for a writer for ever.
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw ErrorArchivo::de(ruta, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ErrorArchivo::de(ruta, QStringLiteral("not a regular file"));
+    }
+    if (!archivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw ErrorArchivo::de(ruta, archivo.errorString());
+    }
+#else
+    archivo.setFileName(ruta);
+    if (!QFileInfo(ruta).isFile())
+        throw ErrorArchivo::de(ruta, QStringLiteral("not a regular file"));
+    if (!archivo.open(QIODevice::ReadOnly)) throw ErrorArchivo::de(ruta, archivo.errorString());
+#endif
+    // Read in pieces up to one byte past the cap, which tells a file at the
+    // cap from a larger one even when its size changes while it is read.
+    // (QIODevice::read(n) would allocate n bytes up front, whatever the
+    // file's size.)
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(std::clamp<qint64>(archivo.size(), 0, maximo) + 1));
+    constexpr qint64 kPieza = 1 << 16;
+    for (;;) {
+        const qint64 antes = bytes.size();
+        const qint64 pedir = std::min(kPieza, maximo + 1 - antes);
+        bytes.resize(static_cast<qsizetype>(antes + pedir));
+        const qint64 leidos = archivo.read(bytes.data() + antes, pedir);
+        if (leidos < 0) throw ErrorArchivo::de(ruta, archivo.errorString());
+        bytes.resize(static_cast<qsizetype>(antes + leidos));
+        if (leidos == 0) break;
+        if (bytes.size() > maximo) throw ErrorArchivo::de(ruta, QStringLiteral("file too large"));
+    }
     return bytes;
+}
+
+QString apartarIlegible(const QString& ruta) {
+    QString destino = ruta + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(destino) || QFileInfo(destino).isSymLink(); ++n) {
+        destino = ruta + QStringLiteral(".bad.") + QString::number(n);
+    }
+    const QFileInfo origen(ruta);
+    if (!origen.exists() && !origen.isSymLink()) return destino;
+    std::error_code ec;
+    if (origen.isFile() && origen.size() <= kMaxHistorial) {
+        // Copied, not moved: if the save that follows fails, the original
+        // stays in place.
+        std::filesystem::copy_file(aRutaFs(ruta), aRutaFs(destino), ec);
+    } else {
+        std::filesystem::rename(aRutaFs(ruta), aRutaFs(destino), ec);
+    }
+    if (ec) throw ErrorArchivo::de(destino, QString::fromStdString(ec.message()));
+    return destino;
 }

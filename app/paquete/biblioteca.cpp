@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtDebug>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -87,19 +90,26 @@ class Movimientos {
 // Carries the old song's takes into the new folder. When the package brings
 // a "tomas" folder of its own, the old takes are merged into it entry by
 // entry and the user's take wins over a package entry of the same name.
-void llevarTomas(const QString& viejas, const QString& nuevas, Movimientos& mov) {
+void llevarTomas(const QString& viejas, const QString& nuevas, Movimientos& mov,
+                 const std::function<void(Biblioteca::Paso)>& paso) {
     if (!esCarpeta(nuevas)) {
         if (existeEntrada(nuevas)) borrarTodo(nuevas);
+        paso(Biblioteca::Paso::llevarTomas);
         mov.mover(viejas, nuevas);
         return;
     }
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(aRutaFs(viejas), ec)) {
-        const QString destino = QDir(nuevas).filePath(deRutaFs(e.path().filename()));
-        borrarTodo(destino);
-        mov.mover(deRutaFs(e.path()), destino);
-    }
+    std::vector<fs::path> tomas;
+    for (const fs::directory_entry& e : fs::directory_iterator(aRutaFs(viejas), ec))
+        tomas.push_back(e.path());
     if (ec) throw ErrorArchivo::de(viejas, QString::fromStdString(ec.message()));
+    for (const fs::path& t : tomas) {
+        const QString destino = QDir(nuevas).filePath(deRutaFs(t.filename()));
+        // A package entry of the same name: the package's, never the user's.
+        borrarTodo(destino);
+        paso(Biblioteca::Paso::llevarTomas);
+        mov.mover(deRutaFs(t), destino);
+    }
 }
 
 }  // namespace
@@ -137,7 +147,9 @@ std::vector<Cancion> Biblioteca::canciones() const {
             // does not open: the sort and every screen need the title.
             const QString clave = c.titulo().toLower();
             lista.emplace_back(clave, std::move(c));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "biblioteca: song folder left out:" << deRutaFs(it->path())
+                                 << "-" << e.what();
         }
     }
     if (ec) throw ErrorArchivo::de(carpetaCanciones(), QString::fromStdString(ec.message()));
@@ -177,7 +189,23 @@ void Biblioteca::vaciarPapelera() const {
     }
 }
 
+void Biblioteca::comprobarListable(const Cancion& cancion) {
+    // The values every list of songs reads; the library screen leaves out a
+    // song without them.
+    (void)cancion.id();
+    (void)cancion.titulo();
+    (void)cancion.artista();
+    (void)cancion.duracion();
+}
+
+void Biblioteca::observarPasos(std::function<void(Paso)> observador) {
+    observador_ = std::move(observador);
+}
+
 Cancion Biblioteca::importar(const QString& ruta) {
+    const auto paso = [this](Paso p) {
+        if (observador_) observador_(p);
+    };
     const QString desempaque = rutaNueva(carpeta_, QStringLiteral("importando_"));
     if (!QDir().mkdir(desempaque))
         throw ErrorArchivo::de(desempaque, QStringLiteral("cannot create folder"));
@@ -191,22 +219,33 @@ Cancion Biblioteca::importar(const QString& ruta) {
 
     Desempaquetador(ruta, limites_).extraer(desempaque);
 
+    // Everything that can refuse the package is asked before the library is
+    // touched.
     Cancion nueva = Cancion::abrir(desempaque);
     const QStringList fallan = nueva.comprobar();
     if (!fallan.isEmpty())
         throw ErrorPaquete(textos::paqueteDanado(fallan.join(QStringLiteral(", "))));
     const QString id = nueva.id();
     if (!esNombreCarpetaSimple(id)) throw ErrorPaquete(textos::rutaNoValidaPaquete());
+    // A song the list would leave out must not replace one it shows: the
+    // import would report success and the song would vanish.
+    try {
+        comprobarListable(nueva);
+    } catch (const ErrorTipoDatos& e) {
+        throw ErrorPaquete(textos::paqueteDanado(e.mensaje()));
+    }
 
     const QString destino = QDir(carpetaCanciones()).filePath(id);
     const bool existe = existeEntrada(destino);
     // The takes are the user's recordings: they are carried over whenever the
     // old folder has them, even when its manifest no longer opens.
     const bool tomasViejas = existe && esCarpeta(QDir(destino).filePath(QStringLiteral("tomas")));
+    // When the old song's lyrics cannot be carried over, its folder is kept
+    // in the trash until the next start rather than deleted with them.
+    bool conservarVieja = false;
     if (existe) {
         // Carrying the edited lyrics over touches only the new folder until
-        // the swap below. An unreadable old song ends it quietly; a data-type
-        // error in it ends the import.
+        // the swap below. A data-type error in the old song ends the import.
         try {
             const Cancion vieja = Cancion::abrir(destino);
             if (vieja.letra().editado) {
@@ -215,27 +254,44 @@ Cancion Biblioteca::importar(const QString& ruta) {
                 Cancion reabierta = Cancion::abrir(desempaque);
                 reabierta.guardarLetra(reabierta.letra());
             }
-        } catch (const ErrorPaquete&) {
-        } catch (const ErrorArchivo&) {
-        } catch (const ErrorFormato&) {
+        } catch (const ErrorTipoDatos&) {
+            throw;
+        } catch (const ErrorVelisto& e) {
+            conservarVieja = true;
+            qWarning().noquote() << "biblioteca: the old song's lyrics could not be carried over,"
+                                    " its folder stays in the trash until the next start:"
+                                 << destino << "-" << e.what();
         }
     }
 
     // The swap: the old folder is set aside (not into the trash, which every
     // start empties, so a crash here loses nothing), its takes move into the
-    // new folder, and the new folder takes the old one's place. Any failure
-    // undoes the moves, so the old song stays whole.
+    // new folder, the new folder takes the old one's place and opens, and
+    // only then the old folder goes to the trash. Each step is a rename that
+    // the undo reverses, so any failure leaves the library as it was.
     Movimientos mov;
-    QString apartada;
+    std::optional<Cancion> resultado;
     try {
+        QString apartada;
         if (existe) {
+            paso(Paso::apartar);
             apartada = rutaNueva(carpeta_, QStringLiteral("reemplazando_"));
             mov.mover(destino, apartada);
             if (tomasViejas)
                 llevarTomas(QDir(apartada).filePath(QStringLiteral("tomas")),
-                            QDir(desempaque).filePath(QStringLiteral("tomas")), mov);
+                            QDir(desempaque).filePath(QStringLiteral("tomas")), mov, paso);
         }
+        paso(Paso::colocar);
         mov.mover(desempaque, destino);
+        paso(Paso::reabrir);
+        resultado = Cancion::abrir(destino);
+        if (existe) {
+            paso(Paso::desechar);
+            if (!QDir().mkpath(carpetaPapelera()))
+                throw ErrorArchivo::de(carpetaPapelera(), QStringLiteral("cannot create folder"));
+            mov.mover(apartada, rutaNueva(carpetaPapelera(),
+                                          QFileInfo(destino).fileName() + QLatin1Char('_')));
+        }
     } catch (...) {
         // When the old takes cannot be moved back, the unpack folder that
         // holds them is kept rather than deleted with them.
@@ -243,17 +299,6 @@ Cancion Biblioteca::importar(const QString& ruta) {
         throw;
     }
 
-    if (existe) {
-        // The old folder, less its takes, goes to the trash.
-        if (QDir().mkpath(carpetaPapelera())) {
-            std::error_code e2;
-            fs::rename(aRutaFs(apartada),
-                       aRutaFs(rutaNueva(carpetaPapelera(),
-                                         QFileInfo(destino).fileName() + QLatin1Char('_'))),
-                       e2);
-        }
-        borrarTodo(apartada);
-        vaciarPapelera();
-    }
-    return Cancion::abrir(destino);
+    if (existe && !conservarVieja) vaciarPapelera();
+    return std::move(*resultado);
 }

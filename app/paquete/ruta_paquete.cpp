@@ -28,6 +28,10 @@ std::optional<QString> normalizarRutaPaquete(const QString& nombre) {
 }
 
 bool esNombreCarpetaSimple(const QString& nombre) {
+    // A NUL would cut the path short in every system call (naming another
+    // song's folder); other control characters are no name a user gave.
+    for (const QChar c : nombre)
+        if (c.category() == QChar::Other_Control) return false;
     return !nombre.isEmpty() && !nombre.contains(QLatin1Char('/')) &&
            !nombre.contains(QLatin1Char('\\')) && !nombre.contains(QLatin1Char(':')) &&
            nombre != QLatin1String(".") && nombre != QLatin1String("..");

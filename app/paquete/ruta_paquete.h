@@ -14,5 +14,6 @@
 // begins with ".."), or naming no file at all.
 std::optional<QString> normalizarRutaPaquete(const QString& nombre);
 
-// A plain folder name: not empty, no "/", "\" or ":", neither "." nor "..".
+// A plain folder name: not empty, no "/", "\", ":" or control character
+// (NUL included), neither "." nor "..".
 bool esNombreCarpetaSimple(const QString& nombre);

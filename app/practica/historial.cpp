@@ -50,7 +50,7 @@ Historial::Historial(QString ruta) : ruta_(std::move(ruta)) {
 }
 
 void Historial::leer() {
-    const Json raiz = leerJson(ruta_);
+    const Json raiz = leerJson(ruta_, kMaxHistorial);
     if (!raiz.is_object()) invalido("(top level)");
 
     // Each value is entered as soon as it has been read, so a fault keeps
@@ -90,14 +90,7 @@ void Historial::leer() {
 }
 
 void Historial::apartarIlegible() {
-    QString destino = ruta_ + QStringLiteral(".bad");
-    for (int n = 2; QFileInfo::exists(destino); ++n) {
-        destino = ruta_ + QStringLiteral(".bad.") + QString::number(n);
-    }
-    // Copied, not moved: if the save below fails, the original stays in place.
-    if (QFileInfo::exists(ruta_) && !QFile::copy(ruta_, destino)) {
-        throw ErrorArchivo::de(destino, QStringLiteral("cannot keep the unreadable history"));
-    }
+    const QString destino = ::apartarIlegible(ruta_);
     qWarning().noquote() << "historial: the unreadable file was kept as" << destino;
     ilegible_ = false;
 }

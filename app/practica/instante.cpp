@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <regex>
 
 using namespace std::chrono;
 
@@ -48,37 +47,134 @@ std::string textoIso(Instante t) {
     return buf;
 }
 
-std::optional<Instante> leerIso(std::string_view texto) {
-    static const std::regex forma(
-        R"(([+-]\d{6}|\d{4})-(\d\d)-(\d\d)(?:[T ](\d\d):(\d\d)(?::(\d\d)(?:[.,](\d+))?)?)?)"
-        R"(\s*(?:([zZ])|([+-])(\d\d)(?::?(\d\d))?)?)");
-    std::cmatch m;
-    if (!std::regex_match(texto.data(), texto.data() + texto.size(), m, forma)) return std::nullopt;
-    auto entero = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
-    const year_month_day ymd{year{entero(1)}, month{unsigned(entero(2))}, day{unsigned(entero(3))}};
-    const int h = entero(4), mi = entero(5), s = entero(6);
-    if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    long long micros = 0;
-    if (m[7].matched) {
-        // Digits past the microsecond are dropped.
-        std::string f = m[7].str().substr(0, 6);
-        f.resize(6, '0');
-        micros = std::stoll(f);
+namespace {
+
+// A cursor over the text that reads fixed runs of digits. It only moves
+// forward, one character at a time, so no input can make it recurse or
+// backtrack: the date reader is linear in the length of the text.
+struct Lector {
+    std::string_view t;
+    std::size_t i = 0;
+
+    bool fin() const { return i == t.size(); }
+    bool es(char c) const { return !fin() && t[i] == c; }
+    bool digito() const { return !fin() && t[i] >= '0' && t[i] <= '9'; }
+    bool tomar(char c) {
+        if (!es(c)) return false;
+        ++i;
+        return true;
     }
-    const bool conZona = m[8].matched || m[9].matched;
+    // Exactly `n` digits as a number, or none (and the cursor unmoved).
+    std::optional<int> digitos(int n) {
+        const std::size_t inicio = i;
+        int v = 0;
+        for (int k = 0; k < n; ++k) {
+            if (!digito()) {
+                i = inicio;
+                return std::nullopt;
+            }
+            v = v * 10 + (t[i++] - '0');
+        }
+        return v;
+    }
+    bool blanco() const {
+        if (fin()) return false;
+        const char c = t[i];
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+};
+
+}  // namespace
+
+std::optional<Instante> leerIso(std::string_view texto) {
+    Lector l{texto};
+
+    int anio = 0;
+    if (l.es('+') || l.es('-')) {
+        const bool negativo = l.es('-');
+        ++l.i;
+        const auto a = l.digitos(6);
+        if (!a) return std::nullopt;
+        anio = negativo ? -*a : *a;
+    } else {
+        const auto a = l.digitos(4);
+        if (!a) return std::nullopt;
+        anio = *a;
+    }
+    if (!l.tomar('-')) return std::nullopt;
+    const auto mes = l.digitos(2);
+    if (!mes || !l.tomar('-')) return std::nullopt;
+    const auto dia = l.digitos(2);
+    if (!dia) return std::nullopt;
+
+    int h = 0, mi = 0, s = 0;
+    long long micros = 0;
+    if (l.es('T') || l.es(' ')) {
+        // A blank after the date may also start the blanks before the zone.
+        const std::size_t antes = l.i;
+        ++l.i;
+        const auto hh = l.digitos(2);
+        if (hh && l.tomar(':')) {
+            const auto mm = l.digitos(2);
+            if (!mm) return std::nullopt;
+            h = *hh;
+            mi = *mm;
+            if (l.tomar(':')) {
+                const auto ss = l.digitos(2);
+                if (!ss) return std::nullopt;
+                s = *ss;
+                if (l.es('.') || l.es(',')) {
+                    ++l.i;
+                    if (!l.digito()) return std::nullopt;
+                    // Digits past the microsecond are dropped.
+                    int n = 0;
+                    for (; l.digito(); ++l.i, ++n) {
+                        if (n < 6) micros = micros * 10 + (l.t[l.i] - '0');
+                    }
+                    for (; n < 6; ++n) micros *= 10;
+                }
+            }
+        } else if (texto[antes] == ' ') {
+            l.i = antes;
+        } else {
+            return std::nullopt;
+        }
+    }
+
+    while (l.blanco()) ++l.i;
+    bool conZona = false;
+    int signoZona = 0, zh = 0, zm = 0;
+    if (l.tomar('z') || l.tomar('Z')) {
+        conZona = true;
+    } else if (l.es('+') || l.es('-')) {
+        signoZona = l.es('+') ? 1 : -1;
+        ++l.i;
+        const auto a = l.digitos(2);
+        if (!a) return std::nullopt;
+        zh = *a;
+        const bool dosPuntos = l.tomar(':');
+        if (const auto b = l.digitos(2)) {
+            zm = *b;
+        } else if (dosPuntos) {
+            return std::nullopt;
+        }
+        conZona = true;
+    }
+    if (!l.fin()) return std::nullopt;
+
+    const year_month_day ymd{year{anio}, month{unsigned(*mes)}, day{unsigned(*dia)}};
+    if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
     Instante t;
     if (conZona) {
         t = Instante{sys_days{ymd}} + hours{h} + minutes{mi} + seconds{s};
-        if (m[9].matched) {
-            const int zh = entero(10), zm = entero(11);
+        if (signoZona != 0) {
             if (zh > 23 || zm > 59) return std::nullopt;
             const minutes desfase = hours{zh} + minutes{zm};
             // 12:00+02:00 is 10:00 UTC.
-            t += m[9].str() == "+" ? -desfase : desfase;
+            t += signoZona > 0 ? -desfase : desfase;
         }
     } else {
-        t = desdeLocal(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())), h, mi,
-                       s);
+        t = desdeLocal(anio, int(*mes), int(*dia), h, mi, s);
     }
     return t + microseconds{micros};
 }

@@ -11,9 +11,21 @@
 #include <utility>
 
 #include "comun/carpetas.h"
+#include "comun/errores.h"
 #include "comun/funciones_edicion.h"
 
 namespace {
+
+// VELISTO_PROCESADO, when set to a path that can be used; a value that
+// cannot is logged and skipped like a folder without the program.
+QString rutaProcesadoDelEntorno() {
+    try {
+        return rutaDelEntorno("VELISTO_PROCESADO").value_or(QString());
+    } catch (const ErrorArchivo& e) {
+        qWarning().noquote() << "componentes:" << e.what();
+        return {};
+    }
+}
 
 bool tienePrograma(const QString& carpeta) {
     return !carpeta.isEmpty() &&
@@ -23,10 +35,8 @@ bool tienePrograma(const QString& carpeta) {
 }  // namespace
 
 QString Componentes::carpetaLocalPorDefecto() {
-    QString base = qEnvironmentVariable("LOCALAPPDATA");
-    if (base.isEmpty()) {
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    }
+    const std::optional<QString> local = rutaDelEntorno("LOCALAPPDATA");
+    const QString base = local ? *local : carpetaUsuarioDatos();
     return QDir(base).filePath(QStringLiteral("Velisto"));
 }
 
@@ -42,7 +52,7 @@ Componentes::Componentes(QString carpeta) : carpeta_(std::move(carpeta)) {
 std::optional<QString> Componentes::carpetaProcesado() const {
     const QString ejecutable = carpetaEjecutable();
     const QString candidatos[] = {
-        qEnvironmentVariable("VELISTO_PROCESADO"),
+        rutaProcesadoDelEntorno(),
         ejecutable.isEmpty() ? QString() : QDir(ejecutable).filePath(QStringLiteral("procesado")),
         QDir(carpeta_).filePath(QStringLiteral("procesado")),
     };

@@ -10,7 +10,14 @@
  *  - Booleans passed in are int32 (any non-zero value is true); booleans
  *    returned are int32 0 or 1.
  *  - Functions that can fail return 0 for success and -1, -2 or -3 for
- *    failure; vn_duracion_archivo returns -1.0 on failure.
+ *    failure; vn_duracion_archivo returns -1.0 on failure. Functions that
+ *    return a count (vn_leer_tramas, vn_micro_externo_escribir,
+ *    vn_leer_derivacion) return the number of records (frames, samples)
+ *    read or written, never more than the capacity given;
+ *    vn_resultado_toma and vn_puntuar_wav return the result's phrase count
+ *    (see vn_puntuar_wav).
+ *  - Paths must name regular files (links followed): a named pipe, a device
+ *    or a folder is refused as an unreadable file, never opened.
  *  - Every function that takes a handle accepts a null handle and then does
  *    nothing and returns its neutral value.
  *  - No C++ exception ever crosses this boundary.
@@ -188,6 +195,12 @@ VN_API int32_t vn_leer_derivacion(Manejador* m, float* muestras, int32_t cuenta)
 
 /* ---- Offline scoring -------------------------------------------------- */
 
+/* Scores a recorded WAV take against the reference on the caller's thread.
+ * Returns the number of phrases of the result (which may exceed
+ * `capacidad`: only the first `capacidad` are written to res_frases, the
+ * same count is in resultado->frases), -1 for a null path and -2 for a file
+ * that cannot be read as a WAV of 8000..192000 Hz. The transposition, in
+ * semitones, is bounded to -12..12 as the engine bounds the key. */
 VN_API int32_t vn_puntuar_wav(const char* ruta, double inicio, double tempo, float transposicion,
                               int32_t dificultad, const VnNota* notas, int32_t n_notas,
                               const VnFrase* frases, int32_t n_frases, VnResultado* resultado,

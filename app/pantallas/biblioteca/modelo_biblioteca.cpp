@@ -36,27 +36,38 @@ std::optional<FichaCancion> ficha(Cancion& c) {
 
 ModeloBiblioteca::ModeloBiblioteca(std::vector<Cancion> canciones, const Historial* historial,
                                    const QString& busqueda) {
-    todas_.reserve(canciones.size());
+    auto todas = std::make_shared<std::vector<FichaCancion>>();
+    todas->reserve(canciones.size());
     for (Cancion& c : canciones) {
-        if (auto f = ficha(c)) todas_.push_back(std::move(*f));
+        if (auto f = ficha(c)) todas->push_back(std::move(*f));
     }
     if (historial) {
-        for (FichaCancion& f : todas_) {
+        for (FichaCancion& f : *todas) {
             if (auto m = historial->mejor(f.id)) f.mejor = m->total;
             f.medalla = historial->medalla(f.id);
         }
         racha_ = historial->rachaDias();
+        idUltimo_ = idUltimoIntento(historial->intentos());
     }
-    for (int i = 0; i < static_cast<int>(todas_.size()); ++i)
-        if (coincide(todas_[i].titulo, todas_[i].artista, busqueda)) filtradas_.push_back(i);
-    if (busqueda.isEmpty() && historial) {
-        if (auto id = idUltimoIntento(historial->intentos())) {
-            for (int i = 0; i < static_cast<int>(todas_.size()); ++i)
-                if (todas_[i].id == *id) {
-                    destacada_ = i;
-                    break;
-                }
-        }
+    todas_ = std::move(todas);
+    filtrar(busqueda);
+}
+
+ModeloBiblioteca::ModeloBiblioteca(const ModeloBiblioteca& base, const QString& busqueda)
+    : todas_(base.todas_), idUltimo_(base.idUltimo_), racha_(base.racha_) {
+    filtrar(busqueda);
+}
+
+void ModeloBiblioteca::filtrar(const QString& busqueda) {
+    const std::vector<FichaCancion>& todas = *todas_;
+    for (int i = 0; i < static_cast<int>(todas.size()); ++i)
+        if (coincide(todas[i].titulo, todas[i].artista, busqueda)) filtradas_.push_back(i);
+    if (busqueda.isEmpty() && idUltimo_) {
+        for (int i = 0; i < static_cast<int>(todas.size()); ++i)
+            if (todas[i].id == *idUltimo_) {
+                destacada_ = i;
+                break;
+            }
     }
 }
 

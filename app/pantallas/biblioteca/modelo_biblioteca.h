@@ -1,9 +1,11 @@
 // What one build of the library screen shows, computed from the songs on disk,
-// the attempt history and the search text, without any widget. Nothing is
-// kept between builds: the screen makes a new model every time.
+// the attempt history and the search text, without any widget. A rebuild
+// makes a new model from disk; a keystroke in the search makes one from the
+// last, sharing its songs.
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,11 +47,14 @@ class ModeloBiblioteca {
     // `historial` may be null (no attempt then).
     ModeloBiblioteca(std::vector<Cancion> canciones, const Historial* historial,
                      const QString& busqueda);
+    // The songs, attempts and streak of `base` under another search: no file
+    // is read, the song records are shared, only the filter is computed.
+    ModeloBiblioteca(const ModeloBiblioteca& base, const QString& busqueda);
 
     // Every usable song of the library, in library order. A folder whose
     // manifest has no usable id, title, artist or duration is left out here
     // (and logged), so a broken manifest can never take the screen down.
-    const std::vector<FichaCancion>& todas() const { return todas_; }
+    const std::vector<FichaCancion>& todas() const { return *todas_; }
     // Indexes into todas() of the songs that match the search, in order.
     const std::vector<int>& filtradas() const { return filtradas_; }
     // Index into todas() of the featured song.
@@ -78,7 +83,12 @@ class ModeloBiblioteca {
     static std::vector<EntradaMenu> menu(const FuncionesEdicion& funciones, bool hayEditor = true);
 
   private:
-    std::vector<FichaCancion> todas_;
+    // The search's filter and the featured song, from todas_ and `idUltimo`.
+    void filtrar(const QString& busqueda);
+
+    // Shared by the models made from one another, never changed once made.
+    std::shared_ptr<const std::vector<FichaCancion>> todas_;
+    std::optional<QString> idUltimo_;  // the song of the newest attempt
     std::vector<int> filtradas_;
     std::optional<int> destacada_;
     int racha_ = 0;

@@ -116,7 +116,7 @@ void PantallaBiblioteca::montar() {
         flotante_->deleteLater();
         flotante_ = nullptr;
     }
-    cuerpo_ = barra_ = cabecera_ = nullptr;
+    cuerpo_ = barra_ = cabecera_ = destacada_ = nullptr;
     rejilla_ = nullptr;
     marco_ = new QWidget(this);
     layout()->addWidget(marco_);
@@ -146,10 +146,8 @@ void PantallaBiblioteca::montar() {
                          QLineEdit::LeadingPosition);
     busqueda_->setStyleSheet(QStringLiteral("QLineEdit { padding: 6px 10px; }"));
     busqueda_->setText(textoBusqueda_);
-    connect(busqueda_, &QLineEdit::textChanged, this, [this](const QString& texto) {
-        textoBusqueda_ = texto;
-        reconstruir();
-    });
+    connect(busqueda_, &QLineEdit::textChanged, this,
+            [this](const QString& texto) { buscar(texto); });
     filaBusqueda->addWidget(busqueda_, 1);
     if (amplio_) {
         auto* anadirB =
@@ -241,6 +239,33 @@ void PantallaBiblioteca::reconstruir() {
             construirBarraTitulo();
         }
         construirCuerpo();
+    });
+}
+
+void PantallaBiblioteca::buscar(const QString& texto) {
+    vigilar("biblioteca: buscar", [&] {
+        textoBusqueda_ = texto;
+        if (!modelo_) {
+            reconstruir();
+            return;
+        }
+        // The songs read at the last rebuild, filtered anew; the side bar,
+        // the header and the search field stay as they are (the field keeps
+        // its focus and cursor). The grid keeps its cards and lays them out
+        // again; only a change between the grid and the empty placeholder,
+        // or a featured card not yet made, builds the body anew.
+        modelo_ = std::make_shared<const ModeloBiblioteca>(*modelo_, textoBusqueda_);
+        const std::vector<TrabajoVista> trabajos =
+            trabajos_ ? trabajos_->trabajos() : std::vector<TrabajoVista>{};
+        const int cuenta = cuentaTarjetas(trabajos);
+        const bool mismaDestacada =
+            !modelo_->destacada() || (destacada_ && modelo_->destacada() == destacadaHecha_);
+        if (!rejilla_ || cuenta == 0 || !mismaDestacada || trabajos.size() != trabajosVistos_) {
+            construirCuerpo();
+            return;
+        }
+        if (destacada_) destacada_->setVisible(modelo_->destacada().has_value());
+        rejilla_->cambiar(cuenta, fabricaTarjetas(trabajos), claveTarjetas(trabajos));
     });
 }
 
@@ -341,19 +366,26 @@ void PantallaBiblioteca::construirCuerpo() {
     col->setSpacing(0);
     std::shared_ptr<const ModeloBiblioteca> modelo = modelo_;
 
+    destacada_ = nullptr;
+    destacadaHecha_ = modelo->destacada();
     if (auto i = modelo->destacada()) {
-        col->addSpacing(22);
+        // The featured card with the space above it, hidden during a search.
+        destacada_ = new QWidget;
+        auto* caja = new QVBoxLayout(destacada_);
+        caja->setContentsMargins(0, 22, 0, 0);
         const FichaCancion& f = modelo->todas()[*i];
         const Cancion cancion = f.cancion;
         std::function<void()> alCantar;
         if (destinos_.cantar) alCantar = [this, cancion] { cantar(cancion); };
         auto* d = new Destacada(f, amplio_, std::move(alCantar));
         d->setObjectName(QStringLiteral("destacada"));
-        col->addWidget(d);
+        caja->addWidget(d);
+        col->addWidget(destacada_);
     }
 
     const std::vector<TrabajoVista> trabajos =
         trabajos_ ? trabajos_->trabajos() : std::vector<TrabajoVista>{};
+    trabajosVistos_ = trabajos.size();
     rejilla_ = nullptr;
     if (modelo->filtradas().empty() && trabajos.empty()) {
         auto* vacia = new Vacia(t.anadeCancionParaEmpezarSepara(), [this] { anadir(); });
@@ -363,29 +395,8 @@ void PantallaBiblioteca::construirCuerpo() {
         col->addSpacing(26);
         col->addWidget(new Rotulo(t.todasLasCanciones()));
         col->addSpacing(14);
-        const std::vector<EntradaMenu> entradas =
-            ModeloBiblioteca::menu(funcionesEdicion(), bool(destinos_.editorLetra));
-        const int nTrabajos = static_cast<int>(trabajos.size());
-        QPointer<PantallaBiblioteca> yo(this);
-        QPointer<TrabajosBiblioteca> fuente = trabajos_;
-        rejilla_ = new RejillaTarjetas(
-            nTrabajos + static_cast<int>(modelo->filtradas().size()),
-            [yo, fuente, modelo, trabajos, nTrabajos, entradas](int i) -> QWidget* {
-                if (i < nTrabajos)
-                    return new TarjetaTrabajo(trabajos[i], [fuente, i] {
-                        if (fuente) fuente->quitarTrabajo(i);
-                    });
-                const FichaCancion& f = modelo->todas()[modelo->filtradas()[i - nTrabajos]];
-                const Cancion cancion = f.cancion;
-                return new TarjetaCancion(
-                    f, entradas,
-                    [yo, cancion] {
-                        if (yo) yo->cantar(cancion);
-                    },
-                    [yo, cancion](const QString& valor) {
-                        if (yo) yo->menu(valor, cancion);
-                    });
-            });
+        rejilla_ = new RejillaTarjetas(cuentaTarjetas(trabajos), fabricaTarjetas(trabajos), nullptr,
+                                       claveTarjetas(trabajos));
         rejilla_->setObjectName(QStringLiteral("rejilla"));
         connect(desplazamiento_->verticalScrollBar(), &QScrollBar::valueChanged, rejilla_,
                 &RejillaTarjetas::actualizar);
@@ -393,6 +404,48 @@ void PantallaBiblioteca::construirCuerpo() {
         col->addStretch(1);
     }
     reemplazar(capaContenido_, cuerpo_, cuerpo, 1);
+}
+
+int PantallaBiblioteca::cuentaTarjetas(const std::vector<TrabajoVista>& trabajos) const {
+    return static_cast<int>(trabajos.size() + modelo_->filtradas().size());
+}
+
+RejillaTarjetas::Fabrica PantallaBiblioteca::fabricaTarjetas(
+    const std::vector<TrabajoVista>& trabajos) {
+    const std::vector<EntradaMenu> entradas =
+        ModeloBiblioteca::menu(funcionesEdicion(), bool(destinos_.editorLetra));
+    const int nTrabajos = static_cast<int>(trabajos.size());
+    QPointer<PantallaBiblioteca> yo(this);
+    QPointer<TrabajosBiblioteca> fuente = trabajos_;
+    std::shared_ptr<const ModeloBiblioteca> modelo = modelo_;
+    return [yo, fuente, modelo, trabajos, nTrabajos, entradas](int i) -> QWidget* {
+        if (i < nTrabajos)
+            return new TarjetaTrabajo(trabajos[i], [fuente, i] {
+                if (fuente) fuente->quitarTrabajo(i);
+            });
+        const FichaCancion& f = modelo->todas()[modelo->filtradas()[i - nTrabajos]];
+        const Cancion cancion = f.cancion;
+        return new TarjetaCancion(
+            f, entradas,
+            [yo, cancion] {
+                if (yo) yo->cantar(cancion);
+            },
+            [yo, cancion](const QString& valor) {
+                if (yo) yo->menu(valor, cancion);
+            });
+    };
+}
+
+RejillaTarjetas::Clave PantallaBiblioteca::claveTarjetas(
+    const std::vector<TrabajoVista>& trabajos) const {
+    // A song card shows one song folder whatever its place; job cards
+    // (which hold their index) are always made again.
+    const int nTrabajos = static_cast<int>(trabajos.size());
+    std::shared_ptr<const ModeloBiblioteca> modelo = modelo_;
+    return [modelo, nTrabajos](int i) -> QString {
+        if (i < nTrabajos) return {};
+        return modelo->todas()[modelo->filtradas()[i - nTrabajos]].cancion.carpeta();
+    };
 }
 
 void PantallaBiblioteca::empujar(Pantalla* p, bool reconstruirAlCerrar) {

@@ -1,6 +1,6 @@
 // The home screen: the library's songs and processing jobs, the search, the
-// featured song, and the way to every other screen. It keeps no copy of the
-// library: every build reads the songs and the history anew.
+// featured song, and the way to every other screen. Every rebuild reads the
+// songs and the history anew; a search filters what the last one read.
 #pragma once
 
 #include <QPointer>
@@ -11,13 +11,14 @@
 
 #include "comun/pantalla.h"
 #include "pantallas/biblioteca/modelo_biblioteca.h"
+#include "pantallas/biblioteca/rejilla_tarjetas.h"
+#include "pantallas/biblioteca/trabajos_biblioteca.h"
 
 class BotonEscena;
 class Entorno;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
-class RejillaTarjetas;
 class TrabajosBiblioteca;
 
 class PantallaBiblioteca : public Pantalla {
@@ -77,8 +78,12 @@ class PantallaBiblioteca : public Pantalla {
 
   public Q_SLOTS:
     // Reads the songs, the jobs and the history again and rebuilds the view;
-    // called on every change the environment announces.
+    // called on every change the environment announces (an import or a
+    // delete included).
     void reconstruir();
+    // One change of the search text: filters the songs of the last rebuild
+    // in memory and lays out the grid again; nothing is read from disk.
+    void buscar(const QString& texto);
 
   protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -100,6 +105,11 @@ class PantallaBiblioteca : public Pantalla {
     void elegirArchivo();
     void nuevaCancion(const QString& ruta, const QString& nombre, bool comprobarDuracion);
     void empujar(Pantalla* p, bool reconstruirAlCerrar);
+    // The grid's cards for the current model and these jobs: their count,
+    // their factory and their keys (see RejillaTarjetas).
+    int cuentaTarjetas(const std::vector<TrabajoVista>& trabajos) const;
+    RejillaTarjetas::Fabrica fabricaTarjetas(const std::vector<TrabajoVista>& trabajos);
+    RejillaTarjetas::Clave claveTarjetas(const std::vector<TrabajoVista>& trabajos) const;
     void colocarFlotante();
 
     Destinos destinos_;
@@ -122,4 +132,7 @@ class PantallaBiblioteca : public Pantalla {
     QWidget* cabecera_ = nullptr;      // wide only
     BotonEscena* flotante_ = nullptr;  // narrow only
     RejillaTarjetas* rejilla_ = nullptr;
+    QWidget* destacada_ = nullptr;       // the featured card's box, when made
+    std::optional<int> destacadaHecha_;  // the song it shows
+    size_t trabajosVistos_ = 0;          // job cards at the last body build
 };

@@ -14,8 +14,8 @@ constexpr int kHueco = ModeloBiblioteca::kHueco;
 constexpr int kFilasExtra = 3;
 }  // namespace
 
-RejillaTarjetas::RejillaTarjetas(int cuenta, Fabrica fabrica, QWidget* padre)
-    : QWidget(padre), cuenta_(cuenta), fabrica_(std::move(fabrica)) {
+RejillaTarjetas::RejillaTarjetas(int cuenta, Fabrica fabrica, QWidget* padre, Clave clave)
+    : QWidget(padre), cuenta_(cuenta), fabrica_(std::move(fabrica)), clave_(std::move(clave)) {
     QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Fixed);
     p.setHeightForWidth(true);
     setSizePolicy(p);
@@ -56,12 +56,54 @@ QRect RejillaTarjetas::caja(int i) const {
 
 QWidget* RejillaTarjetas::tarjeta(int i) const {
     auto it = hechas_.find(i);
-    return it == hechas_.end() ? nullptr : it->second;
+    return it == hechas_.end() ? nullptr : it->second.tarjeta;
+}
+
+void RejillaTarjetas::cambiar(int cuenta, Fabrica fabrica, Clave clave) {
+    vigilar("rejilla: cambiar", [&] {
+        for (auto& [i, h] : hechas_) {
+            if (h.clave.isEmpty()) {
+                h.tarjeta->hide();
+                h.tarjeta->deleteLater();
+            } else {
+                sueltas_.emplace(h.clave, h.tarjeta);
+            }
+        }
+        hechas_.clear();
+        cuenta_ = cuenta;
+        fabrica_ = std::move(fabrica);
+        clave_ = std::move(clave);
+        // The height follows the count: the scrolling area lays out again.
+        updateGeometry();
+        actualizar();
+    });
+}
+
+QWidget* RejillaTarjetas::tarjetaPara(int i, QString& clave) {
+    clave = clave_ ? clave_(i) : QString();
+    if (!clave.isEmpty()) {
+        auto it = sueltas_.find(clave);
+        if (it != sueltas_.end()) {
+            QWidget* w = it->second;
+            sueltas_.erase(it);
+            return w;
+        }
+    }
+    QWidget* w = fabrica_(i);
+    w->setParent(this);
+    return w;
 }
 
 void RejillaTarjetas::actualizar() {
     vigilar("rejilla: actualizar", [&] {
-        if (cuenta_ == 0) return;
+        if (cuenta_ == 0) {
+            for (auto& [clave, w] : sueltas_) {
+                w->hide();
+                w->deleteLater();
+            }
+            sueltas_.clear();
+            return;
+        }
         const QRect visible = visibleRegion().boundingRect();
         const int c = columnas();
         int primera = 0, ultima = -1;
@@ -73,22 +115,29 @@ void RejillaTarjetas::actualizar() {
         const int hasta = std::min(cuenta_, (ultima + 1) * c);  // exclusive
         for (auto it = hechas_.begin(); it != hechas_.end();) {
             if (it->first < desde || it->first >= hasta) {
-                it->second->deleteLater();
-                it->second->hide();
+                it->second.tarjeta->deleteLater();
+                it->second.tarjeta->hide();
                 it = hechas_.erase(it);
             } else {
                 ++it;
             }
         }
         for (int i = desde; i < hasta; ++i) {
-            QWidget*& w = hechas_[i];
-            if (!w) {
-                w = fabrica_(i);
-                w->setParent(this);
+            auto it = hechas_.find(i);
+            if (it == hechas_.end()) {
+                Hecha h{nullptr, QString()};
+                h.tarjeta = tarjetaPara(i, h.clave);
+                it = hechas_.emplace(i, std::move(h)).first;
             }
-            w->setGeometry(caja(i));
-            w->show();
+            it->second.tarjeta->setGeometry(caja(i));
+            it->second.tarjeta->show();
         }
+        // What the previous list left and this one does not show.
+        for (auto& [clave, w] : sueltas_) {
+            w->hide();
+            w->deleteLater();
+        }
+        sueltas_.clear();
     });
 }
 

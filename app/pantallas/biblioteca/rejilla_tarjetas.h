@@ -5,6 +5,7 @@
 // songs costs a few dozen widgets and scrolls without stalls.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -13,8 +14,16 @@ class RejillaTarjetas : public QWidget {
     Q_OBJECT
   public:
     using Fabrica = std::function<QWidget*(int indice)>;
+    // What a tile shows, as a key: a tile made for one key can be placed at
+    // any index of the same key. Empty: the tile is never reused.
+    using Clave = std::function<QString(int indice)>;
 
-    RejillaTarjetas(int cuenta, Fabrica fabrica, QWidget* padre = nullptr);
+    RejillaTarjetas(int cuenta, Fabrica fabrica, QWidget* padre = nullptr, Clave clave = {});
+
+    // Another list of tiles in the same grid (a new search): tiles already
+    // made whose key is in the new list near the visible part are moved to
+    // their new place instead of being made again; the others are dropped.
+    void cambiar(int cuenta, Fabrica fabrica, Clave clave);
 
     int cuenta() const { return cuenta_; }
     int columnas() const;
@@ -40,7 +49,19 @@ class RejillaTarjetas : public QWidget {
   private:
     int filas(int columnas) const;
 
+    struct Hecha {
+        QWidget* tarjeta;
+        QString clave;
+    };
+    // A tile for `i`: one left by the last list under the same key, or a
+    // new one.
+    QWidget* tarjetaPara(int i, QString& clave);
+
     int cuenta_;
     Fabrica fabrica_;
-    std::map<int, QWidget*> hechas_;
+    Clave clave_;
+    std::map<int, Hecha> hechas_;
+    // Tiles of the previous list, by key, until the next update places or
+    // drops them.
+    std::multimap<QString, QWidget*> sueltas_;
 };

@@ -1,11 +1,14 @@
 // The library screen with 2000 songs: listing the song folders, building the
-// screen's model, the first paint of the screen and one scroll step.
+// screen's model, the first paint of the screen, one keystroke in the search
+// and one scroll step.
 // Runs offscreen: QT_QPA_PLATFORM=offscreen unless already set.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -145,6 +148,49 @@ void reconstruirYPintar(benchmark::State& s) {
     }
 }
 BENCHMARK(reconstruirYPintar)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Counts the paint events of every widget while it is installed.
+struct Pinturas : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::Paint) ++n;
+        return false;
+    }
+};
+
+// One keystroke in the search field over 2000 songs, from the key event to
+// the end of the event rounds that follow it, which lay out and paint what
+// changed into the window's (offscreen) backing store: what typing a title
+// costs per key. The target is one 60 Hz frame, 16 ms. The keys cycle
+// through typing "can" and erasing it, so the featured card goes and comes
+// back and the grid lays out its cards again at each key.
+void teclaBusqueda(benchmark::State& s) {
+    Entorno& e = *datos().entorno;
+    Ventanita v(e);
+    v.ventana.show();
+    asentar();
+    QLineEdit* campo = v.pantalla->campoBusqueda();
+    campo->setFocus();
+    const struct {
+        int tecla;
+        const char* texto;
+    } teclas[] = {{Qt::Key_C, "c"},        {Qt::Key_A, "a"},        {Qt::Key_N, "n"},
+                  {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}};
+    Pinturas pinturas;
+    qApp->installEventFilter(&pinturas);
+    size_t i = 0;
+    for (auto _ : s) {
+        const auto& t = teclas[i++ % std::size(teclas)];
+        QKeyEvent pulsada(QEvent::KeyPress, t.tecla, Qt::NoModifier, QString::fromLatin1(t.texto));
+        QCoreApplication::sendEvent(campo, &pulsada);
+        asentar();
+    }
+    qApp->removeEventFilter(&pinturas);
+    s.counters["canciones"] = static_cast<double>(v.pantalla->modelo()->todas().size());
+    s.counters["pinturas"] = pinturas.n / static_cast<double>(s.iterations());
+    s.counters["texto_final_vacio"] = campo->text().isEmpty();
+}
+BENCHMARK(teclaBusqueda)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 // One scroll step of about a row, painted: what a frame of scrolling costs.
 void desplazar(benchmark::State& s) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "dsp/estirador.h"
+
 namespace vn {
 
 namespace {
@@ -37,7 +39,13 @@ int32_t redondear_puntos(double v) {
 
 Puntuador::Puntuador(std::vector<NotaRef> notas, std::vector<FraseRef> frases, int32_t dificultad,
                      float transposicion)
-    : transposicion_(std::isfinite(transposicion) ? transposicion : 0.0f) {
+    // Bounded as the engine bounds the key: a huge transposition would move
+    // every expected pitch out of any register (and once scored 1310 where
+    // none scored 0).
+    : transposicion_(
+          std::isfinite(transposicion)
+              ? std::clamp(transposicion, -Estirador::semitonos_max, Estirador::semitonos_max)
+              : 0.0f) {
     // Non-finite times or pitch would break the ordering the look-ups rely on
     // (and turn every sum into NaN), so such notes and phrases are dropped
     // along with the unsure and the too short ones.

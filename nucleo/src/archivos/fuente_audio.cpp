@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "archivos/archivo_regular.h"
 #include "archivos/fuente_opus.h"
 #include "archivos/fuente_sndfile.h"
 
 namespace vn {
 
 std::unique_ptr<FuenteAudio> abrir_fuente(const std::string& ruta) {
+    // Both decoders open the path themselves; a pipe would block them.
+    if (!es_archivo_regular(ruta)) return nullptr;
     // libsndfile reads Ogg Opus too, but libopusfile's lengths and seeks are
     // exact to the sample, which the stems' alignment relies on.
     if (es_opus(ruta)) return FuenteOpus::abrir(ruta);

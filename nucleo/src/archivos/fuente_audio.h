@@ -24,7 +24,7 @@ class FuenteAudio {
 };
 
 // Opens `ruta` (UTF-8): Ogg Opus when the content says so, else libsndfile.
-// Null when neither can read it.
+// Null when neither can read it, or when the path is not a regular file.
 std::unique_ptr<FuenteAudio> abrir_fuente(const std::string& ruta);
 
 // Folds `canales` interleaved channels of `tramas` frames into stereo in

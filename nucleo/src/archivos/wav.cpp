@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "archivos/archivo_regular.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -77,6 +79,7 @@ std::FILE* abrir_utf8(const std::string& ruta, const char* modo) {
 }
 
 bool leer_wav(const std::string& ruta, SenalWav& senal, std::string* error) {
+    if (!es_archivo_regular(ruta)) return fallar(error, "no se puede abrir el archivo");
     Archivo f(abrir_utf8(ruta, "rb"));
     if (!f) return fallar(error, "no se puede abrir el archivo");
     std::vector<uint8_t> bytes;

@@ -63,7 +63,7 @@ void Estirador::aplicar_relaciones() {
 void Estirador::configurar(float semitonos, float tempo) {
     if (std::isnan(semitonos)) semitonos = 0.0f;
     if (std::isnan(tempo)) tempo = 1.0f;
-    semitonos = std::clamp(semitonos, -12.0f, 12.0f);
+    semitonos = std::clamp(semitonos, -semitonos_max, semitonos_max);
     tempo = std::clamp(tempo, 0.5f, 1.5f);
     if (semitonos == semitonos_ && tempo == tempo_) return;
     semitonos_ = semitonos;

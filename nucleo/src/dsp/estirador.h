@@ -36,6 +36,10 @@ class InstanciaEstirador;
 
 class Estirador {
   public:
+    // The key change the stage makes, in semitones either way; the scorer
+    // bounds a transposition the same way.
+    static constexpr float semitonos_max = 12.0f;
+
     // Source of the stage: fill `tramas` frames of the main pair and, when the
     // voice buffers are given (not null), the lead vocal into them and not into
     // the main pair.

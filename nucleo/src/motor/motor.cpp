@@ -116,10 +116,12 @@ void Motor::cerrar_pista(int32_t pista) {
 }
 
 void Motor::buscar(double segundos) {
-    // Negative and NaN count as 0; beyond any song length is capped so the
-    // frame count cannot overflow.
+    // Negative and NaN count as 0; a target past the end of the loaded song
+    // is its end (infinity included). Without a song the cap keeps the frame
+    // count from overflowing.
     if (!(segundos > 0.0)) segundos = 0.0;
-    segundos = std::min(segundos, 1.0e9);
+    const int64_t largo = almacen_.duracion();
+    segundos = std::min(segundos, largo > 0 ? static_cast<double>(largo) / tasa_ : 1.0e9);
     c_.busqueda.store(static_cast<int64_t>(segundos * tasa_));
     c_.posicion.store(segundos);
 }

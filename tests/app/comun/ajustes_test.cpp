@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <functional>
 
@@ -120,6 +122,54 @@ TEST(Ajustes, sinArchivoOIlegibleDaLosDefectosYNoEscribe) {
         EXPECT_TRUE(sonDefectos(Ajustes::leer(ruta)));
         EXPECT_EQ(leerBytes(ruta), roto) << "an unreadable file is left as it was";
     }
+}
+
+// One mistyped value makes the file read as defaults; the first save keeps
+// the user's file as ajustes.json.bad, once, instead of losing every value.
+TEST(Ajustes, unArchivoIlegibleSeGuardaAparteAntesDeLaPrimeraEscritura) {
+    const QString dir = carpetaTemporalQt("ajustes-bad");
+    const QString ruta = dir + "/ajustes.json";
+    const QByteArray suyo =
+        R"({"latencia_s": 0.183, "dificultad": 2.0, "retorno": 0.4, "preparado": true, "idioma": "de"})";
+    escribirBytes(ruta, suyo);
+    Ajustes a = Ajustes::leer(ruta);
+    EXPECT_TRUE(sonDefectos(a));
+    a.dificultad = 2;
+    a.guardar(ruta);
+    EXPECT_EQ(leerBytes(ruta + ".bad"), suyo);
+    EXPECT_EQ(Ajustes::leer(ruta).dificultad, 2);
+    a.guardar(ruta);
+    EXPECT_FALSE(QFile::exists(ruta + ".bad.2"));
+    EXPECT_FALSE(Ajustes::leer(ruta).ilegible);
+
+    // A readable file keeps no copy.
+    const QString otra = dir + "/otra.json";
+    Ajustes b = Ajustes::leer(otra);
+    b.guardar(otra);
+    Ajustes::leer(otra).guardar(otra);
+    EXPECT_FALSE(QFile::exists(otra + ".bad"));
+}
+
+// A settings file that is a named pipe or a link to an endless device reads
+// as defaults without blocking; the save moves it aside, never reading it.
+TEST(Ajustes, unArchivoQueNoEsRegularNoBloquea) {
+    const QString dir = carpetaTemporalQt("ajustes-fifo");
+    const QString tuberia = dir + "/tuberia.json";
+    ASSERT_EQ(mkfifo(QFile::encodeName(tuberia).constData(), 0600), 0);
+    const QString ceros = dir + "/ceros.json";
+    std::filesystem::create_symlink("/dev/zero", ceros.toStdString());
+    for (const QString& ruta : {tuberia, ceros}) {
+        Ajustes a = Ajustes::leer(ruta);
+        EXPECT_TRUE(sonDefectos(a));
+        EXPECT_TRUE(a.ilegible);
+        a.guardar(ruta);
+        EXPECT_TRUE(QFileInfo(ruta).isFile());
+        EXPECT_FALSE(Ajustes::leer(ruta).ilegible);
+    }
+    EXPECT_TRUE(QFileInfo(ceros + ".bad").isSymLink());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(tuberia + ".bad").constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(Ajustes, guardaLasTreceClavesEnOrdenByteAByte) {

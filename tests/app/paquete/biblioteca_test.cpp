@@ -1,6 +1,7 @@
 #include "paquete/biblioteca.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "comun/errores.h"
+#include "comun/escritura_atomica.h"
 #include "comun/funciones_edicion.h"
 #include "l10n/idioma.h"
 #include "soporte/fixtures.h"
@@ -85,6 +87,30 @@ TEST_F(BibliotecaTest, listaLasCancionesLegiblesPorTitulo) {
 
     const Biblioteca b(q(datos));
     EXPECT_EQ(titulos(b.canciones()), (QStringList{"Alfa", "beta", "Enlazada", "Zeta", "álamo"}));
+}
+
+// A manifest that is a named pipe, a link to an endless device or a huge file
+// must neither hang nor exhaust the start: the song is left out. The same
+// holds for the song's other JSON files, read when asked for.
+TEST_F(BibliotecaTest, archivosQueNoSonRegularesNiRazonablesSeDejanFuera) {
+    cancion("buena", "Buena");
+    fs::create_directories(datos / "canciones" / "tuberia");
+    ASSERT_EQ(mkfifo((datos / "canciones" / "tuberia" / "manifest.json").c_str(), 0600), 0);
+    fs::create_directories(datos / "canciones" / "ceros");
+    fs::create_symlink("/dev/zero", datos / "canciones" / "ceros" / "manifest.json");
+    cancion("enorme", "Enorme");
+    // Valid JSON followed by blanks past the cap (a sparse file: no disk).
+    fs::resize_file(datos / "canciones" / "enorme" / "manifest.json", kMaxJsonCancion + 1);
+    fs::create_directories(datos / "canciones" / "carpeta" / "manifest.json");
+
+    const Biblioteca b(q(datos));
+    const std::vector<Cancion> cs = b.canciones();
+    EXPECT_EQ(titulos(cs), QStringList{"Buena"});
+
+    ASSERT_EQ(mkfifo((datos / "canciones" / "buena" / "letra.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", datos / "canciones" / "buena" / "melodia.json");
+    EXPECT_THROW(cs.at(0).letra(), ErrorArchivo);
+    EXPECT_THROW(cs.at(0).melodia(), ErrorArchivo);
 }
 
 TEST_F(BibliotecaTest, faltaLaCarpetaDeCanciones) {

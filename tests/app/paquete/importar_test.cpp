@@ -286,6 +286,19 @@ TEST_F(ImportarTest, paquetesMaliciososORotosSeRechazan) {
         {"id-vacio", manifest([](Json& m) { m["id"] = ""; }), "Ruta no válida en el paquete"});
     casos.push_back({"id-punto-punto", manifest([](Json& m) { m["id"] = ".."; }),
                      "Ruta no válida en el paquete"});
+    // A NUL cuts the path at the existing song's folder: refused before the
+    // old song is set aside.
+    casos.push_back({"id-con-nul",
+                     manifest([](Json& m) { m["id"] = std::string(kId) + '\0' + "zzz"; }),
+                     "Ruta no válida en el paquete"});
+    casos.push_back({"id-con-control",
+                     manifest([](Json& m) { m["id"] = std::string(kId) + "\x1b"; }),
+                     "Ruta no válida en el paquete"});
+    // Songs the library screen would leave out must not replace one it shows.
+    casos.push_back({"sin-titulo", manifest([](Json& m) { m.erase("titulo"); }),
+                     "Paquete dañado: manifest.json.titulo: a text expected"});
+    casos.push_back({"duracion-en-texto", manifest([](Json& m) { m["duracion_s"] = "9"; }),
+                     "Paquete dañado: manifest.json.duracion_s: a number expected"});
     casos.push_back({"lista-fuera", manifest([](Json& m) {
                          m["sha256"]["../datos/canciones/x"] = std::string(64, '0');
                      }),
@@ -405,6 +418,98 @@ TEST_F(ImportarTest, unDatoMalEnLaCancionViejaTerminaLaImportacion) {
     const auto antes = foto(datos);
     EXPECT_THROW(b.importar(q(demo)), ErrorTipoDatos);
     EXPECT_EQ(foto(datos), antes);
+}
+
+// A new id with a NUL names a folder that the file system cuts short: the
+// import is refused and no song is left behind.
+TEST_F(ImportarTest, unIdNuevoConNulNoDejaCancion) {
+    Biblioteca b = biblioteca();
+    std::vector<EntradaZip> es = entradas;
+    Json m = manifestDe(es);
+    m["id"] = std::string("nueva") + '\0' + "zzz";
+    ponerManifest(es, m);
+    EXPECT_THROW(b.importar(q(paquete("nul", es))), ErrorPaquete);
+    EXPECT_TRUE(fs::is_empty(datos / "canciones"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(datos), fs::directory_iterator()), 1);
+}
+
+// Every step that changes the library is made to fail in turn, over a song
+// with takes and edited lyrics: each failure leaves the library byte for
+// byte as it was, and the step after the last one succeeds.
+TEST_F(ImportarTest, unFalloEnCadaPasoDejaLaBibliotecaComoEstaba) {
+    Biblioteca b = biblioteca();
+    cancionConTomasYLetraEditada(b);
+    const auto antes = foto(datos);
+    std::vector<EntradaZip> es = entradas;
+    // A package take: the old takes are merged into its folder one by one.
+    es.push_back({"tomas/20250101_000000.wav", "del paquete"});
+    const std::string ruta = paquete("pasos", es);
+
+    std::vector<Biblioteca::Paso> vistos;
+    for (int fallo = 0;; ++fallo) {
+        int paso = 0;
+        vistos.clear();
+        b.observarPasos([&](Biblioteca::Paso p) {
+            vistos.push_back(p);
+            if (paso++ == fallo)
+                throw ErrorArchivo::de(QStringLiteral("x"), QStringLiteral("inyectado"));
+        });
+        try {
+            b.importar(q(ruta));
+            EXPECT_EQ(fallo, static_cast<int>(vistos.size())) << "every step failed once";
+            break;
+        } catch (const ErrorArchivo& e) {
+            EXPECT_EQ(e.ruta(), QStringLiteral("x")) << fallo;
+        }
+        EXPECT_EQ(foto(datos), antes) << "failure at step " << fallo;
+        ASSERT_LT(fallo, 20);
+    }
+    using P = Biblioteca::Paso;
+    EXPECT_EQ(vistos, (std::vector<P>{P::apartar, P::llevarTomas, P::llevarTomas, P::colocar,
+                                      P::reabrir, P::desechar}));
+    const Cancion c = b.canciones().at(0);
+    EXPECT_EQ(leerTodo(fs::path(c.tomas().toStdString()) / "20260301_101500.wav"), "toma uno");
+    EXPECT_TRUE(c.letra().editado);
+}
+
+// Edited lyrics that cannot be read are not carried over; the old folder,
+// which holds them, stays in the trash instead of being deleted.
+TEST_F(ImportarTest, unaLetraEditadaIlegibleQuedaEnLaPapelera) {
+    Biblioteca b = biblioteca();
+    const Cancion vieja = cancionConTomasYLetraEditada(b);
+    const std::string letra = "{\"editado\": true, roto";
+    escribirTodo(vieja.ruta("letra.json").toStdString(), letra);
+    const Cancion c = b.importar(q(demo));
+    EXPECT_FALSE(c.letra().editado);
+    std::vector<fs::path> papelera;
+    for (const auto& e : fs::directory_iterator(datos / "papelera")) papelera.push_back(e.path());
+    ASSERT_EQ(papelera.size(), 1u);
+    EXPECT_EQ(leerTodo(papelera[0] / "letra.json"), letra);
+    // The next start empties it as usual.
+    biblioteca();
+    EXPECT_TRUE(fs::is_empty(datos / "papelera"));
+}
+
+// The command-line tool decodes its paths with the system's file-name codec:
+// a name that is not valid UTF-8 is refused as such, not as "No such file",
+// and an ordinary name outside ASCII is imported.
+TEST_F(ImportarTest, laHerramientaDiceQueUnNombreNoSePuedeLeer) {
+    const fs::path raro = raiz / "caf\xe9.velisto";
+    fs::copy_file(demo, raro);
+    const std::string herramienta = VELISTO_IMPORTAR_PAQUETE;
+    const std::string salida = velisto::prueba::salidaDe(
+        "'" + herramienta + "' '" + raro.string() + "' '" + datos.string() + "' 2>&1; echo $?");
+    EXPECT_NE(salida.find("not a valid file name"), std::string::npos) << salida;
+    EXPECT_EQ(salida.find("No such file"), std::string::npos) << salida;
+    EXPECT_TRUE(salida.ends_with("\n1\n")) << salida;
+    EXPECT_FALSE(fs::exists(datos / "canciones" / kId));
+
+    const fs::path bueno = raiz / "canción.velisto";
+    fs::copy_file(demo, bueno);
+    EXPECT_EQ(velisto::prueba::salidaDe("'" + herramienta + "' '" + bueno.string() + "' '" +
+                                        datos.string() + "' >/dev/null 2>&1; echo $?"),
+              "0\n");
+    EXPECT_TRUE(fs::exists(datos / "canciones" / kId / "manifest.json"));
 }
 
 // The generator's lead voice sings the reference melody, word for word in

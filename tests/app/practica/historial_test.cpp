@@ -2,10 +2,12 @@
 #include "practica/historial.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 #include <string>
 
 #include "comun/errores.h"
@@ -61,6 +63,60 @@ TEST(Instante, TextoIsoEnUtcConTresOSeisDecimales) {
     for (const char* malo : {"", "hoy", "2026-13-01T00:00:00Z", "2026-02-29T00:00:00Z",
                              "2026-01-01T24:00:00Z", "2026-01-01T00:00:00Zx", "26-01-01"}) {
         EXPECT_FALSE(leerIso(malo)) << malo;
+    }
+}
+
+// Long runs of digits or blanks once made the date reader recurse until the
+// stack overflowed, on every start. The reader is linear now: they read.
+TEST(Instante, TextosLargosNoAgotanLaPila) {
+    const std::string digitos = "2026-12-17T00:43:17." + std::string(50000, '7') + "Z";
+    ASSERT_TRUE(leerIso(digitos));
+    EXPECT_EQ(textoIso(*leerIso(digitos)), "2026-12-17T00:43:17.777777Z");
+    const std::string blancos = "2026-12-17T00:43:17" + std::string(200000, ' ') + "Z";
+    ASSERT_TRUE(leerIso(blancos));
+    EXPECT_EQ(textoIso(*leerIso(blancos)), "2026-12-17T00:43:17.000Z");
+    EXPECT_FALSE(leerIso(std::string(200000, '1')));
+    EXPECT_FALSE(leerIso("2026-12-17T00:43:17" + std::string(200000, ' ') + "x"));
+
+    const QString ruta = QDir(carpetaTemporalQt("hist-largo")).filePath("historial.json");
+    escribirBytes(ruta, QByteArray::fromStdString(
+                            R"({"intentos":[{"cancion":"a","fecha":")" + digitos +
+                            R"(","total":1}],"logros":{"primera":")" + blancos + R"("}})"));
+    Historial h(ruta);
+    EXPECT_FALSE(h.ilegible());
+    EXPECT_EQ(h.intentos().size(), 1u);
+    EXPECT_EQ(h.logros().size(), 1u);
+}
+
+TEST(Instante, FormasDeLaZonaYDelBlanco) {
+    for (const char* bueno : {"2026-12-17 Z", "2026-12-17T00:43+0200", "2026-12-17T00:43:17,5z",
+                              "2026-12-17T00:43-02", "+002026-12-17Z", "2026-12-17\t\n+01:30"}) {
+        EXPECT_TRUE(leerIso(bueno)) << bueno;
+    }
+    for (const char* malo :
+         {"2026-12-17T", "2026-12-17T00", "2026-12-17T00:4",
+          "2026-12-17T00:43:", "2026-12-17T00:43:17.", "2026-12-17T00:43+02:", "2026-12-17 12",
+          "2026-12-17T00:43+2", "+2026-12-17", "2026-1-17", "2026-12-17T00:43+24:00"}) {
+        EXPECT_FALSE(leerIso(malo)) << malo;
+    }
+}
+
+// A history that is a named pipe or a link to an endless device neither
+// blocks nor fills the memory: it reads as unreadable and is moved aside at
+// the next save.
+TEST(Historial, UnArchivoQueNoEsRegularNoBloquea) {
+    const QString dir = carpetaTemporalQt("hist-fifo");
+    const QString tuberia = QDir(dir).filePath("tuberia.json");
+    ASSERT_EQ(mkfifo(QFile::encodeName(tuberia).constData(), 0600), 0);
+    const QString ceros = QDir(dir).filePath("ceros.json");
+    std::filesystem::create_symlink("/dev/zero", ceros.toStdString());
+    for (const QString& ruta : {tuberia, ceros}) {
+        Historial h(ruta);
+        EXPECT_TRUE(h.ilegible());
+        h.anadir(intento("a", 1), std::nullopt);
+        EXPECT_TRUE(QFileInfo(ruta).isFile());
+        EXPECT_TRUE(QFileInfo::exists(ruta + ".bad") || QFileInfo(ruta + ".bad").isSymLink());
+        EXPECT_EQ(Historial(ruta).intentos().size(), 1u);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "soporte/fixtures.h"
+#include "soporte/tuberia.h"
 #include "velisto_nucleo.h"
 
 using velisto::prueba::carpetaTemporal;
@@ -86,6 +87,16 @@ TEST(DuracionArchivo, FallosDanMenosUno) {
     EXPECT_EQ(vn_duracion_archivo(texto.c_str()), -1.0);
     EXPECT_EQ(vn_duracion_archivo(cortado.c_str()), -1.0);
     EXPECT_EQ(vn_duracion_archivo(carpeta.c_str()), -1.0);  // a folder
+    EXPECT_EQ(vn_duracion_archivo("/dev/zero"), -1.0);
+    // A named pipe, as a file picked by the user may be: refused at once
+    // (the call runs on the interface thread).
+    for (const char* nombre : {"/tuberia.wav", "/tuberia.opus"}) {
+        const std::string tuberia = carpeta + nombre;
+        ASSERT_TRUE(velisto::prueba::hacerTuberia(tuberia));
+        EXPECT_EQ(velisto::prueba::sinBloquear(
+                      tuberia, [&] { return vn_duracion_archivo(tuberia.c_str()); }),
+                  -1.0);
+    }
     ASSERT_FALSE(sin_muestras.empty());
     EXPECT_EQ(vn_duracion_archivo(sin_muestras.c_str()), -1.0);
 }

@@ -10,6 +10,7 @@
 
 #include "soporte/fixtures.h"
 #include "soporte/motor_espera.h"
+#include "soporte/tuberia.h"
 #include "velisto_nucleo.h"
 
 using velisto::prueba::carpetaTemporal;
@@ -84,6 +85,14 @@ TEST(MotorApi, MotorNuevoYErroresDeCarga) {
     const std::string falta = carpetaTemporal("motor_api") + "/no_esta.opus";
     EXPECT_EQ(vn_cargar_pista(m, 0, falta.c_str()), -1);
     EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede leer la pista: " + falta);
+    // A named pipe is refused with the same error, without blocking.
+    const std::string tuberia = carpetaTemporal("motor_api") + "/tuberia.opus";
+    ASSERT_TRUE(velisto::prueba::hacerTuberia(tuberia));
+    EXPECT_EQ(velisto::prueba::sinBloquear(tuberia,
+                                           [&] { return vn_cargar_pista(m, 0, tuberia.c_str()); }),
+              -1);
+    EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede leer la pista: " + tuberia);
+    EXPECT_EQ(vn_cargar_pista(m, 0, falta.c_str()), -1);
     EXPECT_EQ(vn_cargar_pista(m, 0, cancion(1).c_str()), 0);
     // A later success does not clear the failure's text.
     EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede leer la pista: " + falta);
@@ -108,6 +117,11 @@ TEST(MotorApi, ReproducirPausarBuscarYFinDeCancion) {
 
     vn_buscar(m, -3.0);
     EXPECT_EQ(vn_posicion(m), 0.0);
+    // Past the end, infinity included, is the end of the song.
+    for (double lejos : {2.0, 1e12, double(INFINITY)}) {
+        vn_buscar(m, lejos);
+        EXPECT_EQ(vn_posicion(m), 1.5) << lejos;
+    }
     vn_buscar(m, 1.0);
     EXPECT_EQ(vn_posicion(m), 1.0);
     vn_reproducir(m);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "soporte/fixtures.h"
+#include "soporte/tuberia.h"
 #include "velisto_nucleo.h"
 
 using namespace velisto::prueba;
@@ -106,6 +107,16 @@ TEST(PuntuarWav, FallosDeRuta) {
     }
 }
 
+// A named pipe or an endless device is refused like an unreadable file,
+// without blocking or reading for ever.
+TEST(PuntuarWav, TuberiaYDispositivoSeRechazanSinBloquear) {
+    const std::string tuberia = carpetaTemporal("puntuar_tuberia") + "/toma.wav";
+    ASSERT_TRUE(velisto::prueba::hacerTuberia(tuberia));
+    VnResultado r{};
+    EXPECT_EQ(velisto::prueba::sinBloquear(tuberia, [&] { return puntuar(tuberia, 1, &r); }), -2);
+    EXPECT_EQ(puntuar("/dev/zero", 1, &r), -2);
+}
+
 // A singer exactly on every reference note reaches the top at every
 // difficulty; capacity 1 copies one phrase and still reports all three.
 TEST(PuntuarWav, CantantePerfecto) {
@@ -166,6 +177,23 @@ TEST(PuntuarWav, TempoInicioYTransposicion) {
     EXPECT_LT(r.total, 2500);
     EXPECT_EQ(puntuar(ruta, 2, &r, nullptr, 0, 0.3, 1.0, 2.0f), 3);
     EXPECT_LT(r.total, 5000);
+}
+
+// The transposition is bounded as the engine bounds the key: a huge one
+// once scored silence at 1310 and scores as 12 semitones now.
+TEST(PuntuarWav, TransposicionAcotadaComoElTono) {
+    VnResultado r{};
+    const std::string silencio = fixture("silencio_16b.wav", "sox -n -r 48000 -b 16 {} trim 0 10");
+    ASSERT_FALSE(silencio.empty());
+    for (float t : {1e30f, -1e30f, 13.0f}) {
+        EXPECT_EQ(puntuar(silencio, 0, &r, nullptr, 0, 0.0, 1.0, t), 3);
+        EXPECT_EQ(r.total, 0) << t;
+    }
+    const std::string ruta = tomaCantada(0);
+    puntuar(ruta, 1, &r, nullptr, 0, 0.0, 1.0, 12.0f);
+    const int32_t doce = r.total;
+    puntuar(ruta, 1, &r, nullptr, 0, 0.0, 1.0, 1e30f);
+    EXPECT_EQ(r.total, doce);
 }
 
 // Non-finite arguments and notes must neither crash nor poison the result.

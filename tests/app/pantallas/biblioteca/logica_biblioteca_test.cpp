@@ -163,6 +163,18 @@ TEST_F(ModeloConBiblioteca, FiltroDestacadaMejorYMedalla) {
         ModeloBiblioteca l(entorno->canciones(), &entorno->historial(), "luis");
         EXPECT_EQ(l.filtradas(), (std::vector<int>{1}));
         EXPECT_EQ(l.todas().size(), 3u);
+
+        // A search made from another model reads nothing: it shares the
+        // songs, and an empty search brings the featured song back.
+        const ModeloBiblioteca sinBusqueda(l, "");
+        EXPECT_EQ(&sinBusqueda.todas(), &l.todas());
+        EXPECT_EQ(sinBusqueda.filtradas(), (std::vector<int>{0, 1, 2}));
+        ASSERT_TRUE(sinBusqueda.destacada());
+        EXPECT_EQ(sinBusqueda.todas()[*sinBusqueda.destacada()].id, "luna");
+        EXPECT_EQ(sinBusqueda.racha(), 3);
+        const ModeloBiblioteca ana(sinBusqueda, "ANA");
+        EXPECT_EQ(ana.filtradas(), (std::vector<int>{2}));
+        EXPECT_EQ(ana.destacada(), std::nullopt);
     }
     {
         // The newest attempt's song was deleted: no featured song, even

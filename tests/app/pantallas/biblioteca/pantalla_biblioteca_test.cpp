@@ -101,7 +101,7 @@ TEST_F(PantallaPrueba, CabeceraBusquedaYDestacada) {
     // Typing rebuilds the body, never the field being typed into.
     EXPECT_EQ(pantalla->campoBusqueda(), campo);
     EXPECT_EQ(cuenta(), "4 canciones listas para cantar");
-    EXPECT_FALSE(pantalla->findChild<Destacada*>("destacada"));
+    EXPECT_TRUE(visibles<Destacada>().empty());
     ASSERT_TRUE(pantalla->rejilla());
     EXPECT_EQ(pantalla->rejilla()->cuenta(), 1);
 
@@ -120,6 +120,58 @@ TEST_F(PantallaPrueba, CabeceraBusquedaYDestacada) {
     EXPECT_TRUE(visibles<Vacia>().empty());
     ASSERT_TRUE(pantalla->rejilla());
     EXPECT_EQ(pantalla->rejilla()->cuenta(), 1);
+}
+
+// A keystroke in the search filters the songs read at the last rebuild: no
+// folder is read (a song added on disk shows only after the environment's
+// change notice), the side bar and header stay, the cards the new list
+// still holds are kept, and the field keeps its focus and its cursor.
+TEST_F(PantallaPrueba, UnaTeclaSoloFiltraLoLeidoYRecolocaLaRejilla) {
+    biblioteca();
+    mostrar(1280, 800);
+    ventana->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    QLineEdit* campo = pantalla->campoBusqueda();
+    campo->setFocus();
+    auto* barra = pantalla->findChild<BarraLateral*>();
+    auto* cuentaL = pantalla->findChild<QLabel*>("cuentaCanciones");
+    RejillaTarjetas* rejilla = pantalla->rejilla();
+    ASSERT_TRUE(barra && cuentaL && rejilla);
+    auto tarjetaDe = [&](const QString& titulo) -> QWidget* {
+        for (int i = 0; i < pantalla->rejilla()->cuenta(); ++i) {
+            auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(i));
+            if (t && t->findChild<TextoCortado*>() &&
+                pantalla->modelo()->todas()[pantalla->modelo()->filtradas()[i]].titulo == titulo)
+                return t;
+        }
+        return nullptr;
+    };
+    QWidget* cielo = tarjetaDe("Cielo rojo");
+    ASSERT_TRUE(cielo);
+    importar("eco", "Eco del ro");  // on disk only: no change notice yet
+
+    QTest::keyClicks(campo, "o");
+    asentar();
+    EXPECT_EQ(pantalla->rejilla()->cuenta(), 2);  // "Cielo rojo" and "Deseo ..."
+    campo->setCursorPosition(0);
+    QTest::keyClick(campo, Qt::Key_R);
+    asentar();
+    EXPECT_EQ(campo->text(), "ro");
+    EXPECT_EQ(campo->cursorPosition(), 1);
+    EXPECT_TRUE(campo->hasFocus());
+    EXPECT_EQ(pantalla->campoBusqueda(), campo);
+    EXPECT_EQ(pantalla->findChild<BarraLateral*>(), barra);
+    EXPECT_EQ(pantalla->findChild<QLabel*>("cuentaCanciones"), cuentaL);
+    EXPECT_EQ(pantalla->rejilla(), rejilla);
+    EXPECT_EQ(pantalla->modelo()->todas().size(), 4u) << "nothing read from disk";
+    EXPECT_EQ(rejilla->cuenta(), 1);
+    EXPECT_EQ(tarjetaDe("Cielo rojo"), cielo) << "a card still listed is moved, not remade";
+
+    Q_EMIT entorno->cambiado();
+    asentar();
+    EXPECT_EQ(pantalla->modelo()->todas().size(), 5u);
+    EXPECT_EQ(campo->text(), "ro");
+    EXPECT_TRUE(campo->hasFocus());
 }
 
 TEST_F(PantallaPrueba, BibliotecaVaciaMuestraElMarcador) {
