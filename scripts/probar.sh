@@ -4,6 +4,7 @@
 #   build-party/  the party edition, its application tests
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, the core's tests
 #   build-tsan/   ThreadSanitizer, the threaded tests (labels matching "hilos")
+# and then checks that the trees made byte-identical test fixtures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar.sh
@@ -70,6 +71,14 @@ construir build-tsan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=thread
 # abort at start on some kernels: run the suite with randomisation off.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 PREFIJO="setarch $(uname -m) -R" \
   probar build-tsan -L hilos
+
+# Fixtures are made afresh in each tree: a verdict that depends on their
+# exact samples holds on every machine only if the trees made the same bytes.
+if bash scripts/fixtures_iguales.sh build build-asan build-tsan build-party; then
+  aprobadas=$((aprobadas + 1))
+else
+  fallidas=$((fallidas + 1))
+fi
 
 echo
 echo "velisto: $aprobadas passed, $fallidas failed"

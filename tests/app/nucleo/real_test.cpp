@@ -25,7 +25,7 @@ bool esperar(const std::function<bool()>& hecho, int ms = 8000) {
 
 std::string cancion() {
     return velisto::prueba::fixture("enlace_real_a4_3s.wav",
-                                    "sox -n -r 48000 -c 2 -b 16 {} synth 3 sine 440 gain -12");
+                                    "sox -R -n -r 48000 -c 2 -b 16 {} synth 3 sine 440 gain -12");
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ using velisto::prueba::Manejo;
 namespace {
 
 std::string cancion(double segundos) {
-    return fixture(
-        "motor_api_" + std::to_string(static_cast<int>(segundos * 10)) + ".wav",
-        "sox -n -r 48000 -c 2 -b 16 {} synth " + std::to_string(segundos) + " sine 440 gain -12");
+    return fixture("motor_api_" + std::to_string(static_cast<int>(segundos * 10)) + ".wav",
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth " + std::to_string(segundos) +
+                       " sine 440 gain -12");
 }
 
 TEST(MotorApi, ManejadorNuloDaValoresNeutros) {

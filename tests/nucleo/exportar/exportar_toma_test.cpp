@@ -63,20 +63,22 @@ ParamsEfectos sin_efectos() {
 }
 
 std::string toma3s() {
-    return fixture("efectos_toma_3s.wav", "sox -n -r 48000 -c 1 -b 16 {} synth 3 sine 220 vol 0.3");
+    return fixture("efectos_toma_3s.wav",
+                   "sox -R -n -r 48000 -c 1 -b 16 {} synth 3 sine 220 vol 0.3");
 }
 std::string silencio(double segundos) {
     const std::string s = std::to_string(segundos);
-    return fixture("efectos_silencio_" + s + ".wav", "sox -n -r 48000 -c 1 -b 16 {} trim 0 " + s);
+    return fixture("efectos_silencio_" + s + ".wav",
+                   "sox -R -n -r 48000 -c 1 -b 16 {} trim 0 " + s);
 }
 std::string acompanamiento() {
     return fixture("efectos_acomp.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 8 sine 330 sine 440 vol 0.2");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 8 sine 330 sine 440 vol 0.2");
 }
 // A 50 ms burst of 1 kHz at song time 3.0 s in both channels.
 std::string rafaga() {
     return fixture("efectos_rafaga_3s.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 0.05 sine 1000 vol 0.5 pad 3 5");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 0.05 sine 1000 vol 0.5 pad 3 5");
 }
 
 // First frame whose left sample reaches 30 % of the file's peak, in seconds.
@@ -125,10 +127,11 @@ TEST(ExportarToma, NeutroYSinEfectosEsLaSumaAlineada) {
     // Stems of different lengths and channel contents; the backing vocal ends
     // before the render does and contributes silence from there on.
     const std::string acomp = acompanamiento();
-    const std::string voz = fixture(
-        "efectos_voz.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 8 sawtooth 262 square 263 vol 0.1");
-    const std::string coros =
-        fixture("efectos_coros.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 4 triangle 500 vol 0.1");
+    const std::string voz =
+        fixture("efectos_voz.wav",
+                "sox -R -n -r 48000 -c 2 -b 16 {} synth 8 sawtooth 262 square 263 vol 0.1");
+    const std::string coros = fixture(
+        "efectos_coros.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 4 triangle 500 vol 0.1");
     const std::string dir = carpetaTemporal("exportar_neutro");
     const TomaVoz toma = toma_desde(toma3s(), 0.5);
     ParamsExportar p;
@@ -257,10 +260,10 @@ TEST(ExportarToma, SalidaQueNoSePuedeEscribir) {
 TEST(ExportarToma, FormatoSegunSoxConTodosLosEfectos) {
     const std::string dir = carpetaTemporal("exportar_sox");
     const std::string acomp =
-        fixture("efectos_acomp.opus", "opusenc --quiet '" + acompanamiento() + "' {}");
+        fixture("efectos_acomp.opus", "opusenc --quiet --serial 1 '" + acompanamiento() + "' {}");
     ASSERT_FALSE(acomp.empty());
     const std::string take44 = fixture(
-        "efectos_toma_44k.wav", "sox -n -r 44100 -c 1 -b 16 {} synth 2 sawtooth 220 vol 0.3");
+        "efectos_toma_44k.wav", "sox -R -n -r 44100 -c 1 -b 16 {} synth 2 sawtooth 220 vol 0.3");
     std::vector<NotaRef> notas(1);
     notas[0].inicio = 0.0;
     notas[0].fin = 10.0;
