@@ -55,7 +55,26 @@ probar() {
 }
 
 construir build -DVELISTO_EDICION=pro -DVELISTO_BANCOS=ON
-probar build
+probar build -LE sonido_real
+
+# The real sound path: PortAudio's default devices on a sound server of our
+# own with a null sink, whose monitor is the microphone. The server keeps its
+# socket and state in a folder of this run, so that it meets no other server,
+# and is stopped by its own process id at the end.
+sonido=$(mktemp -d)
+export PULSE_RUNTIME_PATH=$sonido PULSE_STATE_PATH=$sonido/estado
+if pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:"$sonido/registro" \
+  --load="module-null-sink sink_name=velisto_prueba rate=48000" \
+  --load=module-native-protocol-unix 2>/dev/null; then
+  VELISTO_SONIDO_REAL=1 probar build -L sonido_real
+  grep -h 'latencia calibrada' build/Testing/Temporary/LastTest.log || true
+  kill "$(cat "$sonido/pid")" 2>/dev/null || true
+else
+  echo "the sound server did not start" >&2
+  fallidas=$((fallidas + 1))
+fi
+unset PULSE_RUNTIME_PATH PULSE_STATE_PATH
+rm -rf "$sonido"
 
 if [[ -f app/CMakeLists.txt ]]; then
   construir build-party -DVELISTO_EDICION=party
@@ -63,7 +82,11 @@ if [[ -f app/CMakeLists.txt ]]; then
 fi
 
 construir build-asan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=address,undefined
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# Leaks inside third-party modules (ALSA's plugins) are suppressed by name,
+# which needs the full unwinder to reach past the plugins' own frames.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizadores/lsan_terceros.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
   probar build-asan -L nucleo
 
 construir build-tsan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=thread
