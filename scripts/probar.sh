@@ -66,7 +66,8 @@ export PULSE_RUNTIME_PATH=$sonido PULSE_STATE_PATH=$sonido/estado
 if pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:"$sonido/registro" \
   --load="module-null-sink sink_name=velisto_prueba rate=48000" \
   --load=module-native-protocol-unix 2>/dev/null; then
-  VELISTO_SONIDO_REAL=1 probar build -L sonido_real
+  # One engine at a time: the monitor hears every stream on the sink.
+  VELISTO_SONIDO_REAL=1 J=1 probar build -L sonido_real
   grep -h 'latencia calibrada' build/Testing/Temporary/LastTest.log || true
   kill "$(cat "$sonido/pid")" 2>/dev/null || true
 else
