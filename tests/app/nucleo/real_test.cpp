@@ -38,6 +38,12 @@ TEST(NucleoReal, TomaLaBibliotecaJuntoAlEjecutable) {
     ASSERT_TRUE(d);
     EXPECT_NEAR(*d, 3.0, 0.01);
     EXPECT_FALSE(Nucleo::duracionArchivo("/no/existe.opus"));
+    // The effect defaults come from the core itself (its header's values).
+    const Efectos e = Nucleo::efectosDefecto();
+    EXPECT_FLOAT_EQ(e.reverb, 0.18f);
+    EXPECT_TRUE(e.nivelador);
+    EXPECT_EQ(e.voces, 1);
+    EXPECT_EQ(e.eco, 0.0);
 }
 
 TEST(NucleoReal, UnaReproduccionYUnaToma) {

@@ -100,7 +100,9 @@ TEST(MotorBloque, CadaDiscontinuidadSeMarcaUnaVez) {
         c.accion(*m.motor);
         m.disp->bloque(480);
         EXPECT_EQ(m.motor->compartido().cortes.load() - antes, c.corta ? 1 : 0);
-        if (c.corta) EXPECT_EQ(m.motor->compartido().corte_reloj.load(), 960);
+        if (c.corta) {
+            EXPECT_EQ(m.motor->compartido().corte_reloj.load(), 960);
+        }
         m.disp->bloque(480);
         EXPECT_EQ(m.motor->compartido().cortes.load() - antes, c.corta ? 1 : 0);
     }
