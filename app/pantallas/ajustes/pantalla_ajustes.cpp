@@ -115,17 +115,11 @@ void PantallaAjustes::terminar() {
     calibracion_.cancelar();
 }
 
-Entorno* PantallaAjustes::entorno() {
-    if (!entorno_) {
-        try {
-            entorno_ = &EntornoScope::de(this);
-        } catch (const std::exception& e) {
-            registrarFallo("ajustes", e.what());
-            return nullptr;
-        }
-        connect(entorno_, &Entorno::cerrando, this, [this] { terminar(); });
-    }
-    return entorno_;
+void PantallaAjustes::alEncontrarEntorno(Entorno& e) {
+    entorno_ = &e;
+    connect(&e, &Entorno::cerrando, this, [this] { terminar(); });
+    // Every change the environment announces shows the settings anew.
+    connect(&e, &Entorno::cambiado, this, [this] { vigilar("ajustes", [&] { reconstruir(); }); });
 }
 
 MotorCalibracion& PantallaAjustes::motorCalibracion() {

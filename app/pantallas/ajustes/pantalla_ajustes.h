@@ -44,13 +44,13 @@ class PantallaAjustes : public Pantalla {
     const Calibracion& calibracion() const { return calibracion_; }
 
   public Q_SLOTS:
-    // Called by the environment's scope on every announcement.
+    // Shows the settings anew; called on every change the environment announces.
     void reconstruir();
 
   private:
     void construir();
     void alActivar(bool activa);
-    Entorno* entorno();
+    void alEncontrarEntorno(Entorno& e) override;
     MotorCalibracion& motorCalibracion();
 
     void elegirIdioma(int indice);
