@@ -25,6 +25,7 @@
 #include "comun/registro.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/ajustes/logica_ajustes.h"
 #include "pantallas/ajustes/reglas_ajustes.h"
 
 namespace {
@@ -89,12 +90,8 @@ QWidget* filaInterruptor(QWidget* padre, QLabel** titulo, QLabel** explicacion,
 
 PantallaAjustes::PantallaAjustes(QWidget* padre)
     : Pantalla(padre), calibracion_([this](double segundos) {
-          // The latency of the microphone in use: the phone's while one is
-          // connected. Saving announces, and the screen rebuilds from it.
-          Entorno* e = entorno();
-          if (!e) return;
-          e->fijarLatencia(segundos);
-          e->guardarAjustes();
+          // Saving announces, and the screen rebuilds from it.
+          if (LogicaAjustes* l = logica()) l->guardarLatencia(segundos);
       }) {
     setObjectName(QStringLiteral("pantallaAjustes"));
     sondeo_ = new QTimer(this);
@@ -115,8 +112,14 @@ void PantallaAjustes::terminar() {
     calibracion_.cancelar();
 }
 
+LogicaAjustes* PantallaAjustes::logica() {
+    entorno();
+    return logica_ ? &*logica_ : nullptr;
+}
+
 void PantallaAjustes::alEncontrarEntorno(Entorno& e) {
     entorno_ = &e;
+    logica_.emplace(e);
     connect(&e, &Entorno::cerrando, this, [this] { terminar(); });
     // Every change the environment announces shows the settings anew.
     connect(&e, &Entorno::cambiado, this, [this] { vigilar("ajustes", [&] { reconstruir(); }); });
@@ -422,14 +425,10 @@ void PantallaAjustes::ponerPreparar(std::function<Pantalla*()> preparar) {
 }
 
 void PantallaAjustes::elegirIdioma(int indice) {
-    Entorno* e = entorno();
-    if (!e || indice < 0) return;
+    LogicaAjustes* l = logica();
+    if (!l || indice < 0) return;
     const QVariant codigo = idioma_->itemData(indice);
-    e->ajustes().idioma =
-        codigo.isValid() ? std::optional<QString>(codigo.toString()) : std::nullopt;
-    // The root view switches the catalogue on the announcement and every
-    // open screen re-reads its texts.
-    e->guardarAjustes();
+    l->elegirIdioma(codigo.isValid() ? std::optional<QString>(codigo.toString()) : std::nullopt);
 }
 
 void PantallaAjustes::calibrar() {
@@ -468,58 +467,26 @@ void PantallaAjustes::sondear() {
 }
 
 void PantallaAjustes::elegirDificultad(int valor) {
-    Entorno* e = entorno();
-    if (!e) return;
-    e->ajustes().dificultad = valor;
-    e->guardarAjustes();
+    if (LogicaAjustes* l = logica()) l->elegirDificultad(valor);
 }
 
 void PantallaAjustes::cambiarSinCascos(bool on) {
-    Entorno* e = entorno();
-    if (!e) return;
-    Ajustes& a = e->ajustes();
-    a.sinCascos = on;
-    try {
-        Nucleo& n = e->nucleo();
-        n.eco(on);
-        n.retorno(reglasAjustes::nivelRetornoMotor(on, a.retorno));
-    } catch (const std::exception& err) {
-        // No engine: the record keeps the value, which the next save writes.
-        registrarFallo("ajustes.sinCascos", err.what());
-        reconstruir();
-        return;
-    }
-    e->guardarAjustes();
+    LogicaAjustes* l = logica();
+    // No engine: the switch shows the record again (which keeps the value).
+    if (l && !l->cambiarSinCascos(on)) reconstruir();
 }
 
 void PantallaAjustes::moverRetorno(int paso) {
-    Entorno* e = entorno();
-    if (!e) return;
-    Ajustes& a = e->ajustes();
-    a.retorno = reglasAjustes::valorRetorno(paso);
-    retornoValor_->setText(reglasAjustes::etiquetaRetorno(a.retorno));
-    try {
-        e->nucleo().retorno(a.retorno);
-    } catch (const std::exception& err) {
-        registrarFallo("ajustes.retorno", err.what());
-        return;
-    }
-    if (retorno_->isSliderDown()) {
-        // While dragging: live, without writing the file.
-        e->avisar();
-    } else {
-        // A key or a click on the groove is a whole change of its own.
-        e->guardarAjustes();
-    }
+    LogicaAjustes* l = logica();
+    if (!l) return;
+    retornoValor_->setText(reglasAjustes::etiquetaRetorno(reglasAjustes::valorRetorno(paso)));
+    l->moverRetorno(paso, retorno_->isSliderDown());
 }
 
 void PantallaAjustes::soltarRetorno() {
-    if (Entorno* e = entorno()) e->guardarAjustes();
+    if (LogicaAjustes* l = logica()) l->soltarRetorno();
 }
 
 void PantallaAjustes::cambiarSubida(bool on) {
-    Entorno* e = entorno();
-    if (!e) return;
-    e->ajustes().subirTemas = on;
-    e->guardarAjustes();
+    if (LogicaAjustes* l = logica()) l->cambiarSubida(on);
 }

@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "comun/pantalla.h"
 #include "pantallas/ajustes/calibracion.h"
+#include "pantallas/ajustes/logica_ajustes.h"
 
 class Entorno;
 class Interruptor;
@@ -51,6 +53,8 @@ class PantallaAjustes : public Pantalla {
     void construir();
     void alActivar(bool activa);
     void alEncontrarEntorno(Entorno& e) override;
+    // The settings logic, once the environment is found.
+    LogicaAjustes* logica();
     MotorCalibracion& motorCalibracion();
 
     void elegirIdioma(int indice);
@@ -64,6 +68,7 @@ class PantallaAjustes : public Pantalla {
     void terminar();
 
     Entorno* entorno_ = nullptr;
+    std::optional<LogicaAjustes> logica_;
     FuenteMotor fuenteMotor_;
     std::unique_ptr<MotorCalibracionNucleo> motorNucleo_;
     Calibracion calibracion_;
