@@ -93,7 +93,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
 construir build-tsan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=thread
 # Address-space randomisation wider than the TSan runtime expects makes it
 # abort at start on some kernels: run the suite with randomisation off.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 PREFIJO="setarch $(uname -m) -R" \
+# Races inside third-party modules (PulseAudio's client library) are
+# suppressed by name.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizadores/tsan_terceros.supp \
+  PREFIJO="setarch $(uname -m) -R" \
   probar build-tsan -L hilos
 
 # Fixtures are made afresh in each tree: a verdict that depends on their

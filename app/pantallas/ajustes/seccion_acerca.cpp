@@ -24,6 +24,6 @@ void SeccionAcerca::retraducir() {
 
 void SeccionAcerca::mostrar(const QString& version, const QString& carpetaCanciones) {
     const auto& t = l10n::tr();
-    texto_->setText(t.nucleoAudioCanciones(version.isEmpty() ? t.noCargado() : version,
-                                           carpetaCanciones));
+    texto_->setText(
+        t.nucleoAudioCanciones(version.isEmpty() ? t.noCargado() : version, carpetaCanciones));
 }

@@ -6,7 +6,6 @@
 
 #include "comun/iconos.h"
 #include "l10n/idioma.h"
-#include "l10n/idioma.h"
 #include "pantallas/ajustes/piezas_ajustes.h"
 
 SeccionIdioma::SeccionIdioma(QWidget* padre) : QWidget(padre) {
@@ -27,8 +26,7 @@ SeccionIdioma::SeccionIdioma(QWidget* padre) : QWidget(padre) {
     connect(idioma_, &QComboBox::activated, this, [this](int indice) {
         if (indice < 0) return;
         const QVariant codigo = idioma_->itemData(indice);
-        Q_EMIT elegido(codigo.isValid() ? std::optional<QString>(codigo.toString())
-                                        : std::nullopt);
+        Q_EMIT elegido(codigo.isValid() ? std::optional<QString>(codigo.toString()) : std::nullopt);
     });
     h->addWidget(icono);
     h->addWidget(etiqueta_, 1);
