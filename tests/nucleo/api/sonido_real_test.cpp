@@ -5,6 +5,7 @@
 // tests skip (a developer's desk would play the song aloud).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,15 +62,28 @@ TEST_F(SonidoReal, ReproduceYGrabaUnaTomaPorElDispositivo) {
     ASSERT_GE(toma.size(), 48000u);
     const size_t desde = toma.size() / 2, hasta = toma.size();
     double energia = 0.0;
-    int cruces = 0;
-    for (size_t i = desde; i < hasta; ++i) {
-        energia += double(toma[i]) * toma[i];
-        if (i > desde && (toma[i - 1] < 0.0f) != (toma[i] < 0.0f)) ++cruces;
-    }
+    for (size_t i = desde; i < hasta; ++i) energia += double(toma[i]) * toma[i];
     const double rms = std::sqrt(energia / double(hasta - desde));
-    const double hz = cruces / 2.0 / (double(hasta - desde) / 48000.0);
     EXPECT_GT(rms, 0.05) << "the take is silent";
-    EXPECT_NEAR(hz, 440.0, 10.0);
+    // The pitch as the median over 50 ms windows of the zero crossings (with
+    // a little hysteresis), so that a dropout of the server on a loaded
+    // machine spoils a window, not the verdict.
+    constexpr size_t kVentana = 2400;
+    std::vector<double> frecuencias;
+    for (size_t v = desde; v + kVentana <= hasta; v += kVentana) {
+        int cruces = 0;
+        int signo = 0;
+        for (size_t i = v; i < v + kVentana; ++i) {
+            const int s = toma[i] > 0.01f ? 1 : toma[i] < -0.01f ? -1 : 0;
+            if (s != 0 && signo != 0 && s != signo) ++cruces;
+            if (s != 0) signo = s;
+        }
+        frecuencias.push_back(cruces / 2.0 / (double(kVentana) / 48000.0));
+    }
+    ASSERT_FALSE(frecuencias.empty());
+    std::nth_element(frecuencias.begin(), frecuencias.begin() + frecuencias.size() / 2,
+                     frecuencias.end());
+    EXPECT_NEAR(frecuencias[frecuencias.size() / 2], 440.0, 10.0);
 }
 
 TEST_F(SonidoReal, CalibraLaLatenciaPorElMonitor) {
@@ -80,9 +94,9 @@ TEST_F(SonidoReal, CalibraLaLatenciaPorElMonitor) {
     int32_t estado = 0;
     ASSERT_TRUE(esperar(
         [&] { return (estado = vn_calibrar_estado(m, &latencia, &dispersion)) != 0; }, 30000));
-    // The figure the test command reports for this machine's sound server.
-    std::printf("latencia calibrada: %.1f ms, dispersion %.2f ms\n", latencia * 1e3,
-                dispersion * 1e3);
+    // The figure the test command reports for this machine's sound server
+    // (the latency in seconds, its spread already in milliseconds).
+    std::printf("latencia calibrada: %.1f ms, dispersion %.2f ms\n", latencia * 1e3, dispersion);
     ASSERT_EQ(estado, 1) << vn_ultimo_error(m);
     EXPECT_GT(latencia, 0.0);
     EXPECT_LT(latencia, 0.5);
