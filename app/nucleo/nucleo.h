@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "nucleo/efectos.h"
-#include "nucleo/errornucleo.h"
+#include "nucleo/error_nucleo.h"
 #include "nucleo/funciones.h"
 #include "nucleo/motor_nucleo.h"
 #include "nucleo/resultado.h"

@@ -1,6 +1,6 @@
 #include "pantallas/ajustes/logica_ajustes.h"
 
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "pantallas/ajustes/reglas_ajustes.h"
 

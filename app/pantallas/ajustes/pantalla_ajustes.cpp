@@ -22,7 +22,7 @@
 #include "comun/iconos.h"
 #include "comun/interruptor.h"
 #include "comun/navegador.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/ajustes/logica_ajustes.h"

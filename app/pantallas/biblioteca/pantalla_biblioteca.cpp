@@ -16,7 +16,7 @@
 #include "comun/funciones_edicion.h"
 #include "comun/iconos.h"
 #include "comun/navegador.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/rotulo.h"
 #include "comun/texto_cortado.h"
 #include "entorno.h"

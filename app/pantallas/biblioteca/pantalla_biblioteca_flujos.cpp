@@ -8,7 +8,7 @@
 #include "comun/errores.h"
 #include "comun/navegador.h"
 #include "comun/plataforma.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "nucleo/nucleo.h"

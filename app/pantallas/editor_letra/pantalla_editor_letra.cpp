@@ -18,7 +18,7 @@
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/navegador.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
