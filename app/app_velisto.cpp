@@ -11,7 +11,7 @@
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
 #include "comun/pantalla.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/ventana.h"
 #include "entorno.h"
 #include "l10n/idioma.h"

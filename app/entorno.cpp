@@ -197,28 +197,10 @@ void EntornoScope::ponerHijo(QWidget* hijo) {
 }
 
 Entorno& EntornoScope::de(QWidget* contexto) {
-    EntornoScope* scope = nullptr;
-    for (QWidget* w = contexto; w && !scope; w = w->parentWidget()) {
-        scope = qobject_cast<EntornoScope*>(w);
+    for (QWidget* w = contexto; w; w = w->parentWidget()) {
+        if (auto* scope = qobject_cast<EntornoScope*>(w)) return scope->entorno();
     }
-    if (!scope) throw std::logic_error("EntornoScope::de: no environment above this widget");
-    Entorno& entorno = scope->entorno();
-
-    static const char* const kDependiente = "_velisto_dependiente";
-    if (contexto && !contexto->property(kDependiente).toBool() &&
-        contexto->metaObject()->indexOfMethod("reconstruir()") >= 0) {
-        contexto->setProperty(kDependiente, true);
-        QObject::connect(&entorno, &Entorno::cambiado, contexto, [contexto] {
-            try {
-                QMetaObject::invokeMethod(contexto, "reconstruir", Qt::DirectConnection);
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "entorno: rebuilding a screen failed:" << e.what();
-            } catch (...) {
-                qWarning().noquote() << "entorno: rebuilding a screen failed";
-            }
-        });
-    }
-    return entorno;
+    throw std::logic_error("EntornoScope::de: no environment above this widget");
 }
 
 QString formatoTiempo(double segundos) {

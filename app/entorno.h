@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "comun/ajustes.h"
+#include "comun/pantalla.h"
 #include "nucleo/nucleo.h"
 #include "paquete/biblioteca.h"
 #include "practica/historial.h"
@@ -140,21 +141,20 @@ class Entorno : public QObject {
 };
 
 // The scope above the view tree: it holds the environment and one child that
-// fills it. Screens find the environment from any widget below it.
-class EntornoScope : public QWidget {
+// fills it. Screens find the environment through Pantalla::entorno().
+class EntornoScope : public QWidget, public ProveedorEntorno {
     Q_OBJECT
   public:
     explicit EntornoScope(Entorno& entorno, QWidget* padre = nullptr);
 
     Entorno& entorno() const { return entorno_; }
+    Entorno& entornoProvisto() override { return entorno_; }
     // The scope's one child, laid out to fill it.
     void ponerHijo(QWidget* hijo);
 
-    // The environment of the nearest scope at or above `contexto`. The caller
-    // becomes a dependant: when it has a slot or invokable `reconstruir()`, it
-    // is called on every announcement (once per widget, however often `de`
-    // is called). With no scope above it throws std::logic_error: a
-    // programming error.
+    // The environment of the nearest scope at or above `contexto`, for the
+    // widgets that are not screens. Subscribes to nothing. With no scope above
+    // it throws std::logic_error: a programming error.
     static Entorno& de(QWidget* contexto);
 
   private:

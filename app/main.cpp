@@ -6,7 +6,7 @@
 
 #include "app_velisto.h"
 #include "comun/plataforma.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "inicio.h"
 #include "l10n/idioma.h"

@@ -55,6 +55,13 @@ def hz(midi):
 
 
 def ejecutar(*args):
+    # sox dithers and seeds its noise afresh on every run unless given -R, and
+    # opusenc picks a random stream serial: both are pinned, so that a package
+    # made twice is the same bytes.
+    if args[0] == "sox":
+        args = ("sox", "-R") + args[1:]
+    elif args[0] == "opusenc":
+        args = ("opusenc", "--serial", "1") + args[1:]
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
@@ -240,12 +247,17 @@ def main():
             f.write(json.dumps(manifest, ensure_ascii=False, indent=2))
 
         # Entries at the archive's root; the Opus stems are stored as they
-        # are (already compressed), the JSON files deflated.
+        # are (already compressed), the JSON files deflated. Every entry has
+        # one fixed date and mode, so a package made twice is the same bytes.
         temporal = a.salida + ".tmp"
         with zipfile.ZipFile(temporal, "w") as z:
             for n in ["manifest.json"] + archivos:
                 metodo = zipfile.ZIP_STORED if n.endswith(".opus") else zipfile.ZIP_DEFLATED
-                z.write(os.path.join(carpeta, n), n, compress_type=metodo)
+                entrada = zipfile.ZipInfo(n, date_time=(1980, 1, 1, 0, 0, 0))
+                entrada.compress_type = metodo
+                entrada.external_attr = 0o644 << 16
+                with open(os.path.join(carpeta, n), "rb") as f:
+                    z.writestr(entrada, f.read())
         os.replace(temporal, a.salida)
         if a.carpeta:
             if os.path.exists(a.carpeta):

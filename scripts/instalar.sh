@@ -16,6 +16,9 @@ paquetes=(
   fonts-dejavu-core fonts-roboto-unhinted
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
+  # a sound server without hardware for the real sound path's tests, and
+  # ALSA's way to it
+  pulseaudio libasound2-plugins
   # locale sources, so a test can build a comma-decimal locale with localedef
   locales
   # running the application without a display

@@ -6,6 +6,7 @@
 #   build-tsan/   ThreadSanitizer, the threaded tests (labels matching "hilos")
 #   build-fuzz/   clang with libFuzzer, ASan and UBSan: each reader fuzzed
 #                 for FUZZ_SEGUNDOS (30) seconds; one failure per finding
+# and then checks that the trees made byte-identical test fixtures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar.sh
@@ -56,7 +57,27 @@ probar() {
 }
 
 construir build -DVELISTO_EDICION=pro -DVELISTO_BANCOS=ON
-probar build
+probar build -LE sonido_real
+
+# The real sound path: PortAudio's default devices on a sound server of our
+# own with a null sink, whose monitor is the microphone. The server keeps its
+# socket and state in a folder of this run, so that it meets no other server,
+# and is stopped by its own process id at the end.
+sonido=$(mktemp -d)
+export PULSE_RUNTIME_PATH=$sonido PULSE_STATE_PATH=$sonido/estado
+if pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:"$sonido/registro" \
+  --load="module-null-sink sink_name=velisto_prueba rate=48000" \
+  --load=module-native-protocol-unix 2>/dev/null; then
+  # One engine at a time: the monitor hears every stream on the sink.
+  VELISTO_SONIDO_REAL=1 J=1 probar build -L sonido_real
+  grep -h 'latencia calibrada' build/Testing/Temporary/LastTest.log || true
+  kill "$(cat "$sonido/pid")" 2>/dev/null || true
+else
+  echo "the sound server did not start" >&2
+  fallidas=$((fallidas + 1))
+fi
+unset PULSE_RUNTIME_PATH PULSE_STATE_PATH
+rm -rf "$sonido"
 
 if [[ -f app/CMakeLists.txt ]]; then
   construir build-party -DVELISTO_EDICION=party
@@ -64,13 +85,20 @@ if [[ -f app/CMakeLists.txt ]]; then
 fi
 
 construir build-asan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=address,undefined
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# Leaks inside third-party modules (ALSA's plugins) are suppressed by name,
+# which needs the full unwinder to reach past the plugins' own frames.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizadores/lsan_terceros.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
   probar build-asan -L nucleo
 
 construir build-tsan -DVELISTO_APP=OFF -DVELISTO_SANITIZAR=thread
 # Address-space randomisation wider than the TSan runtime expects makes it
 # abort at start on some kernels: run the suite with randomisation off.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 PREFIJO="setarch $(uname -m) -R" \
+# Races inside third-party modules (PulseAudio's client library) are
+# suppressed by name.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizadores/tsan_terceros.supp \
+  PREFIJO="setarch $(uname -m) -R" \
   probar build-tsan -L hilos
 
 # The readers of outside files under libFuzzer (clang only: the targets are
@@ -86,6 +114,14 @@ bash scripts/fuzz.sh build-fuzz | tee "$registro_fuzz" || true
 aprobadas=$((aprobadas + $(grep -c '^fuzz .*nothing found$' "$registro_fuzz" || true)))
 fallidas=$((fallidas + $(grep '^fuzz ' "$registro_fuzz" | grep -vc 'nothing found$' || true)))
 rm -f "$registro_fuzz"
+
+# Fixtures are made afresh in each tree: a verdict that depends on their
+# exact samples holds on every machine only if the trees made the same bytes.
+if bash scripts/fixtures_iguales.sh build build-asan build-tsan build-party; then
+  aprobadas=$((aprobadas + 1))
+else
+  fallidas=$((fallidas + 1))
+fi
 
 echo
 echo "velisto: $aprobadas passed, $fallidas failed"

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 
 DialogoEscena* DialogoEscena::abrir(QWidget* sobre, QWidget* contenido, AlCerrar alCerrar,
                                     bool cerrarFuera) {

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QPointer>
 
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/ventana.h"
 
 namespace dialogos {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "comun/pantalla.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 
 Navegador::Navegador(QWidget* padre) : QStackedWidget(padre) {
     setObjectName(QStringLiteral("navegador"));

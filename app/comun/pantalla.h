@@ -6,7 +6,19 @@
 #include <QWidget>
 #include <functional>
 
+class Entorno;
 class Navegador;
+
+// What lies above the screens and holds the application environment (the
+// environment's scope). Declared here so that a screen finds it without the
+// shared widgets depending on the environment.
+class ProveedorEntorno {
+  public:
+    virtual Entorno& entornoProvisto() = 0;
+
+  protected:
+    ~ProveedorEntorno() = default;
+};
 
 class Pantalla : public QWidget {
     Q_OBJECT
@@ -26,13 +38,27 @@ class Pantalla : public QWidget {
     // Closes this screen, handing `resultado` to whoever pushed it.
     void cerrar(const QVariant& resultado = {});
 
+    // The environment of the nearest provider above this screen, found on
+    // the first call that finds one and kept (the environment outlives every
+    // screen); null while the screen is not placed under one. Finding it
+    // subscribes the screen to nothing by itself: alEncontrarEntorno is where
+    // a screen connects what it follows.
+    Entorno* entorno();
+
   Q_SIGNALS:
     // Emitted when the screen becomes the top of the stack or stops being it.
     void activaCambio(bool activa);
 
+  protected:
+    // Called once, when entorno() first finds the environment: the place
+    // for a screen's connections to it (its announcements, its shut-down).
+    virtual void alEncontrarEntorno(Entorno& entorno) { (void)entorno; }
+
   private:
     friend class Navegador;
     void fijarActiva(bool activa);
+
+    Entorno* entorno_ = nullptr;
 
     Navegador* navegador_ = nullptr;
     bool activa_ = false;

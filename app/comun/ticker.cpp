@@ -1,7 +1,7 @@
 #include "comun/ticker.h"
 
 #include "comun/pantalla.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 
 Ticker::Ticker(Pantalla* dueno, Cuadro cuadro)
     : QObject(dueno), dueno_(dueno), cuadro_(std::move(cuadro)) {

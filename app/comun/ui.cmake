@@ -16,7 +16,7 @@ add_library(velisto_comun_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ventana.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plataforma.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/registro.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registro_fallos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/iconos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interruptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chip.cpp

@@ -35,6 +35,7 @@ class Funciones {
     decltype(&vn_version) version = nullptr;
     decltype(&vn_duracion_archivo) duracionArchivo = nullptr;
     decltype(&vn_crear) crear = nullptr;
+    decltype(&vn_efectos_defecto) efectosDefecto = nullptr;
     decltype(&vn_destruir) destruir = nullptr;
     decltype(&vn_ultimo_error) ultimoError = nullptr;
     decltype(&vn_cargar_pista) cargarPista = nullptr;

@@ -289,6 +289,19 @@ Resultado Nucleo::resultado(int maxFrases) {
     return r;
 }
 
+Efectos Nucleo::efectosDefecto() {
+    VnEfectos v{};
+    f().enlazar(&Funciones::efectosDefecto, "vn_efectos_defecto")(&v);
+    Efectos e;
+    e.correccion = v.correccion;
+    e.nivelador = v.nivelador != 0;
+    e.eco = v.eco_mezcla;
+    e.reverb = v.reverb_mezcla;
+    e.armonia = v.armonia;
+    e.voces = v.voces;
+    return e;
+}
+
 void Nucleo::exportarToma(const Efectos& efectos, const std::vector<double>& ganancias,
                           const std::vector<NotaRef>& notas,
                           const std::vector<std::optional<QString>>& rutasPistas,
@@ -298,20 +311,13 @@ void Nucleo::exportarToma(const Efectos& efectos, const std::vector<double>& gan
     auto exportar = tabla.enlazar(&Funciones::exportarToma, "vn_exportar_toma");
     auto ultimoError = tabla.enlazar(&Funciones::ultimoError, "vn_ultimo_error");
 
-    // Only the values the effect controls change are taken from the set; the
-    // others are the fixed starting values.
+    // The core's defaults, with the values of the controls taken from the set.
     VnEfectos vfx{};
+    tabla.enlazar(&Funciones::efectosDefecto, "vn_efectos_defecto")(&vfx);
     vfx.correccion = static_cast<float>(efectos.correccion);
-    vfx.suavizado_ms = 40;
     vfx.nivelador = efectos.nivelador ? 1 : 0;
-    vfx.umbral_db = -18;
-    vfx.proporcion = 3;
     vfx.eco_mezcla = static_cast<float>(efectos.eco);
-    vfx.eco_ms = 320;
-    vfx.eco_realimentacion = 0.3f;
     vfx.reverb_mezcla = static_cast<float>(efectos.reverb);
-    vfx.sala = 0.7f;
-    vfx.amortiguacion = 0.4f;
     vfx.armonia = static_cast<float>(efectos.armonia);
     vfx.voces = efectos.voces;
 

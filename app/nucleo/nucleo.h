@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "nucleo/efectos.h"
-#include "nucleo/errornucleo.h"
+#include "nucleo/error_nucleo.h"
 #include "nucleo/funciones.h"
 #include "nucleo/motor_nucleo.h"
 #include "nucleo/resultado.h"
@@ -56,6 +56,9 @@ class Nucleo final : public MotorNucleo {
     // the environment answers after its shut-down, so that late callers reach
     // nothing.
     static std::unique_ptr<Nucleo> sinMotor();
+    // The core's default effect set (what a take's effects start from). Any
+    // thread; throws ErrorCargaNucleo when the library is missing.
+    static Efectos efectosDefecto();
     // Renders a take with effects and stems into a 16-bit WAV mix. Uses no
     // engine; runs on the caller's thread (a background worker of the singing
     // feature) and throws ErrorNucleo with that thread's export error text.

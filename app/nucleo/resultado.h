@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nucleo/registro.h"
-#include "nucleo/resultadofrase.h"
+#include "nucleo/resultado_frase.h"
 
 struct Resultado {
     int total = 0;  // points, 0..10000

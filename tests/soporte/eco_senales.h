@@ -21,7 +21,7 @@ constexpr int32_t kTasaEco = 48000;
 // Any audio file as mono float samples at `tasa` (sox converts).
 inline std::vector<float> leerMono(const std::string& ruta, int32_t tasa = kTasaEco) {
     const std::string crudo =
-        salidaDe("sox '" + ruta + "' -t f32 -c 1 -r " + std::to_string(tasa) + " - 2>/dev/null");
+        salidaDe("sox -R '" + ruta + "' -t f32 -c 1 -r " + std::to_string(tasa) + " - 2>/dev/null");
     std::vector<float> x(crudo.size() / sizeof(float));
     if (!x.empty()) std::memcpy(x.data(), crudo.data(), x.size() * sizeof(float));
     return x;
@@ -107,8 +107,8 @@ inline std::vector<float> filtrar(const std::vector<float>& x, const std::vector
     }
     escribirCrudo(dir + "/x.f32", x);
     // sox fir keeps the length of the input.
-    ejecutar("sox -t f32 -r 48000 -c 1 '" + dir + "/x.f32' -t f32 '" + dir + "/y.f32' fir '" + dir +
-             "/h.txt' 2>/dev/null");
+    ejecutar("sox -R -t f32 -r 48000 -c 1 '" + dir + "/x.f32' -t f32 '" + dir + "/y.f32' fir '" +
+             dir + "/h.txt' 2>/dev/null");
     std::ifstream f(dir + "/y.f32", std::ios::binary);
     std::vector<float> y(x.size(), 0.0f);
     f.read(reinterpret_cast<char*>(y.data()), static_cast<std::streamsize>(y.size() * 4));

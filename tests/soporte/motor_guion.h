@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "nucleo/errornucleo.h"
+#include "nucleo/error_nucleo.h"
 #include "nucleo/motor_nucleo.h"
 
 class MotorGuion : public MotorNucleo {

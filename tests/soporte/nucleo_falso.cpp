@@ -325,8 +325,11 @@ int32_t vn_puntuar_wav(const char* ruta, double, double, float, int32_t, const V
     return -1;
 }
 
-void vn_efectos_defecto(VnEfectos*) {
+// Values of its own, unlike the real core's, so that a test sees they came
+// from here.
+void vn_efectos_defecto(VnEfectos* e) {
     anotar("vn_efectos_defecto");
+    if (e) *e = VnEfectos{0.1f, 41, 1, -17, 2.5f, 0.05f, 321, 0.35f, 0.2f, 0.6f, 0.45f, 0.0f, 2};
 }
 
 int32_t vn_exportar_toma(const char* ruta_toma, double inicio, double tempo, float transposicion,

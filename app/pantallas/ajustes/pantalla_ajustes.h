@@ -7,21 +7,23 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "comun/pantalla.h"
 #include "pantallas/ajustes/calibracion.h"
+#include "pantallas/ajustes/logica_ajustes.h"
 
 class Entorno;
-class Interruptor;
-class QButtonGroup;
-class QComboBox;
 class QLabel;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSlider;
 class QTimer;
-class QWidget;
+class SeccionAcerca;
+class SeccionDificultad;
+class SeccionIdioma;
+class SeccionLatencia;
+class SeccionProcesado;
+class SeccionRetorno;
+class SeccionSinCascos;
+class SeccionSubida;
 
 class PantallaAjustes : public Pantalla {
     Q_OBJECT
@@ -44,60 +46,38 @@ class PantallaAjustes : public Pantalla {
     const Calibracion& calibracion() const { return calibracion_; }
 
   public Q_SLOTS:
-    // Called by the environment's scope on every announcement.
+    // Shows the settings anew; called on every change the environment announces.
     void reconstruir();
 
   private:
     void construir();
     void alActivar(bool activa);
-    Entorno* entorno();
+    void alEncontrarEntorno(Entorno& e) override;
+    // The settings logic, once the environment is found.
+    LogicaAjustes* logica();
     MotorCalibracion& motorCalibracion();
 
-    void elegirIdioma(int indice);
     void calibrar();
     void sondear();
-    void elegirDificultad(int valor);
-    void cambiarSinCascos(bool on);
-    void moverRetorno(int paso);
-    void soltarRetorno();
-    void cambiarSubida(bool on);
     void terminar();
 
     Entorno* entorno_ = nullptr;
+    std::optional<LogicaAjustes> logica_;
     FuenteMotor fuenteMotor_;
     std::unique_ptr<MotorCalibracionNucleo> motorNucleo_;
     Calibracion calibracion_;
     QTimer* sondeo_ = nullptr;
-    bool actualizando_ = false;  // set while values are put into widgets
 
-    QLabel* titulo_ = nullptr;
-    QLabel* idiomaEtiqueta_ = nullptr;
-    QComboBox* idioma_ = nullptr;
-    QLabel* procesadoTitulo_ = nullptr;
-    QLabel* procesadoEstado_ = nullptr;
-    QPushButton* programa_ = nullptr;
     std::function<Pantalla*()> preparar_;
-    QLabel* latenciaTitulo_ = nullptr;
-    QLabel* latenciaNota_ = nullptr;
-    QPushButton* calibrar_ = nullptr;
-    QLabel* latenciaEstado_ = nullptr;
-    QProgressBar* progreso_ = nullptr;
-    QLabel* dificultadTitulo_ = nullptr;
-    QButtonGroup* dificultad_ = nullptr;
-    QRadioButton* radios_[3] = {};
-    QLabel* notasDificultad_[3] = {};
-    QWidget* filaExperto_ = nullptr;
-    QLabel* sinCascosTitulo_ = nullptr;
-    QLabel* sinCascosNota_ = nullptr;
-    Interruptor* sinCascos_ = nullptr;
-    QLabel* retornoTitulo_ = nullptr;
-    QLabel* retornoNota_ = nullptr;
-    QSlider* retorno_ = nullptr;
-    QLabel* retornoValor_ = nullptr;
-    QWidget* seccionSubida_ = nullptr;
-    QLabel* subidaTitulo_ = nullptr;
-    QLabel* subidaNota_ = nullptr;
-    Interruptor* subida_ = nullptr;
-    QLabel* acercaTitulo_ = nullptr;
-    QLabel* acercaTexto_ = nullptr;
+
+    // One widget per section, top to bottom.
+    QLabel* titulo_ = nullptr;
+    SeccionIdioma* idioma_ = nullptr;
+    SeccionProcesado* procesado_ = nullptr;
+    SeccionLatencia* latencia_ = nullptr;
+    SeccionDificultad* dificultad_ = nullptr;
+    SeccionSinCascos* sinCascos_ = nullptr;
+    SeccionRetorno* retorno_ = nullptr;
+    SeccionSubida* subida_ = nullptr;
+    SeccionAcerca* acerca_ = nullptr;
 };

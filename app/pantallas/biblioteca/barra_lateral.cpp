@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "comun/escena.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/rotulo.h"
 #include "comun/texto_cortado.h"
 #include "l10n/idioma.h"

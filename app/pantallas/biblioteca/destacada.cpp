@@ -10,7 +10,7 @@
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/portada.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/rotulo.h"
 #include "comun/texto_cortado.h"
 #include "comun/texto_degradado.h"

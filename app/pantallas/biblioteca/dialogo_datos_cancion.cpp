@@ -8,7 +8,7 @@
 #include "comun/dialogo_escena.h"
 #include "comun/escena.h"
 #include "comun/formulario.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "l10n/idioma.h"
 
 DialogoDatosCancion::DialogoDatosCancion(const Cancion& cancion) : cancion_(cancion) {

@@ -10,7 +10,7 @@
 
 #include "comun/dialogo_escena.h"
 #include "comun/formulario.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <exception>
 
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "practica/historial.h"

@@ -16,7 +16,7 @@
 #include "comun/funciones_edicion.h"
 #include "comun/iconos.h"
 #include "comun/navegador.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/rotulo.h"
 #include "comun/texto_cortado.h"
 #include "entorno.h"
@@ -56,9 +56,15 @@ PantallaBiblioteca::PantallaBiblioteca(QWidget* padre) : Pantalla(padre) {
     capa->setSpacing(0);
 }
 
-Entorno& PantallaBiblioteca::entorno() {
-    // Also makes this screen a dependant: `reconstruir` runs on every change.
-    return EntornoScope::de(this);
+void PantallaBiblioteca::alEncontrarEntorno(Entorno& e) {
+    // Every change the environment announces rebuilds the view.
+    connect(&e, &Entorno::cambiado, this, &PantallaBiblioteca::reconstruir);
+}
+
+Entorno& PantallaBiblioteca::entornoPresente() {
+    Entorno* e = entorno();
+    if (!e) throw std::logic_error("biblioteca: no environment above this screen");
+    return *e;
 }
 
 void PantallaBiblioteca::ponerDestinos(Destinos destinos) {
@@ -211,7 +217,7 @@ void PantallaBiblioteca::colocarFlotante() {
 void PantallaBiblioteca::reconstruir() {
     vigilar("biblioteca: reconstruir", [&] {
         if (!montado_) return;  // built on first showing
-        Entorno& e = entorno();
+        Entorno& e = entornoPresente();
         if (trabajos_) {
             // The question always reaches the live library screen.
             QPointer<PantallaBiblioteca> yo(this);

@@ -90,7 +90,10 @@ class PantallaBiblioteca : public Pantalla {
     void showEvent(QShowEvent* e) override;
 
   private:
-    Entorno& entorno();
+    // The environment, or std::logic_error when the screen is not placed
+    // under one (a programming error).
+    Entorno& entornoPresente();
+    void alEncontrarEntorno(Entorno& e) override;
     void montar();
     void construirBarraLateral();
     void construirCabecera();

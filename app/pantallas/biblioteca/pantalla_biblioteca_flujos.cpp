@@ -8,7 +8,7 @@
 #include "comun/errores.h"
 #include "comun/navegador.h"
 #include "comun/plataforma.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "nucleo/nucleo.h"
@@ -47,7 +47,7 @@ void PantallaBiblioteca::anadir() {
             anadirNube();
             return;
         }
-        if (entorno().componentes().carpetaProcesado()) {
+        if (entornoPresente().componentes().carpetaProcesado()) {
             elegirArchivo();
             return;
         }
@@ -60,7 +60,7 @@ void PantallaBiblioteca::anadir() {
         navegador()->empujar(destinos_.preparar(), [yo](const QVariant&) {
             if (!yo) return;
             vigilar("biblioteca: tras preparar", [&] {
-                if (yo->entorno().componentes().carpetaProcesado()) yo->elegirArchivo();
+                if (yo->entornoPresente().componentes().carpetaProcesado()) yo->elegirArchivo();
             });
         });
     });
@@ -143,7 +143,7 @@ void PantallaBiblioteca::importar() {
                                if (!ruta || !yo) return;
                                const auto& t = l10n::tr();
                                try {
-                                   Entorno& e = yo->entorno();
+                                   Entorno& e = yo->entornoPresente();
                                    // A song loaded in the engine keeps its stem files open;
                                    // release them so the same song can be imported over itself.
                                    e.soltarPistas();
@@ -175,7 +175,7 @@ void PantallaBiblioteca::borrar(const Cancion& cancion) {
                                 if (!si || !*si || !yo) return;
                                 const auto& t = l10n::tr();
                                 try {
-                                    yo->entorno().borrarCancion(cancion);
+                                    yo->entornoPresente().borrarCancion(cancion);
                                 } catch (const std::exception& e) {
                                     // The song stays; the trash move failed (a folder in use).
                                     if (yo) yo->aviso(t.noPudoBorrar(titulo, textoDe(e)));
@@ -189,6 +189,6 @@ void PantallaBiblioteca::editarDatos(const Cancion& cancion) {
     QPointer<PantallaBiblioteca> yo(this);
     DialogoDatosCancion::abrir(this, cancion, [yo](std::optional<bool> guardado) {
         if (!guardado || !*guardado || !yo) return;
-        vigilar("biblioteca: datos", [&] { yo->entorno().avisar(); });
+        vigilar("biblioteca: datos", [&] { yo->entornoPresente().avisar(); });
     });
 }

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "pantallas/biblioteca/modelo_biblioteca.h"
 
 namespace {

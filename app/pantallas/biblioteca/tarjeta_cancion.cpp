@@ -12,7 +12,7 @@
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/portada.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/texto_cortado.h"
 #include "l10n/idioma.h"
 #include "pantallas/biblioteca/color_medalla.h"

@@ -9,7 +9,7 @@
 
 #include "comun/escena.h"
 #include "comun/iconos.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/texto_cortado.h"
 
 namespace {

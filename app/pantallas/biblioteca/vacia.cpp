@@ -6,7 +6,7 @@
 #include "comun/boton_escena.h"
 #include "comun/escena.h"
 #include "comun/iconos.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "l10n/idioma.h"
 #include "pantallas/biblioteca/cuadro_acento.h"
 

@@ -18,7 +18,7 @@
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/navegador.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
@@ -144,17 +144,11 @@ PantallaEditorLetra::~PantallaEditorLetra() {
         vigilar("editor.cerrar", [&] { entorno_->nucleo().pausar(); });
 }
 
-Entorno* PantallaEditorLetra::entorno() {
-    if (!entorno_) {
-        try {
-            entorno_ = &EntornoScope::de(this);
-        } catch (const std::exception& e) {
-            registrarFallo("editor", e.what());
-            return nullptr;
-        }
-        connect(entorno_, &Entorno::cerrando, this, [this] { ticker_->detener(); });
-    }
-    return entorno_;
+void PantallaEditorLetra::alEncontrarEntorno(Entorno& e) {
+    entorno_ = &e;
+    connect(&e, &Entorno::cerrando, this, [this] { ticker_->detener(); });
+    // Every change the environment announces shows the screen anew.
+    connect(&e, &Entorno::cambiado, this, [this] { vigilar("editor", [&] { reconstruir(); }); });
 }
 
 Nucleo* PantallaEditorLetra::nucleo() {

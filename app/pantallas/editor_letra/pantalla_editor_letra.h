@@ -55,7 +55,7 @@ class PantallaEditorLetra : public Pantalla {
 
   private:
     void alActivar(bool activa);
-    Entorno* entorno();
+    void alEncontrarEntorno(Entorno& e) override;
     Nucleo* nucleo();  // none when no engine can be made
     void cargar();
     void cuadro();

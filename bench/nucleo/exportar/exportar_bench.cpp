@@ -18,9 +18,10 @@ constexpr int kSegundos = 240;
 
 std::string opus(const std::string& nombre, const std::string& sintesis) {
     const std::string wav =
-        fixture("banco_" + nombre + ".wav", "sox -n -r 48000 -c 2 -b 16 {} synth " +
+        fixture("banco_" + nombre + ".wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth " +
                                                 std::to_string(kSegundos + 10) + " " + sintesis);
-    return fixture("banco_" + nombre + ".opus", "opusenc --quiet --bitrate 128 '" + wav + "' {}");
+    return fixture("banco_" + nombre + ".opus",
+                   "opusenc --quiet --serial 1 --bitrate 128 '" + wav + "' {}");
 }
 
 struct Material {
@@ -34,7 +35,7 @@ const Material& material() {
         Material m;
         // A voice-like sawtooth gliding through the melody's range.
         const std::string ruta = fixture(
-            "banco_toma_4min.wav", "sox -n -r 48000 -c 1 -b 16 {} synth " +
+            "banco_toma_4min.wav", "sox -R -n -r 48000 -c 1 -b 16 {} synth " +
                                        std::to_string(kSegundos) + " sawtooth 196-330 vol 0.3");
         vn::SenalWav s;
         vn::leer_wav(ruta, s);

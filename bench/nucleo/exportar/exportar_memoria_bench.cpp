@@ -25,11 +25,11 @@ double mib_maximos() {
 }
 
 std::string opus(const std::string& nombre, const std::string& sintesis) {
-    const std::string wav = fixture(
-        "banco_mem_" + nombre + ".wav",
-        "sox -n -r 48000 -c 2 -b 16 {} synth " + std::to_string(kSegundos + 10) + " " + sintesis);
+    const std::string wav = fixture("banco_mem_" + nombre + ".wav",
+                                    "sox -R -n -r 48000 -c 2 -b 16 {} synth " +
+                                        std::to_string(kSegundos + 10) + " " + sintesis);
     return fixture("banco_mem_" + nombre + ".opus",
-                   "opusenc --quiet --bitrate 128 '" + wav + "' {}");
+                   "opusenc --quiet --serial 1 --bitrate 128 '" + wav + "' {}");
 }
 
 void BM_MemoriaExportar5Minutos(benchmark::State& estado) {
@@ -41,7 +41,7 @@ void BM_MemoriaExportar5Minutos(benchmark::State& estado) {
     vn::TomaVoz toma;
     {
         vn::SenalWav s;
-        vn::leer_wav(fixture("banco_mem_toma.wav", "sox -n -r 48000 -c 1 -b 16 {} synth " +
+        vn::leer_wav(fixture("banco_mem_toma.wav", "sox -R -n -r 48000 -c 1 -b 16 {} synth " +
                                                        std::to_string(kSegundos) +
                                                        " sawtooth 196-330 vol 0.3"),
                      s);

@@ -23,8 +23,8 @@ namespace {
 
 std::string pista_opus(int p) {
     return fixture("banco_motor_pista" + std::to_string(p) + ".opus",
-                   "sox -n -r 48000 -c 2 -b 16 -t wav - synth 60 pinknoise gain -12 | "
-                   "opusenc --quiet - {}");
+                   "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 60 pinknoise gain -12 | "
+                   "opusenc --quiet --serial 1 - {}");
 }
 
 double percentil(std::vector<double> v, double p) {

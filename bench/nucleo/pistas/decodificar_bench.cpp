@@ -20,8 +20,8 @@ using velisto::prueba::fixture;
 
 // 60 s stems like those of a prepared song (stereo Opus at 48 kHz).
 std::string tallo(const std::string& nombre, const std::string& sintesis) {
-    return fixture(nombre, "sox -n -r 48000 -c 2 -b 16 -t wav - synth 60 " + sintesis +
-                               " | opusenc --quiet --bitrate 128 - {}");
+    return fixture(nombre, "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 60 " + sintesis +
+                               " | opusenc --quiet --serial 1 --bitrate 128 - {}");
 }
 
 void decodificar(benchmark::State& estado, const std::vector<std::string>& rutas, double segundos) {
@@ -62,7 +62,7 @@ BENCHMARK(BM_TresTallosOpus)->UseManualTime()->Iterations(5)->Unit(benchmark::kM
 
 void BM_TalloConversion44100(benchmark::State& estado) {
     const std::string ruta =
-        fixture("banco_44.flac", "sox -n -r 44100 -c 2 -b 16 {} synth 60 pinknoise vol 0.3");
+        fixture("banco_44.flac", "sox -R -n -r 44100 -c 2 -b 16 {} synth 60 pinknoise vol 0.3");
     decodificar(estado, {ruta}, 60.0);
 }
 BENCHMARK(BM_TalloConversion44100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

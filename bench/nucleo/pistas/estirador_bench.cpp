@@ -96,6 +96,61 @@ BENCHMARK(BM_EtapaEstereoYVoz)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The engine options side by side, each over the whole key and tempo range
+// (keys -12, -6, +3, +6, +12 at tempos 0.5, 1.0 and 1.5), 20 s of playback
+// per setting after its prime: the blocks of every setting pooled for p50
+// and p99.9, the worst setting's p99.9 and the worst block.
+//   0: both instances on the finer engine (R3), short window
+//   1: the formant voice on the faster engine (R2), the accompaniment on R3
+//   2: both on the faster engine
+//   3: both on R3 with its standard window
+//   4: the accompaniment on R2, the formant voice on R3
+//   5: as 0, pitch shifted for speed rather than consistency
+//   6: as 4, pitch shifted for speed
+void BM_OpcionesEtapa(benchmark::State& estado) {
+    // {accompaniment on R2, voice on R2, short window, pitch for speed}
+    const vn::Estirador::Motores opciones[] = {
+        {false, false, true, false},  {false, true, true, false}, {true, true, true, false},
+        {false, false, false, false}, {true, false, true, false}, {false, false, true, true},
+        {true, false, true, true},
+    };
+    const vn::Estirador::Motores motores = opciones[estado.range(0)];
+    const float tonos[] = {-12.0f, -6.0f, 3.0f, 6.0f, 12.0f};
+    const float tempos[] = {0.5f, 1.0f, 1.5f};
+    auto f = material(static_cast<int64_t>(22 * 1.5 * kTasa) + kTasa);
+    std::vector<float> l(kBloque), r(kBloque);
+    for (auto _ : estado) {
+        vn::Estirador e(kTasa, 1024, motores);
+        e.fijar_formantes(true);
+        std::vector<double> todos, cebado;
+        double peor_p999 = 0.0;
+        for (float tono : tonos) {
+            for (float tempo : tempos) {
+                e.configurar(tono, tempo);
+                e.reiniciar();
+                f.pos = 0;
+                std::vector<double> t;
+                for (int b = 0; b < 2001; ++b) {
+                    const auto a = Reloj::now();
+                    e.procesar(kBloque, l.data(), r.data(), vn::Estirador::Fuente(f));
+                    const double d = ms(a, Reloj::now());
+                    (b == 0 ? cebado : t).push_back(d);
+                }
+                todos.insert(todos.end(), t.begin(), t.end());
+                std::sort(t.begin(), t.end());
+                peor_p999 = std::max(peor_p999, t[static_cast<size_t>(t.size() * 0.999)]);
+            }
+        }
+        informar(estado, todos, cebado);
+        estado.counters["peor_p99.9_ms"] = peor_p999;
+    }
+}
+BENCHMARK(BM_OpcionesEtapa)
+    ->ArgName("opcion")
+    ->DenseRange(0, 6)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The bare pair of instances (stereo and formant mono) run as the stage runs
 // them, with the standard (0) or the short (1) window, the start delay
 // dropped on the priming block.

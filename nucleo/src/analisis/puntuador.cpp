@@ -21,6 +21,21 @@ constexpr double busqueda_atras = 0.5;  // s
 constexpr double cents_ataque = 90.0;
 constexpr double nota_larga = 1.0;  // s
 
+// Scoring weights and thresholds.
+constexpr double peso_dorada = 2.0;  // a golden note weighs twice
+// A phrase's value: these shares of pitch, rhythm and long notes.
+constexpr double peso_afinacion = 0.6;
+constexpr double peso_ritmo = 0.25;
+constexpr double peso_notas_largas = 0.15;
+// Stars: one for each of these a phrase's value reaches (0..5).
+constexpr double umbrales_estrellas[] = {0.2, 0.4, 0.6, 0.75, 0.9};
+// The streak: each phrase in a row at umbral_racha or more before this one
+// adds bono_por_frase to its weight, up to racha_max phrases.
+constexpr double umbral_racha = 0.8;
+constexpr double bono_por_frase = 0.1;
+constexpr int32_t racha_max = 5;
+constexpr double puntos_max = 10000.0;  // a flawless take
+
 bool finito(double x) {
     return std::isfinite(x);
 }
@@ -181,8 +196,40 @@ VeredictoTrama Puntuador::puntuar_trama(const TramaTono& trama) {
     return v;
 }
 
-ResultadoToma Puntuador::resultado() const {
-    ResultadoToma r;
+namespace {
+
+// Rhythm of one note from its heard onset: full within the tolerance,
+// falling to 0 at twice the tolerance; 0 when no onset was heard.
+double valor_ritmo(const EstadoNota& s, const NotaRef& n, double tolerancia_s) {
+    if (s.ataque_t < 0.0) return 0.0;
+    const double dt = std::fabs(s.ataque_t - n.inicio);
+    return dt <= tolerancia_s ? 1.0
+                              : std::clamp(1.0 - (dt - tolerancia_s) / tolerancia_s, 0.0, 1.0);
+}
+
+// Steadiness of one long note: 1 less its pitch spread against twice the
+// tolerance, times the voiced share of its frames; 0 with fewer than two
+// counted frames.
+double valor_nota_larga(const EstadoNota& s, double tolerancia_cents) {
+    if (s.tramas <= 0 || s.contadas < 2) return 0.0;
+    const double media = s.suma_cents / s.contadas;
+    const double var = std::clamp(s.suma_cents2 / s.contadas - media * media, 0.0, 1e12);
+    const double sd = std::sqrt(var);
+    return std::clamp(1.0 - sd / (2.0 * tolerancia_cents), 0.0, 1.0) *
+           (static_cast<double>(s.sonoras) / s.tramas);
+}
+
+int32_t estrellas_de(double valor) {
+    int32_t e = 0;
+    for (double umbral : umbrales_estrellas)
+        if (valor >= umbral) ++e;
+    return e;
+}
+
+}  // namespace
+
+void Puntuador::registros(ResultadoToma& r) const {
+    // Thirds of the transposed range of the kept notes.
     float lo = 1e9f, hi = -1e9f;
     for (const NotaRef& n : notas_) {
         const float m = n.midi + transposicion_;
@@ -197,57 +244,14 @@ ResultadoToma Puntuador::resultado() const {
     r.registros[2].midi_min = lo + 2.0f * w;
     r.registros[2].midi_max = hi;
 
-    const size_t nf = frases_.size();
-    std::vector<double> wa(nf), sa(nf), wr(nf), sr(nf), wl(nf), sl(nf);
-    double sum_m = 0, sum_km = 0, peso_r = 0, suma_r = 0, peso_l = 0, suma_l = 0;
     struct Sumas {
         int64_t contadas = 0, tramas = 0, afinadas = 0;
         double suma_cents = 0;
     } reg[3];
-
     for (size_t i = 0; i < notas_.size(); ++i) {
         const NotaRef& n = notas_[i];
         const EstadoNota& s = estado_[i];
-        const size_t p = static_cast<size_t>(frase_de_nota_[i]);
-        const double g = n.dorada ? 2.0 : 1.0;
-        const double dur = n.fin - n.inicio;
-        const double m = dur * g;
-        // Frames without voice count against the note.
-        const double k = s.tramas > 0 ? static_cast<double>(s.afinadas) / s.tramas : 0.0;
-        wa[p] += m;
-        sa[p] += k * m;
-        sum_m += m;
-        sum_km += k * m;
-
-        if (ataque_[i]) {
-            double rv = 0.0;
-            if (s.ataque_t >= 0.0) {
-                const double dt = std::fabs(s.ataque_t - n.inicio);
-                rv = dt <= tolerancia_s_
-                         ? 1.0
-                         : std::clamp(1.0 - (dt - tolerancia_s_) / tolerancia_s_, 0.0, 1.0);
-            }
-            wr[p] += g;
-            sr[p] += rv * g;
-            peso_r += g;
-            suma_r += rv * g;
-        }
-        if (dur > nota_larga) {
-            double o = 0.0;
-            if (s.tramas > 0 && s.contadas >= 2) {
-                const double media = s.suma_cents / s.contadas;
-                const double var =
-                    std::clamp(s.suma_cents2 / s.contadas - media * media, 0.0, 1e12);
-                const double sd = std::sqrt(var);
-                o = std::clamp(1.0 - sd / (2.0 * tolerancia_cents_), 0.0, 1.0) *
-                    (static_cast<double>(s.sonoras) / s.tramas);
-            }
-            wl[p] += m;
-            sl[p] += o * m;
-            peso_l += m;
-            suma_l += o * m;
-        }
-
+        // A flat range (w == 0) puts every note in the middle third.
         int idx = 1;
         if (w > 0.0f) {
             const float x = (n.midi + transposicion_ - lo) / w;
@@ -258,55 +262,86 @@ ResultadoToma Puntuador::resultado() const {
         reg[idx].tramas += s.tramas;
         reg[idx].afinadas += s.afinadas;
     }
-
-    r.afinacion = sum_m != 0.0 ? sum_km / sum_m : 0.0;
-    r.ritmo = peso_r > 0.0 ? suma_r / peso_r : r.afinacion;
-    r.notas_largas = peso_l > 0.0 ? suma_l / peso_l : r.afinacion;
     for (int i = 0; i < 3; ++i) {
         r.registros[i].cents = reg[i].contadas > 0 ? reg[i].suma_cents / reg[i].contadas : 0.0;
         r.registros[i].afinado =
             reg[i].tramas > 0 ? static_cast<double>(reg[i].afinadas) / reg[i].tramas : 0.0;
         r.registros[i].cuenta = static_cast<int32_t>(std::min<int64_t>(reg[i].contadas, INT32_MAX));
     }
+}
 
-    // Phrases, with the streak bonus: b grows with the run of phrases at 0.8
-    // or more just before, b* (the ideal) with the count of phrases before, so
-    // that a flawless take reaches exactly 10000.
+void Puntuador::frases_y_racha(const std::vector<Medias>& por_frase, ResultadoToma& r) const {
+    // The streak bonus b grows with the run of phrases at umbral_racha or
+    // more just before; the ideal bonus with the count of phrases before, so
+    // that a flawless take reaches exactly puntos_max.
     double num = 0.0, den = 0.0;
     int32_t racha = 0, previas = 0;
     std::vector<double> bono;
     std::vector<size_t> origen;
-    for (size_t j = 0; j < nf; ++j) {
-        if (!(wa[j] > 0.0)) continue;
+    for (size_t j = 0; j < por_frase.size(); ++j) {
+        const Medias& m = por_frase[j];
+        if (!m.afinacion.tiene_peso()) continue;  // a phrase without notes is left out
         ResultadoFraseToma f;
         f.inicio = frases_[j].inicio;
         f.fin = frases_[j].fin;
-        f.afinacion = sa[j] / wa[j];
-        f.ritmo = wr[j] > 0.0 ? sr[j] / wr[j] : f.afinacion;
-        f.notas_largas = wl[j] > 0.0 ? sl[j] / wl[j] : f.afinacion;
-        f.valor = 0.6 * f.afinacion + 0.25 * f.ritmo + 0.15 * f.notas_largas;
-        f.estrellas = f.valor >= 0.9    ? 5
-                      : f.valor >= 0.75 ? 4
-                      : f.valor >= 0.6  ? 3
-                      : f.valor >= 0.4  ? 2
-                      : f.valor >= 0.2  ? 1
-                                        : 0;
-        const double b = 1.0 + 0.1 * std::min(racha, 5);
-        const double ideal = 1.0 + 0.1 * std::min(previas, 5);
-        num += b * f.valor * wa[j];
-        den += ideal * wa[j];
+        f.afinacion = m.afinacion.suma / m.afinacion.peso;
+        f.ritmo = m.ritmo.media_o(f.afinacion);
+        f.notas_largas = m.largas.media_o(f.afinacion);
+        f.valor = peso_afinacion * f.afinacion + peso_ritmo * f.ritmo +
+                  peso_notas_largas * f.notas_largas;
+        f.estrellas = estrellas_de(f.valor);
+        const double b = 1.0 + bono_por_frase * std::min(racha, racha_max);
+        const double ideal = 1.0 + bono_por_frase * std::min(previas, racha_max);
+        num += b * f.valor * m.afinacion.peso;
+        den += ideal * m.afinacion.peso;
         r.frases.push_back(f);
         bono.push_back(b);
         origen.push_back(j);
-        racha = f.valor >= 0.8 ? racha + 1 : 0;
+        racha = f.valor >= umbral_racha ? racha + 1 : 0;
         ++previas;
     }
     if (den > 0.0) {
-        r.total = std::min(redondear_puntos(10000.0 * num / den), 10000);
+        r.total =
+            std::min(redondear_puntos(puntos_max * num / den), static_cast<int32_t>(puntos_max));
         for (size_t q = 0; q < r.frases.size(); ++q)
-            r.frases[q].puntos =
-                redondear_puntos(wa[origen[q]] * 10000.0 * r.frases[q].valor * bono[q] / den);
+            r.frases[q].puntos = redondear_puntos(por_frase[origen[q]].afinacion.peso * puntos_max *
+                                                  r.frases[q].valor * bono[q] / den);
     }
+}
+
+ResultadoToma Puntuador::resultado() const {
+    ResultadoToma r;
+    registros(r);
+
+    // Each note adds to its phrase's means and to the take's.
+    std::vector<Medias> por_frase(frases_.size());
+    Medias toma;
+    for (size_t i = 0; i < notas_.size(); ++i) {
+        const NotaRef& n = notas_[i];
+        const EstadoNota& s = estado_[i];
+        Medias& frase = por_frase[static_cast<size_t>(frase_de_nota_[i])];
+        const double g = n.dorada ? peso_dorada : 1.0;
+        const double dur = n.fin - n.inicio;
+        // Frames without voice count against the note.
+        const double afinada = s.tramas > 0 ? static_cast<double>(s.afinadas) / s.tramas : 0.0;
+        frase.afinacion.sumar(afinada, dur * g);
+        toma.afinacion.sumar(afinada, dur * g);
+        if (ataque_[i]) {
+            const double rv = valor_ritmo(s, n, tolerancia_s_);
+            frase.ritmo.sumar(rv, g);
+            toma.ritmo.sumar(rv, g);
+        }
+        if (dur > nota_larga) {
+            const double o = valor_nota_larga(s, tolerancia_cents_);
+            frase.largas.sumar(o, dur * g);
+            toma.largas.sumar(o, dur * g);
+        }
+    }
+    r.afinacion = toma.afinacion.media_o(0.0);
+    r.ritmo = toma.ritmo.media_o(r.afinacion);
+    r.notas_largas = toma.largas.media_o(r.afinacion);
+
+    frases_y_racha(por_frase, r);
     return r;
 }
 

@@ -34,6 +34,21 @@ struct VeredictoTrama {
     float cents = 0.0f;  // signed folded error; 0 unless voiced inside a note
 };
 
+// A weighted mean built term by term: the weights and the weighted values
+// summed side by side, so that the two cannot fall out of step.
+struct MediaPonderada {
+    double peso = 0.0;
+    double suma = 0.0;
+
+    void sumar(double valor, double w) {
+        peso += w;
+        suma += valor * w;
+    }
+    bool tiene_peso() const { return peso > 0.0; }
+    // The mean, or `si_vacia` when nothing was weighed.
+    double media_o(double si_vacia) const { return peso > 0.0 ? suma / peso : si_vacia; }
+};
+
 class Puntuador {
   public:
     // Keeps the notes with confianza >= 0.5, at least 0.05 s long and finite
@@ -72,6 +87,19 @@ class Puntuador {
     double error_plegado(float midi, const NotaRef& nota) const;
 
   private:
+    // The three quantities of a phrase or of the whole take.
+    struct Medias {
+        MediaPonderada afinacion;  // every note, by duration × golden weight
+        MediaPonderada ritmo;      // notes with an onset, by golden weight
+        MediaPonderada largas;     // long notes, by duration × golden weight
+    };
+
+    // The three pitch registers of the result.
+    void registros(ResultadoToma& r) const;
+    // The phrase results, the streak bonus and the points, from each kept
+    // phrase's means.
+    void frases_y_racha(const std::vector<Medias>& por_frase, ResultadoToma& r) const;
+
     std::vector<NotaRef> notas_;
     std::vector<FraseRef> frases_;
     std::vector<int32_t> frase_de_nota_;

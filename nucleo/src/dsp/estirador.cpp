@@ -9,12 +9,6 @@ namespace vn {
 
 namespace {
 
-// The library's short window: about half the cost per block of the standard
-// one and about a third of its priming cost, which keeps a primed block of
-// stereo plus formant voice well inside a 10 ms period (see the stage
-// benchmark); the standard window's priming alone takes longer than a period.
-constexpr bool kVentanaCorta = true;
-
 // Settling time after a prime or a change of settings, in seconds, over
 // which the library's distance between consumed and nominal input is
 // averaged into the reference; and the time constant, in seconds, with which
@@ -30,16 +24,19 @@ constexpr int kMaxPasos = 256;
 
 }  // namespace
 
-Estirador::Estirador(int32_t tasa, int32_t bloque_max)
+Estirador::Estirador(int32_t tasa, int32_t bloque_max, Motores motores)
     : tasa_(tasa > 0 ? tasa : 48000), bloque_max_(std::max<int32_t>(bloque_max, 1)) {
     InstanciaEstirador::Config c;
     c.tasa = tasa_;
-    c.ventana_corta = kVentanaCorta;
+    c.ventana_corta = motores.ventana_corta;
+    c.tono_rapido = motores.tono_rapido;
     c.bloque_max = bloque_max_;
     c.canales = 2;
+    c.motor_rapido = motores.estereo_rapido;
     estereo_ = std::make_unique<InstanciaEstirador>(c);
     c.canales = 1;
     c.formantes = true;
+    c.motor_rapido = motores.voz_rapida;
     mono_ = std::make_unique<InstanciaEstirador>(c);
 
     const size_t b = static_cast<size_t>(bloque_max_);

@@ -20,6 +20,27 @@
 // With the key unchanged, tempo 1 and no prime since the last reset, the
 // stage is bypassed: the source writes straight into the output.
 //
+// The library's settings (MotoresEstirador): both instances on its finer
+// engine (R3) with the short window, pitch shifted for consistency. Measured
+// side by side in one run of the stage benchmark (BM_OpcionesEtapa, 480-frame
+// blocks with the formant voice, keys -12, -6, +3, +6, +12 at tempos 0.5, 1.0
+// and 1.5, 20 s each; a shared 15-core machine under a load of about 10), in
+// ms, p50 / p99.9 pooled / p99.9 of the worst setting / worst block / worst
+// priming block:
+//   R3 + R3, short window (chosen)       1.20 / 3.81 / 5.43 /  5.52 / 4.31
+//   R3 + R3, short, pitch for speed      1.22 / 3.79 / 5.32 /  6.54 / 5.90
+//   R3 + R3, standard window             2.40 / 6.13 / 8.68 /  9.78 / 5.24
+//   R3 accompaniment + R2 voice          1.21 / 5.18 / 7.29 / 12.86 / 5.22
+//   R2 accompaniment + R3 voice          1.31 / 9.40 / 13.5 / 24.42 / 5.87
+//   R2 + R3, pitch for speed             1.19 / 5.54 / 8.32 / 11.80 / 8.50
+//   R2 + R2                              1.41 / 2.85 / 4.46 /  4.71 / 3.22
+// Only R2 for both meets 3 ms at p99.9, but its formant voice does not keep
+// the voice's envelope (at -6 semitones 5.3 dB from the original against
+// 10.2 dB without formants, where the formant test asks for under half), so
+// the voice stays on R3; of the settings that keep it, the chosen one is as
+// fast as any and has the lowest worst block. The short window costs about
+// half of the standard one per block and a third of its prime.
+//
 // Not thread-safe: one thread at a time (the audio thread in the engine, the
 // export's own thread offline).
 #pragma once
@@ -33,6 +54,16 @@
 namespace vn {
 
 class InstanciaEstirador;
+
+// Which of the library's engines and windows each instance of the stage
+// runs. The defaults are the stage's choice (see the top of this file); the
+// others exist so that the stage benchmark can set them side by side.
+struct MotoresEstirador {
+    bool estereo_rapido = false;  // accompaniment on the faster engine
+    bool voz_rapida = false;      // formant voice on the faster engine
+    bool ventana_corta = true;    // the finer engine's short window
+    bool tono_rapido = false;     // pitch shifted for speed, not consistency
+};
 
 class Estirador {
   public:
@@ -48,11 +79,13 @@ class Estirador {
     // Source without a voice path: left, right, frames.
     using FuenteEstereo = RefFuncion<void(float* izq, float* der, int32_t tramas)>;
 
+    using Motores = MotoresEstirador;
+
     // Configuring thread. `bloque_max` is the largest block procesar will be
     // asked for (1024 in the engine and the export). Allocates everything the
     // stage needs and runs the library briefly so that it makes its own
     // buffers now (about 90 ms); throws std::bad_alloc.
-    Estirador(int32_t tasa, int32_t bloque_max);
+    Estirador(int32_t tasa, int32_t bloque_max, Motores motores = Motores{});
     ~Estirador();
     Estirador(const Estirador&) = delete;
     Estirador& operator=(const Estirador&) = delete;

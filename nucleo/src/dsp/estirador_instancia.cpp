@@ -19,11 +19,14 @@ struct InstanciaEstirador::Impl {
     }
 
     static RubberBandStretcher::Options opciones(const Config& c) {
-        RubberBandStretcher::Options o = RubberBandStretcher::OptionProcessRealTime |
-                                         RubberBandStretcher::OptionEngineFiner |
-                                         RubberBandStretcher::OptionThreadingNever |
-                                         RubberBandStretcher::OptionPitchHighConsistency |
-                                         RubberBandStretcher::OptionChannelsTogether;
+        RubberBandStretcher::Options o =
+            RubberBandStretcher::OptionProcessRealTime |
+            (c.motor_rapido ? RubberBandStretcher::OptionEngineFaster
+                            : RubberBandStretcher::OptionEngineFiner) |
+            RubberBandStretcher::OptionThreadingNever |
+            (c.tono_rapido ? RubberBandStretcher::OptionPitchHighSpeed
+                           : RubberBandStretcher::OptionPitchHighConsistency) |
+            RubberBandStretcher::OptionChannelsTogether;
         if (c.formantes) o |= RubberBandStretcher::OptionFormantPreserved;
         if (c.ventana_corta) o |= RubberBandStretcher::OptionWindowShort;
         return o;

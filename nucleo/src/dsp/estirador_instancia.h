@@ -19,6 +19,11 @@ class InstanciaEstirador {
         int canales = 2;
         bool formantes = false;  // preserve the spectral envelope (voice)
         bool ventana_corta = false;
+        // The library's faster engine (R2) in place of the finer one (R3).
+        bool motor_rapido = false;
+        // Pitch shifted for speed (the library resamples on the cheaper side
+        // of the stretch) rather than for consistency across ratio changes.
+        bool tono_rapido = false;
         int32_t bloque_max = 1024;  // largest input or output chunk per call
     };
 

@@ -279,27 +279,27 @@ void Motor::escribir_toma(const float* micro, int32_t n) {
     }
 }
 
-void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
-    n = std::clamp(n, 0, kBloqueMax);
-    if (n == 0) return;
-    const float* micro = entrada;
-    bool corte = false;
+void Motor::derivar(const float* entrada, int32_t n) {
+    // The raw device microphone, before the external input can replace it;
+    // one contiguous write, and what does not fit is dropped.
+    if (!entrada || !anillo_derivacion_ || !c_.derivacion.load()) return;
+    float* zona = nullptr;
+    const size_t k = anillo_derivacion_->adquirir_escritura(zona, static_cast<size_t>(n));
+    if (k > 0) {
+        std::memcpy(zona, entrada, k * sizeof(float));
+        anillo_derivacion_->confirmar_escritura(k);
+    }
+}
 
-    // 1. Tap of the raw device microphone: one contiguous write.
-    if (entrada && anillo_derivacion_ && c_.derivacion.load()) {
-        float* zona = nullptr;
-        const size_t k = anillo_derivacion_->adquirir_escritura(zona, static_cast<size_t>(n));
-        if (k > 0) {
-            std::memcpy(zona, entrada, k * sizeof(float));
-            anillo_derivacion_->confirmar_escritura(k);
-        }
-    }
-    // 2. External input replaces the microphone.
-    if (anillo_externo_ && c_.micro_externo.load()) {
-        leer_externo(n);
-        micro = bloque_externo_.data();
-    }
-    // 3. Seek.
+const float* Motor::elegir_micro(const float* entrada, int32_t n) {
+    if (!anillo_externo_ || !c_.micro_externo.load()) return entrada;
+    leer_externo(n);
+    return bloque_externo_.data();
+}
+
+bool Motor::atender_peticiones() {
+    bool corte = false;
+    // A seek moves the song: the stage forgets its stream and primes again.
     const int64_t busqueda = c_.busqueda.exchange(-1);
     if (busqueda >= 0) {
         pos_fuente_ = busqueda;
@@ -307,13 +307,14 @@ void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
         estirador_.reiniciar();
         corte = true;
     }
-    // 4. Formants.
+    // Switching the formant voice primes the stage again.
     const bool formantes = c_.formantes.load();
     if (formantes != estirador_.formantes()) {
         estirador_.fijar_formantes(formantes);
         corte = true;
     }
-    // 5. Key and tempo (an unordered comparison counts as different).
+    // Key and tempo; a NaN stored by mistake compares unequal and so counts
+    // as a change (the stage clamps it).
     const float tono = c_.tono.load();
     const float tempo = c_.tempo.load();
     if (!(tono == tono_aplicado_) || !(tempo == tempo_aplicado_)) {
@@ -322,93 +323,124 @@ void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
         estirador_.configurar(tono, tempo);
         corte = true;
     }
-    // 6. Playing.
-    const bool p = c_.reproduciendo.load();
-    const bool q = sonaba_;
-    sonaba_ = p;
-    // 7. Calibration request. Starting the clicks silences the song without
-    // moving it, so a running take would go on with every later frame
-    // offset: it is a discontinuity like any other.
+    // Starting the clicks silences the song without moving it, so a running
+    // take would go on with every later frame offset.
     if (calibrador_.tomar_solicitud(reloj_, inicio_clics_)) corte = true;
-    // 8.
-    const int64_t f0 = pos_fuente_;
-    const int64_t l0 = estirador_.latencia();
-    // 9.
+    return corte;
+}
+
+Motor::Sonado Motor::sonar(int32_t n, bool sonaba, bool suena) {
+    Sonado s;
     std::fill_n(izquierda_.begin(), n, 0.0f);
     std::fill_n(derecha_.begin(), n, 0.0f);
-    // 10. The block's audio.
-    bool tocado = false, acabada = false;
     if (Calibrador::sonando(inicio_clics_)) {
+        // The clicks replace the song; a pause meanwhile still ends a take.
         calibrador_.clics_bloque(reloj_, inicio_clics_, izquierda_.data(), derecha_.data(), n);
-        if (q && !p) corte = true;
-    } else if (!p) {
-        if (q) corte = true;
-    } else {
-        const int64_t L = almacen_.duracion();
-        if (L >= 1) {
-            const int64_t necesarias =
-                std::min<int64_t>(std::max<int64_t>(L - pos_fuente_, 0), kLecturaMax);
-            if (almacen_.disponibles(pos_fuente_) < necesarias) {
-                c_.atascos.fetch_add(1);
-                corte = true;
-            } else {
-                auto fuente = [this](float* i, float* d, float* vi, float* vd, int32_t m) {
-                    alimentar(i, d, vi, vd, m);
-                };
-                estirador_.procesar(n, izquierda_.data(), derecha_.data(),
-                                    Estirador::Fuente(fuente));
-                almacen_.fijar_pos_lectura(pos_fuente_);
-                tocado = true;
-                if (L <= pos_fuente_ - estirador_.latencia()) {
-                    c_.reproduciendo.store(false);
-                    sonaba_ = false;
-                    acabada = true;
-                    corte = true;
-                }
-            }
-        }
+        s.corte = sonaba && !suena;
+        return s;
     }
-    // 11. Position.
+    if (!suena) {
+        s.corte = sonaba;  // the pause itself
+        return s;
+    }
+    const int64_t largo = almacen_.duracion();
+    if (largo < 1) return s;  // nothing loaded: silence
+    // A stall (the decoder is behind) plays silence and is a discontinuity:
+    // what the singer heard no longer matches the song time.
+    const int64_t necesarias =
+        std::min<int64_t>(std::max<int64_t>(largo - pos_fuente_, 0), kLecturaMax);
+    if (almacen_.disponibles(pos_fuente_) < necesarias) {
+        c_.atascos.fetch_add(1);
+        s.corte = true;
+        return s;
+    }
+    auto fuente = [this](float* i, float* d, float* vi, float* vd, int32_t m) {
+        alimentar(i, d, vi, vd, m);
+    };
+    estirador_.procesar(n, izquierda_.data(), derecha_.data(), Estirador::Fuente(fuente));
+    almacen_.fijar_pos_lectura(pos_fuente_);
+    s.tocado = true;
+    // The end of the song is heard once the stage has let out its last
+    // frame, latencia() after the last one consumed.
+    if (largo <= pos_fuente_ - estirador_.latencia()) {
+        c_.reproduciendo.store(false);
+        sonaba_ = false;
+        s.acabada = true;
+        s.corte = true;
+    }
+    return s;
+}
+
+void Motor::publicar_posicion() {
     c_.posicion.store(
         static_cast<double>(std::max<int64_t>(0, pos_fuente_ - estirador_.latencia())) / tasa_);
-    // 12. Discontinuity: the clock before the count, the first cuts kept.
-    if (corte) {
-        c_.corte_reloj.store(reloj_);
-        c_.cortes.fetch_add(1);
-        int64_t ninguno = -1;
-        c_.corte_primero.compare_exchange_strong(ninguno, reloj_);
-        if (c_.corte_toma.load() < 0) c_.corte_toma.store(reloj_);
-    }
-    // 13. Take start, at a played block. Not at the block where the song
-    // ended: the take would begin after the last cut and run on in silence.
-    if (tocado && !acabada && c_.armar_toma.exchange(0) != 0) {
-        // The key and tempo as the stage plays them (after its clamps), so
-        // that the sidecar and the scoring use what was heard.
-        const double tempo_toma = estirador_.tempo();
-        c_.corte_toma.store(-1);
-        c_.toma_reloj.store(reloj_);
-        c_.toma_inicio_s.store(static_cast<double>(std::max<int64_t>(0, f0 - l0)) / tasa_ -
-                               c_.latencia.load() * tempo_toma);
-        c_.toma_tempo.store(tempo_toma);
-        c_.toma_transposicion.store(estirador_.semitonos());
-        c_.tomas.fetch_add(1);
-    }
-    // 14. Monitoring.
+}
+
+void Motor::marcar_corte() {
+    // The clock before the count: the worker reads the count first. The
+    // first cut since the worker last looked, and the first since the take
+    // began, are kept.
+    c_.corte_reloj.store(reloj_);
+    c_.cortes.fetch_add(1);
+    int64_t ninguno = -1;
+    c_.corte_primero.compare_exchange_strong(ninguno, reloj_);
+    if (c_.corte_toma.load() < 0) c_.corte_toma.store(reloj_);
+}
+
+void Motor::armar_toma(int64_t fuente_inicio, int64_t latencia_inicio) {
+    // The key and tempo as the stage plays them (after its clamps), so that
+    // the sidecar and the scoring use what was heard. The take's song time
+    // is the block's first output frame, less the singer's round trip
+    // scaled to song time.
+    const double tempo_toma = estirador_.tempo();
+    c_.corte_toma.store(-1);
+    c_.toma_reloj.store(reloj_);
+    c_.toma_inicio_s.store(
+        static_cast<double>(std::max<int64_t>(0, fuente_inicio - latencia_inicio)) / tasa_ -
+        c_.latencia.load() * tempo_toma);
+    c_.toma_tempo.store(tempo_toma);
+    c_.toma_transposicion.store(estirador_.semitonos());
+    c_.tomas.fetch_add(1);
+}
+
+void Motor::mezclar_retorno(const float* micro, int32_t n) {
     const float retorno = c_.retorno.load();
-    if (retorno > 0.0f && micro) {
-        for (int32_t i = 0; i < n; ++i) {
-            izquierda_[i] += micro[i] * retorno;
-            derecha_[i] += micro[i] * retorno;
-        }
+    if (!(retorno > 0.0f) || !micro) return;
+    for (int32_t i = 0; i < n; ++i) {
+        izquierda_[i] += micro[i] * retorno;
+        derecha_[i] += micro[i] * retorno;
     }
-    // 15. Interleave.
+}
+
+void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
+    n = std::clamp(n, 0, kBloqueMax);
+    if (n == 0) return;
+    derivar(entrada, n);
+    const float* micro = elegir_micro(entrada, n);
+    bool corte = atender_peticiones();
+
+    const bool suena = c_.reproduciendo.load();
+    const bool sonaba = sonaba_;
+    sonaba_ = suena;
+    // Where the block's first output frame stands in the song, read before
+    // playing moves the stage: a take armed in this block starts there.
+    const int64_t fuente_inicio = pos_fuente_;
+    const int64_t latencia_inicio = estirador_.latencia();
+    const Sonado sonado = sonar(n, sonaba, suena);
+    corte = corte || sonado.corte;
+    publicar_posicion();
+    if (corte) marcar_corte();
+    // A take starts at a played block, never at the one where the song
+    // ended: it would begin after the last cut and run on in silence.
+    if (sonado.tocado && !sonado.acabada && c_.armar_toma.exchange(0) != 0)
+        armar_toma(fuente_inicio, latencia_inicio);
+
+    mezclar_retorno(micro, n);
     for (int32_t i = 0; i < n; ++i) {
         salida[2 * i] = izquierda_[i];
         salida[2 * i + 1] = derecha_[i];
     }
-    // 16. Take ring.
     escribir_toma(micro, n);
-    // 17.
     reloj_ += n;
 }
 

@@ -102,9 +102,35 @@ class Motor {
     static void retorno(void* usuario, float* salida, const float* entrada, int32_t tramas);
 
   private:
-    void alimentar(float* izq, float* der, float* voz_izq, float* voz_der, int32_t m);  // device
-    void escribir_toma(const float* micro, int32_t n);                                  // device
-    void leer_externo(int32_t n);                                                       // device
+    // The steps of procesar_bloque, in order; all on the device thread.
+
+    // Copies the device microphone to the tap ring when the tap is on.
+    void derivar(const float* entrada, int32_t n);
+    // The block's microphone: the external input when it is on, else the device's.
+    const float* elegir_micro(const float* entrada, int32_t n);
+    // Applies the requests of the control thread (seek, formant voice, key
+    // and tempo, calibration); true when one of them is a discontinuity.
+    bool atender_peticiones();
+    // What playing one block did.
+    struct Sonado {
+        bool corte = false;    // a discontinuity: pause, stall or end of song
+        bool tocado = false;   // the song played through the stage
+        bool acabada = false;  // the song ended in this block
+    };
+    // The block's audio into izquierda_/derecha_: clicks, silence or the
+    // song through the stage.
+    Sonado sonar(int32_t n, bool sonaba, bool suena);
+    void publicar_posicion();
+    // Publishes a discontinuity at the current clock.
+    void marcar_corte();
+    // Starts the armed take at this block.
+    void armar_toma(int64_t fuente_inicio, int64_t latencia_inicio);
+    // Monitoring: the microphone into both output channels.
+    void mezclar_retorno(const float* micro, int32_t n);
+
+    void alimentar(float* izq, float* der, float* voz_izq, float* voz_der, int32_t m);
+    void escribir_toma(const float* micro, int32_t n);
+    void leer_externo(int32_t n);
 
     const int32_t tasa_;
     const bool sin_dispositivo_;

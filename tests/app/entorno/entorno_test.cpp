@@ -324,28 +324,50 @@ TEST(Idiomas, NueveEnOrdenEnElIdiomaActual) {
 
 namespace {
 
-class Pantalla : public QWidget {
+// A screen that follows the environment as the real ones do, and a widget
+// with a rebuild slot that does not ask to.
+class PantallaPrueba : public Pantalla {
+    Q_OBJECT
+  public:
+    using Pantalla::Pantalla;
+    int encuentros = 0;
+    int reconstrucciones = 0;
+
+  protected:
+    void alEncontrarEntorno(Entorno& e) override {
+        ++encuentros;
+        connect(&e, &Entorno::cambiado, this, [this] { ++reconstrucciones; });
+    }
+};
+
+class WidgetConReconstruir : public QWidget {
     Q_OBJECT
   public:
     using QWidget::QWidget;
     int reconstrucciones = 0;
-    Q_INVOKABLE void reconstruir() {
-        ++reconstrucciones;
-        throw std::runtime_error("a screen that fails to rebuild");
-    }
+    Q_INVOKABLE void reconstruir() { ++reconstrucciones; }
 };
 
 }  // namespace
 
-TEST_F(EntornoPrueba, ElScopeDaElEntornoYReconstruyeASusDependientes) {
+TEST_F(EntornoPrueba, LaPantallaEncuentraElEntornoYSoloSigueLoQuePide) {
     EntornoScope scope(*entorno);
     auto* marco = new QWidget;
     scope.ponerHijo(marco);
-    auto* pantalla = new Pantalla(marco);
-    EXPECT_EQ(&EntornoScope::de(pantalla), entorno.get());
-    EXPECT_EQ(&EntornoScope::de(pantalla), entorno.get());  // still one dependency
-    entorno->avisar();  // the throwing rebuild is caught and logged
+    auto* pantalla = new PantallaPrueba(marco);
+    auto* otro = new WidgetConReconstruir(marco);
+    EXPECT_EQ(pantalla->entorno(), entorno.get());
+    EXPECT_EQ(pantalla->entorno(), entorno.get());
+    EXPECT_EQ(pantalla->encuentros, 1);  // found once, connected once
+    // Looking the environment up subscribes nothing on its own.
+    EXPECT_EQ(&EntornoScope::de(otro), entorno.get());
+    entorno->avisar();
     EXPECT_EQ(pantalla->reconstrucciones, 1);
+    EXPECT_EQ(otro->reconstrucciones, 0);
+
+    PantallaPrueba suelta;
+    EXPECT_EQ(suelta.entorno(), nullptr);
+    EXPECT_EQ(suelta.encuentros, 0);
     QWidget suelto;
     EXPECT_THROW(EntornoScope::de(&suelto), std::logic_error);
 }

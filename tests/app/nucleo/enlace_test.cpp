@@ -282,11 +282,21 @@ TEST_F(Enlace, ElDestructorDestruyeElMotor) {
     EXPECT_EQ(llamadas(), std::vector<std::string>{"vn_destruir h"});
 }
 
-TEST(EnlaceExportar, PasaValoresFijosPistasNulasYGananciasCero) {
+TEST(EnlaceExportar, LosEfectosEmpiezanEnLosDelNucleo) {
+    guion("");
+    const Efectos e = Nucleo::efectosDefecto();
+    EXPECT_FLOAT_EQ(e.correccion, 0.1f);
+    EXPECT_TRUE(e.nivelador);
+    EXPECT_FLOAT_EQ(e.eco, 0.05f);
+    EXPECT_FLOAT_EQ(e.reverb, 0.2f);
+    EXPECT_EQ(e.armonia, 0.0);
+    EXPECT_EQ(e.voces, 2);
+}
+
+TEST(EnlaceExportar, PasaLosValoresDelNucleoPistasNulasYGananciasCero) {
     guion("");
     Efectos fx;
     fx.correccion = 0.5;
-    fx.suavizadoMs = 99;  // not a control of the dialog: the fixed 40 goes
     fx.nivelador = false;
     fx.eco = 0.25;
     fx.reverb = 0.5;
@@ -299,7 +309,8 @@ TEST(EnlaceExportar, PasaValoresFijosPistasNulasYGananciasCero) {
     EXPECT_EQ(llamadas("vn_exportar_toma"),
               std::vector<std::string>{
                   "vn_exportar_toma /t/toma.wav 1.5 0.9 -2 notas=1 pn=1 "
-                  "fx=0.5,40,0,-18,3,0.25,320,0.3,0.5,0.7,0.4,0.75,3 "
+                  // The values the dialog does not control are the core's.
+                  "fx=0.5,41,0,-17,2.5,0.25,321,0.35,0.5,0.6,0.45,0.75,3 "
                   "pistas=/p/a.opus,/p/v.opus,null g=1,0.5,0 voz=1 solo=0 bits=16 /s/mezcla.wav"});
 }
 
@@ -318,7 +329,8 @@ TEST(EnlaceExportar, ElErrorSeLeeEnElHiloQueExporta) {
     hilo.join();
     EXPECT_EQ(mensaje, "no se puede leer la toma: /t/x.wav");
     const auto l = llamadas();
-    ASSERT_EQ(l.size(), 2u);
-    EXPECT_NE(l[0].find("pistas=null,/v,null g=0,0,0"), std::string::npos) << l[0];
-    EXPECT_EQ(l[1], "vn_ultimo_error 0");
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], "vn_efectos_defecto");
+    EXPECT_NE(l[1].find("pistas=null,/v,null g=0,0,0"), std::string::npos) << l[1];
+    EXPECT_EQ(l[2], "vn_ultimo_error 0");
 }

@@ -25,7 +25,7 @@ bool esperar(const std::function<bool()>& hecho, int ms = 8000) {
 
 std::string cancion() {
     return velisto::prueba::fixture("enlace_real_a4_3s.wav",
-                                    "sox -n -r 48000 -c 2 -b 16 {} synth 3 sine 440 gain -12");
+                                    "sox -R -n -r 48000 -c 2 -b 16 {} synth 3 sine 440 gain -12");
 }
 
 }  // namespace
@@ -38,6 +38,12 @@ TEST(NucleoReal, TomaLaBibliotecaJuntoAlEjecutable) {
     ASSERT_TRUE(d);
     EXPECT_NEAR(*d, 3.0, 0.01);
     EXPECT_FALSE(Nucleo::duracionArchivo("/no/existe.opus"));
+    // The effect defaults come from the core itself (its header's values).
+    const Efectos e = Nucleo::efectosDefecto();
+    EXPECT_FLOAT_EQ(e.reverb, 0.18f);
+    EXPECT_TRUE(e.nivelador);
+    EXPECT_EQ(e.voces, 1);
+    EXPECT_EQ(e.eco, 0.0);
 }
 
 TEST(NucleoReal, UnaReproduccionYUnaToma) {

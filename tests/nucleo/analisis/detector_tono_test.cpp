@@ -41,8 +41,8 @@ std::string tono(const std::string& forma, double hz, int tasa, double segundos 
                  const std::string& extra = "gain -6") {
     std::ostringstream nombre, cmd;
     nombre << "tono_" << forma << "_" << hz << "_" << tasa << ".wav";
-    cmd << "sox -n -r " << tasa << " -e floating-point -b 32 {} synth " << segundos << " " << forma
-        << " " << hz << " " << extra;
+    cmd << "sox -R -n -r " << tasa << " -e floating-point -b 32 {} synth " << segundos << " "
+        << forma << " " << hz << " " << extra;
     return fixture(nombre.str(), cmd.str());
 }
 
@@ -52,7 +52,7 @@ std::string vibrato() {
     for (int i = 0; i < 14; ++i) curva += i % 2 == 0 ? " 0,-100,0.1" : " 0,100,0.1";
     return fixture(
         "vibrato_440.wav",
-        "sox -n -r 48000 -e floating-point -b 32 {} synth 1.6 sine 440 gain -6 bend " + curva);
+        "sox -R -n -r 48000 -e floating-point -b 32 {} synth 1.6 sine 440 gain -6 bend " + curva);
 }
 
 std::string voz() {
@@ -124,7 +124,7 @@ TEST(DetectorTono, FueraDeRangoSilencioYNivelBajoNoSonSonoras) {
     }
     // Digital silence: every d' is 1, so clarity 0 and level 0.
     const auto silencio = analizarTodo(leerFixture(
-        fixture("silencio_48000.wav", "sox -n -r 48000 -e floating-point -b 32 {} trim 0 1")));
+        fixture("silencio_48000.wav", "sox -R -n -r 48000 -e floating-point -b 32 {} trim 0 1")));
     ASSERT_FALSE(silencio.empty());
     for (const auto& t : silencio) {
         EXPECT_FALSE(t.sonora);
@@ -143,7 +143,7 @@ TEST(DetectorTono, FueraDeRangoSilencioYNivelBajoNoSonSonoras) {
     // White noise is mostly unvoiced.
     const auto ruido = analizarTodo(leerFixture(
         fixture("ruido_blanco.wav",
-                "sox -n -r 48000 -e floating-point -b 32 {} synth 2 whitenoise gain -6")));
+                "sox -R -n -r 48000 -e floating-point -b 32 {} synth 2 whitenoise gain -6")));
     int sonoras = 0;
     for (const auto& t : ruido) sonoras += t.sonora;
     EXPECT_LT(sonoras, static_cast<int>(ruido.size()) / 10);
@@ -181,7 +181,7 @@ TEST(DetectorTono, NoDependeDelTamanoDeBloque) {
         voz(),
         vibrato(),
         fixture("barrido_44100.wav",
-                "sox -n -r 44100 -e floating-point -b 32 {} synth 2 sine 150:700 gain -6"),
+                "sox -R -n -r 44100 -e floating-point -b 32 {} synth 2 sine 150:700 gain -6"),
         tono("sine", 300, 16000, 1.5),
         tono("sawtooth", 180, 8000, 1.5),
     };
@@ -214,8 +214,8 @@ TEST(DetectorTono, A16kHzSinFiltro) {
     const auto s = leerFixture(voz());
     // Bring the voice to 16 kHz with sox, then compare with windows analysed
     // directly on the input.
-    const auto s16 = leerFixture(
-        fixture("voz_espeak_16k.wav", "sox '" + voz() + "' -e floating-point -b 32 {} rate 16000"));
+    const auto s16 = leerFixture(fixture(
+        "voz_espeak_16k.wav", "sox -R '" + voz() + "' -e floating-point -b 32 {} rate 16000"));
     ASSERT_EQ(s16.tasa, 16000);
     const auto tramas = analizarTodo(s16);
     ASSERT_GT(tramas.size(), 100u);

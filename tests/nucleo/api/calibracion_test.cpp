@@ -122,7 +122,7 @@ TEST(CalibracionApi, ManejadorNulo) {
 
 TEST(CalibracionApi, LosClicsTerminanLaTomaEnCursoYLaCancionSigueDespues) {
     const std::string pista = velisto::prueba::fixture(
-        "calibracion_pista.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 30 sine 220 gain -12");
+        "calibracion_pista.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 30 sine 220 gain -12");
     ASSERT_FALSE(pista.empty());
     Manejador* m = crearConLazo("retardo_ms=60,ganancia=0.5");
     ASSERT_NE(m, nullptr);

@@ -25,22 +25,24 @@ struct Caso {
 // encoder's delay and padding, which the decoder trims by the LAME tag; a
 // 44.1 kHz source of Opus is resampled by the encoder. Both get a millisecond.
 const Caso kCasos[] = {
-    {"dur_48_2.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
-    {"dur_44_1.wav", "sox -n -r 44100 -c 1 -b 16 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
-    {"dur_48_1.flac", "sox -n -r 48000 -c 1 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
-    {"dur_44_2.flac", "sox -n -r 44100 -c 2 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
+    {"dur_48_2.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
+    {"dur_44_1.wav", "sox -R -n -r 44100 -c 1 -b 16 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
+    {"dur_48_1.flac", "sox -R -n -r 48000 -c 1 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
+    {"dur_44_2.flac", "sox -R -n -r 44100 -c 2 {} synth 1.5 sine 440 vol 0.5", 1.5, 1e-6},
     {"dur_44_2.mp3",
-     "sox -n -r 44100 -c 2 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | lame --quiet -b 128 - {}",
+     "sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | lame --quiet -b 128 - {}",
      1.5, 1e-3},
     {"dur_48_1.mp3",
-     "sox -n -r 48000 -c 1 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | lame --quiet -b 96 - {}",
+     "sox -R -n -r 48000 -c 1 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | lame --quiet -b 96 - {}",
      1.5, 1e-3},
     {"dur_48_2.opus",
-     "sox -n -r 48000 -c 2 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | opusenc --quiet - {}", 1.5,
-     1e-6},
+     "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | opusenc --quiet --serial "
+     "1 - {}",
+     1.5, 1e-6},
     {"dur_44_1.opus",
-     "sox -n -r 44100 -c 1 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | opusenc --quiet - {}", 1.5,
-     1e-3},
+     "sox -R -n -r 44100 -c 1 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | opusenc --quiet --serial "
+     "1 - {}",
+     1.5, 1e-3},
 };
 
 }  // namespace
@@ -56,8 +58,8 @@ TEST(DuracionArchivo, TablaDeFormatos) {
 TEST(DuracionArchivo, OpusReconocidoPorContenidoNoPorNombre) {
     const std::string opus =
         fixture("dur_48_2.opus",
-                "sox -n -r 48000 -c 2 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | "
-                "opusenc --quiet - {}");
+                "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 1.5 sine 440 vol 0.5 | "
+                "opusenc --quiet --serial 1 - {}");
     const std::string disfrazado = carpetaTemporal("duracion") + "/pista.wav";
     {
         std::ifstream o(opus, std::ios::binary);
@@ -79,7 +81,7 @@ TEST(DuracionArchivo, FallosDanMenosUno) {
         std::ofstream f(cortado, std::ios::binary);
         f << "OggS" << std::string(60, '\0');
     }
-    const std::string sin_muestras = fixture("dur_cero.wav", "sox -n -r 48000 -c 1 {} trim 0 0");
+    const std::string sin_muestras = fixture("dur_cero.wav", "sox -R -n -r 48000 -c 1 {} trim 0 0");
 
     EXPECT_EQ(vn_duracion_archivo(nullptr), -1.0);
     EXPECT_EQ(vn_duracion_archivo((carpeta + "/no_existe.opus").c_str()), -1.0);

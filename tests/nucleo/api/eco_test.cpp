@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "soporte/eco_senales.h"
+#include "soporte/motor_espera.h"
 #include "velisto_nucleo.h"
 
 using namespace std::chrono_literals;
@@ -48,9 +49,8 @@ void empezar(Sesion& s, const std::string& lazo, bool eco, double latencia,
 
 void terminar(Sesion& s) {
     vn_toma_parar(s.m);
-    const auto limite = std::chrono::steady_clock::now() + 2s;
-    while (vn_toma_activa(s.m) && std::chrono::steady_clock::now() < limite)
-        std::this_thread::sleep_for(5ms);
+    // The take's file is complete only once the worker has closed it.
+    EXPECT_TRUE(esperar([&] { return vn_toma_activa(s.m) == 0; }));
     vn_destruir(s.m);
     s.m = nullptr;
 }
@@ -84,30 +84,34 @@ TEST(EcoApi, AtenuacionEnElLazoYSuEstimacion) {
         empezar(con[i], salas[i].lazo, true, 0.1, salas[i].pista,
                 dir + "/con" + std::to_string(i) + ".wav");
     }
-    // 11 s of the 12 s song, sampling the estimate as the application would,
-    // every 0.25 s of song. Paced by the engines' own position, not by
-    // sleeping: a test thread that falls behind on a loaded machine would
-    // otherwise take its last samples, and check the takes, after the song
-    // (and with it every take) had ended.
-    const auto reproducido = [&](double segundos) {
-        for (const Sesion& s : con) {
-            if (vn_posicion(s.m) < segundos) return false;
-        }
-        return true;
-    };
-    bool suenan = true;
-    for (int t = 0; t < 44 && suenan; ++t) {
-        const double marca = 0.25 * (t + 1);
-        const auto limite = std::chrono::steady_clock::now() + 20s;
-        while (!reproducido(marca) && std::chrono::steady_clock::now() < limite)
-            std::this_thread::sleep_for(1ms);
-        suenan = reproducido(marca);
-        for (auto& s : con) s.estimacion.push_back(vn_eco_atenuacion(s.m));
-    }
-    // Every take is checked before any engine is stopped, and the engines
-    // are freed before a failed check returns.
+    // 11 s of the 12 s song, sampling each engine's estimate as the
+    // application would, every 0.25 s of its song. Each engine is followed by
+    // its own position, not by sleeping nor by the others': on a loaded
+    // machine the engines drift apart (a null device more than 0.5 s late
+    // starts counting again), and one waited for would let another reach
+    // the end of the song, which ends its take. Each take is checked, and
+    // stopped, when its own engine has played 11 s.
+    constexpr int kMarcas = 44;
     int activas = 0;
-    for (const Sesion& s : con) activas += vn_toma_activa(s.m);
+    bool suenan = true;
+    const auto limite = std::chrono::steady_clock::now() + 60s;
+    int pendientes = kSalas;
+    while (pendientes > 0 && (suenan = std::chrono::steady_clock::now() < limite)) {
+        for (Sesion& s : con) {
+            if (static_cast<int>(s.estimacion.size()) == kMarcas) continue;
+            const double posicion = vn_posicion(s.m);
+            while (static_cast<int>(s.estimacion.size()) < kMarcas &&
+                   posicion >= 0.25 * static_cast<double>(s.estimacion.size() + 1))
+                s.estimacion.push_back(vn_eco_atenuacion(s.m));
+            if (static_cast<int>(s.estimacion.size()) == kMarcas) {
+                activas += vn_toma_activa(s.m);
+                vn_toma_parar(s.m);
+                --pendientes;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    // The engines are freed before a failed check returns.
     for (int i = 0; i < kSalas; ++i) {
         terminar(sin[i]);
         terminar(con[i]);

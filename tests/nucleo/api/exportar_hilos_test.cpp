@@ -22,8 +22,8 @@ std::string bytes(const std::string& ruta) {
 }
 
 TEST(ApiExportarHilos, CadaHiloSuTextoYSuArchivo) {
-    const std::string toma =
-        fixture("api_hilos_toma.wav", "sox -n -r 48000 -c 1 -b 16 {} synth 0.5 sine 220 vol 0.3");
+    const std::string toma = fixture("api_hilos_toma.wav",
+                                     "sox -R -n -r 48000 -c 1 -b 16 {} synth 0.5 sine 220 vol 0.3");
     const std::string dir = carpetaTemporal("api_exportar_hilos");
     // Correction and both harmonies on, so every helper thread of the chain runs.
     VnEfectos e;

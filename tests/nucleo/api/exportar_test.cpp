@@ -169,7 +169,7 @@ TEST(ApiExportar, ParametrosDesmesuradosNoRompenLaMezcla) {
                                std::numeric_limits<float>::infinity(), 0, 32, salida.c_str()),
               0)
         << error_hilo();
-    const std::string estadisticas = salidaDe("sox '" + salida + "' -n stat 2>&1");
+    const std::string estadisticas = salidaDe("sox -R '" + salida + "' -n stat 2>&1");
     EXPECT_EQ(estadisticas.find("nan"), std::string::npos) << estadisticas;
     EXPECT_NE(estadisticas.find("Samples read"), std::string::npos) << estadisticas;
 }

@@ -34,7 +34,7 @@ constexpr int kTasa = 48000;
 
 std::string acompanamiento() {
     return fixture("motor_tomas_acomp_5s.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 5 sine 110 gain -30");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 5 sine 110 gain -30");
 }
 
 const std::vector<VnNota> kNotas = {

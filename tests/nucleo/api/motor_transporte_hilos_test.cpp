@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,9 @@ using velisto::prueba::Manejo;
 namespace {
 
 std::string cancion(double segundos) {
-    return fixture(
-        "motor_api_" + std::to_string(static_cast<int>(segundos * 10)) + ".wav",
-        "sox -n -r 48000 -c 2 -b 16 {} synth " + std::to_string(segundos) + " sine 440 gain -12");
+    return fixture("motor_api_" + std::to_string(static_cast<int>(segundos * 10)) + ".wav",
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth " + std::to_string(segundos) +
+                       " sine 440 gain -12");
 }
 
 TEST(MotorApi, ManejadorNuloDaValoresNeutros) {
@@ -191,12 +193,38 @@ TEST(MotorApi, BackEndRealSinTarjetaDaUnManejador) {
     m.cerrar();
 }
 
-// The audio libraries' probing complaints (ALSA, JACK) stay off stderr.
+// Lines a third-party ALSA plugin module prints to stderr itself, past every
+// hook a program has: they are named after the plugin's open function, as
+// "snd_pcm_jack_open: WARNING: JACK client name '...' truncated to 31
+// characters" from the JACK plugin (libasound2-plugins) while PortAudio
+// probes the devices.
+bool esImpresionDeComplemento(const std::string& linea) {
+    static const std::regex complemento(R"(^snd_pcm_[a-z0-9_]+_open: .*)");
+    return std::regex_match(linea, complemento);
+}
+
+// The audio libraries' probing complaints (ALSA's error handler, JACK's error
+// and info functions) stay off stderr; what is left is a plugin's own print.
 TEST(MotorApi, BackEndRealNoEscribeEnStderr) {
     const std::string yo = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string err = velisto::prueba::salidaDe(
         "'" + yo + "' --gtest_filter=MotorApi.BackEndRealSinTarjetaDaUnManejador 2>&1 >/dev/null");
-    EXPECT_EQ(err, "");
+    std::istringstream lineas(err);
+    std::string resto;
+    for (std::string linea; std::getline(lineas, linea);)
+        if (!esImpresionDeComplemento(linea)) resto += linea + "\n";
+    EXPECT_EQ(resto, "");
+}
+
+TEST(MotorApi, LasImpresionesDeComplementosSeDistinguen) {
+    EXPECT_TRUE(esImpresionDeComplemento(
+        "snd_pcm_jack_open: WARNING: JACK client name 'nucleo_motor_transporte_hilos_t' "
+        "truncated to 31 characters, might not be unique"));
+    // What the hooks catch must not pass as a plugin's print.
+    EXPECT_FALSE(esImpresionDeComplemento(
+        "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM cards.pcm.rear"));
+    EXPECT_FALSE(esImpresionDeComplemento("Cannot connect to server socket err = No such file"));
+    EXPECT_FALSE(esImpresionDeComplemento("no se pudo abrir la salida de audio"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace velisto::prueba;
 
 TEST(PuntuarWavHilos, LlamadasSimultaneasDanLoMismo) {
     const std::string ruta =
-        fixture("hilos_tono.wav", "sox -D -n -r 44100 -b 16 {} synth 4 sine 261.63 gain -6");
+        fixture("hilos_tono.wav", "sox -R -D -n -r 44100 -b 16 {} synth 4 sine 261.63 gain -6");
     ASSERT_FALSE(ruta.empty());
     std::vector<VnNota> notas;
     for (int i = 0; i < 8; ++i) {

@@ -60,7 +60,7 @@ std::string tomaCantada(double semitonos, double tempo = 1.0, double inicio = 0.
     auto pieza = [&](double segundos_cancion, const std::string& sintesis) {
         char f[32];
         std::snprintf(f, sizeof f, "%03d.wav", k++);
-        cmd << "sox -D -n -r 48000 -b 16 -c 1 $d/" << f << " " << sintesis << " "
+        cmd << "sox -R -D -n -r 48000 -b 16 -c 1 $d/" << f << " " << sintesis << " "
             << segundos_cancion / tempo << " && ";
     };
     for (const auto& n : notas()) {
@@ -74,7 +74,7 @@ std::string tomaCantada(double semitonos, double tempo = 1.0, double inicio = 0.
         pos = hasta;
     }
     pieza(0.5, "trim 0");
-    cmd << "sox $d/*.wav {} && rm -rf $d";
+    cmd << "sox -R $d/*.wav {} && rm -rf $d";
     return fixture(nombre.str(), cmd.str());
 }
 
@@ -95,13 +95,13 @@ TEST(PuntuarWav, FallosDeRuta) {
     EXPECT_EQ(vn_puntuar_wav(nullptr, 0, 1, 0, 1, nullptr, 0, nullptr, 0, &r, nullptr, 0), -1);
     const std::string dir = carpetaTemporal("puntuar_fallos");
     EXPECT_EQ(puntuar(dir + "/no_existe.wav", 1, &r), -2);
-    const std::string aiff = fixture("no_wav.aiff", "sox -n -r 8000 {} synth 0.1 sine 440");
+    const std::string aiff = fixture("no_wav.aiff", "sox -R -n -r 8000 {} synth 0.1 sine 440");
     EXPECT_EQ(puntuar(aiff, 1, &r), -2);
     // Rates a tracker cannot serve are refused like an unreadable file.
     for (const char* tasa : {"4000", "384000"}) {
         const std::string ruta =
             fixture(std::string("tasa_") + tasa + ".wav",
-                    std::string("sox -n -r ") + tasa + " -b 16 {} synth 0.5 sine 440");
+                    std::string("sox -R -n -r ") + tasa + " -b 16 {} synth 0.5 sine 440");
         ASSERT_FALSE(ruta.empty());
         EXPECT_EQ(puntuar(ruta, 1, &r), -2) << tasa;
     }
@@ -157,7 +157,8 @@ TEST(PuntuarWav, DesafinadoYSilencio) {
     EXPECT_LT(r[2].total, 2500);
     EXPECT_NEAR(r[1].registros[1].cents, -70.0, 3.0);
 
-    const std::string silencio = fixture("silencio_16b.wav", "sox -n -r 48000 -b 16 {} trim 0 10");
+    const std::string silencio =
+        fixture("silencio_16b.wav", "sox -R -n -r 48000 -b 16 {} trim 0 10");
     VnResultado s{};
     VnFraseRes fr[3];
     EXPECT_EQ(puntuar(silencio, 1, &s, fr, 3), 3);

@@ -32,7 +32,7 @@ std::vector<float> leerTodo(vn::Decodificador& d) {
 std::string estereo(const std::string& nombre, const std::string& codificar) {
     return fixture(
         nombre,
-        "sox -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 300 sine 500 vol 0.5 " + codificar);
+        "sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 2 sine 300 sine 500 vol 0.5 " + codificar);
 }
 
 }  // namespace
@@ -43,10 +43,10 @@ TEST(Decodificador, LongitudYLecturaCoincidenEnCadaFormatoYTasa) {
         int32_t tasa;
         int64_t tramas;
     };
-    const std::string wav = estereo("dec_44_2.wav", "| sox - {}");
-    const std::string flac = estereo("dec_44_2.flac", "| sox - {}");
+    const std::string wav = estereo("dec_44_2.wav", "| sox -R - {}");
+    const std::string flac = estereo("dec_44_2.flac", "| sox -R - {}");
     const std::string mp3 = estereo("dec_44_2.mp3", "| lame --quiet -b 192 - {}");
-    const std::string opus = estereo("dec_44_2.opus", "| opusenc --quiet - {}");
+    const std::string opus = estereo("dec_44_2.opus", "| opusenc --quiet --serial 1 - {}");
     const Caso casos[] = {
         {wav, 44100, 88200}, {wav, 48000, 96000},  {flac, 48000, 96000},
         {mp3, 48000, 96000}, {opus, 48000, 96000}, {opus, 44100, 88200},
@@ -87,12 +87,13 @@ int mejorDesfase(const std::vector<float>& trozo, const std::vector<float>& todo
 TEST(Decodificador, BuscarLlegaALaTramaExacta) {
     // Noise, so that only one lag matches.
     const std::string wav =
-        fixture("dec_ruido_44.wav", "sox -n -r 44100 -c 2 -b 16 {} synth 2 whitenoise vol 0.5");
-    const std::string opus = fixture("dec_ruido.opus",
-                                     "sox -n -r 48000 -c 2 -b 16 -t wav - synth 2 whitenoise vol "
-                                     "0.5 | opusenc --quiet --bitrate 256 - {}");
+        fixture("dec_ruido_44.wav", "sox -R -n -r 44100 -c 2 -b 16 {} synth 2 whitenoise vol 0.5");
+    const std::string opus =
+        fixture("dec_ruido.opus",
+                "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 2 whitenoise vol "
+                "0.5 | opusenc --quiet --serial 1 --bitrate 256 - {}");
     const std::string mp3 = fixture("dec_ruido.mp3",
-                                    "sox -n -r 44100 -c 2 -b 16 -t wav - synth 2 whitenoise vol "
+                                    "sox -R -n -r 44100 -c 2 -b 16 -t wav - synth 2 whitenoise vol "
                                     "0.5 | lame --quiet -b 320 - {}");
     for (const std::string& ruta : {wav, opus, mp3}) {
         ASSERT_FALSE(ruta.empty());
@@ -117,9 +118,9 @@ TEST(Decodificador, BuscarLlegaALaTramaExacta) {
 
 TEST(Decodificador, MonoSeDuplicaYMasDeDosCanalesSeMezclan) {
     const std::string mono =
-        fixture("dec_mono.wav", "sox -n -r 48000 -c 1 -b 16 {} synth 0.5 sine 440 vol 0.5");
+        fixture("dec_mono.wav", "sox -R -n -r 48000 -c 1 -b 16 {} synth 0.5 sine 440 vol 0.5");
     const std::string cuatro =
-        fixture("dec_4ch.wav", "sox -n -r 48000 -c 4 -b 16 {} synth 0.5 sine 440 vol 0.5");
+        fixture("dec_4ch.wav", "sox -R -n -r 48000 -c 4 -b 16 {} synth 0.5 sine 440 vol 0.5");
     for (const std::string& ruta : {mono, cuatro}) {
         auto d = vn::Decodificador::abrir(ruta, 48000);
         ASSERT_TRUE(d) << ruta;
@@ -137,14 +138,14 @@ TEST(Decodificador, MonoSeDuplicaYMasDeDosCanalesSeMezclan) {
 TEST(Decodificador, ArchivosQueNoSonAudioNoAbren) {
     EXPECT_FALSE(vn::Decodificador::abrir("/no/existe.opus", 48000));
     EXPECT_FALSE(vn::Decodificador::abrir(VELISTO_FUENTES "/CMakeLists.txt", 48000));
-    const std::string wav = estereo("dec_44_2.wav", "| sox - {}");
+    const std::string wav = estereo("dec_44_2.wav", "| sox -R - {}");
     EXPECT_FALSE(vn::Decodificador::abrir(wav, 0));
 }
 
 TEST(DecodificarArchivo, TramoConSilencioAntesYDespues) {
     // Lossless at the asked rate, so every supplied sample is the file's own.
-    const std::string wav =
-        fixture("dec_48_2.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 2 sine 300 sine 500 vol 0.5");
+    const std::string wav = fixture(
+        "dec_48_2.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 2 sine 300 sine 500 vol 0.5");
     std::vector<float> completo, salida;
     std::string error;
     ASSERT_TRUE(vn::decodificar_archivo(wav, 48000, 0, 96000, completo, error));

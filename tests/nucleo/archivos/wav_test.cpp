@@ -29,7 +29,7 @@ void guardarBytes(const std::string& ruta, const std::vector<uint8_t>& b) {
 
 // sox's own decoding of a file, as raw 32-bit floats with every channel.
 std::vector<float> decodificadoPorSox(const std::string& ruta) {
-    const std::string raw = salidaDe("sox '" + ruta + "' -t f32 -");
+    const std::string raw = salidaDe("sox -R '" + ruta + "' -t f32 -");
     std::vector<float> v(raw.size() / 4);
     std::memcpy(v.data(), raw.data(), v.size() * 4);
     return v;
@@ -113,7 +113,7 @@ TEST(Wav, ArchivosDeSox) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const std::string ruta = fixture(std::string("wav_") + c.nombre + ".wav",
-                                         std::string("sox -D -n ") + c.formato +
+                                         std::string("sox -R -D -n ") + c.formato +
                                              " {} synth 0.3 sine 440 sine 660 sine 880 "
                                              "sine 220 sine 330 sine 550 gain -3");
         ASSERT_FALSE(ruta.empty());
@@ -222,7 +222,7 @@ TEST(Wav, ArchivosHechosAMano) {
     std::string error;
     EXPECT_FALSE(vn::leer_wav(dir + "/no_existe.wav", s, &error));
     EXPECT_EQ(error, "no se puede abrir el archivo");
-    const std::string aiff = fixture("no_wav.aiff", "sox -n -r 8000 {} synth 0.1 sine 440");
+    const std::string aiff = fixture("no_wav.aiff", "sox -R -n -r 8000 {} synth 0.1 sine 440");
     EXPECT_FALSE(vn::leer_wav(aiff, s, &error));
     EXPECT_EQ(error, "no es un WAV");
 }

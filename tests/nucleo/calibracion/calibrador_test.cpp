@@ -124,7 +124,9 @@ TEST(Calibrador, PedirOtraVezReiniciaLosClicsYSigueEnCurso) {
     // stays 0 until the second run's window is complete.
     for (int i = 0; i < 30; ++i) {
         sim.segundos(0.2);
-        if (sim.reloj < 3 * R + 232800) EXPECT_EQ(sim.cal.estado(nullptr, nullptr), 0);
+        if (sim.reloj < 3 * R + 232800) {
+            EXPECT_EQ(sim.cal.estado(nullptr, nullptr), 0);
+        }
     }
     double lat = 0;
     EXPECT_EQ(sim.cal.estado(&lat, nullptr), 1);

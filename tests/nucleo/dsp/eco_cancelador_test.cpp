@@ -169,7 +169,9 @@ TEST(EcoCancelador, EcoPuroConvergeYLaEstimacionSubeTrasElCalentamiento) {
         const double e = energia(salida, 0, 256);
         if (b == 0) primero = e;
         ultimo = e;
-        if (b < 280) EXPECT_EQ(c.atenuacion(), 0.0f) << "block " << b;
+        if (b < 280) {
+            EXPECT_EQ(c.atenuacion(), 0.0f) << "block " << b;
+        }
     }
     EXPECT_EQ(c.bloques(), 400);
     EXPECT_LT(ultimo, primero * 1e-4);

@@ -6,8 +6,11 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,20 +66,22 @@ ParamsEfectos sin_efectos() {
 }
 
 std::string toma3s() {
-    return fixture("efectos_toma_3s.wav", "sox -n -r 48000 -c 1 -b 16 {} synth 3 sine 220 vol 0.3");
+    return fixture("efectos_toma_3s.wav",
+                   "sox -R -n -r 48000 -c 1 -b 16 {} synth 3 sine 220 vol 0.3");
 }
 std::string silencio(double segundos) {
     const std::string s = std::to_string(segundos);
-    return fixture("efectos_silencio_" + s + ".wav", "sox -n -r 48000 -c 1 -b 16 {} trim 0 " + s);
+    return fixture("efectos_silencio_" + s + ".wav",
+                   "sox -R -n -r 48000 -c 1 -b 16 {} trim 0 " + s);
 }
 std::string acompanamiento() {
     return fixture("efectos_acomp.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 8 sine 330 sine 440 vol 0.2");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 8 sine 330 sine 440 vol 0.2");
 }
 // A 50 ms burst of 1 kHz at song time 3.0 s in both channels.
 std::string rafaga() {
     return fixture("efectos_rafaga_3s.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 0.05 sine 1000 vol 0.5 pad 3 5");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 0.05 sine 1000 vol 0.5 pad 3 5");
 }
 
 // First frame whose left sample reaches 30 % of the file's peak, in seconds.
@@ -125,10 +130,11 @@ TEST(ExportarToma, NeutroYSinEfectosEsLaSumaAlineada) {
     // Stems of different lengths and channel contents; the backing vocal ends
     // before the render does and contributes silence from there on.
     const std::string acomp = acompanamiento();
-    const std::string voz = fixture(
-        "efectos_voz.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 8 sawtooth 262 square 263 vol 0.1");
-    const std::string coros =
-        fixture("efectos_coros.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 4 triangle 500 vol 0.1");
+    const std::string voz =
+        fixture("efectos_voz.wav",
+                "sox -R -n -r 48000 -c 2 -b 16 {} synth 8 sawtooth 262 square 263 vol 0.1");
+    const std::string coros = fixture(
+        "efectos_coros.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 4 triangle 500 vol 0.1");
     const std::string dir = carpetaTemporal("exportar_neutro");
     const TomaVoz toma = toma_desde(toma3s(), 0.5);
     ParamsExportar p;
@@ -155,37 +161,90 @@ TEST(ExportarToma, NeutroYSinEfectosEsLaSumaAlineada) {
     }
 }
 
+// The alignment cases: where the burst must begin in the mixed output.
+struct CasoAlineacion {
+    double inicio;
+    double tempo;
+    float semitonos;
+    int pista;
+    double esperado;  // output second at which the burst begins
+};
+constexpr CasoAlineacion kCasosAlineacion[] = {
+    {0.0, 1.0, 0.0f, 0, 3.0}, {-1.0, 1.0, 0.0f, 0, 4.0}, {1.0, 1.0, 2.0f, 0, 2.0},
+    {0.0, 1.5, 0.0f, 0, 2.0}, {0.0, 2.0, -3.0f, 0, 2.0}, {0.0, 0.3, 0.0f, 0, 6.0},
+    {0.0, 1.0, 2.0f, 1, 3.0}, {0.0, 0.8, 5.0f, 1, 3.75},
+};
+
+// Where the burst of `pista_rafaga` begins in the export of case `c`, in
+// output seconds; -1 when the export failed.
+double inicioExportado(const CasoAlineacion& c, const std::string& pista_rafaga,
+                       const std::string& salida) {
+    ParamsExportar p;
+    p.rutas[c.pista] = pista_rafaga;
+    p.ganancias = {0.0f, 0.0f, 0.0f};
+    p.ganancias[c.pista] = 1.0f;
+    std::string error;
+    if (!exportar_toma(toma_desde(silencio(5.0), c.inicio, c.tempo, c.semitonos), sin_efectos(), {},
+                       p, salida, error)) {
+        ADD_FAILURE() << error;
+        return -1.0;
+    }
+    const Estereo m = leer_estereo(salida);
+    EXPECT_EQ(m.tramas(), 5 * 48000u + 120000u);
+    return inicio_rafaga(m);
+}
+
 TEST(ExportarToma, AlineacionConTempoYTono) {
-    struct Caso {
-        double inicio;
-        double tempo;
-        float semitonos;
-        int pista;
-        double esperado;  // output second at which the burst begins
-    };
-    const Caso casos[] = {
-        {0.0, 1.0, 0.0f, 0, 3.0}, {-1.0, 1.0, 0.0f, 0, 4.0}, {1.0, 1.0, 2.0f, 0, 2.0},
-        {0.0, 1.5, 0.0f, 0, 2.0}, {0.0, 2.0, -3.0f, 0, 2.0}, {0.0, 0.3, 0.0f, 0, 6.0},
-        {0.0, 1.0, 2.0f, 1, 3.0}, {0.0, 0.8, 5.0f, 1, 3.75},
-    };
-    const std::string toma = silencio(5.0);
     const std::string dir = carpetaTemporal("exportar_alineacion");
-    for (const Caso& c : casos) {
-        ParamsExportar p;
-        p.rutas[c.pista] = rafaga();
-        p.ganancias = {0.0f, 0.0f, 0.0f};
-        p.ganancias[c.pista] = 1.0f;
-        std::string error;
-        ASSERT_TRUE(exportar_toma(toma_desde(toma, c.inicio, c.tempo, c.semitonos), sin_efectos(),
-                                  {}, p, dir + "/m.wav", error))
-            << error;
-        const Estereo m = leer_estereo(dir + "/m.wav");
-        EXPECT_EQ(m.tramas(), 5 * 48000u + 120000u);
-        // Untouched, the burst's first loud sample comes 3 samples after its
-        // start; stretched, the library's windows smear it by a few ms.
-        const double tolerancia = c.tempo == 1.0 && c.semitonos == 0.0f ? 0.0001 : 0.008;
-        EXPECT_NEAR(inicio_rafaga(m), c.esperado, tolerancia)
+    for (const CasoAlineacion& c : kCasosAlineacion) {
+        // The tolerances come from the spread of the onset over 50 random
+        // variants of the burst (fresh dither and start phase each; see
+        // DispersionDeLaRafaga below), error against the expected second:
+        //  - untouched (tempo 1, no shift): 0 .. +0.08 ms, the first loud
+        //    sample 3 to 4 samples after the start; 0.1 ms.
+        //  - shifted at tempo 1: +0.06 .. +1.21 ms; 3 ms.
+        //  - stretched: the library's analysis windows smear the onset, by
+        //    -6.9 .. +3.5 ms at tempo 1.5, -9.6 .. +4.7 ms at 2.0 with -3
+        //    semitones, -6.7 .. +0.1 ms at 0.3, -3.5 .. -3.1 ms at 0.8 with +5;
+        //    12 ms.
+        // So the test holds for any such burst, not one file, and still
+        // catches a position read at the wrong tempo (hundreds of ms here),
+        // the stretcher's latency left uncompensated, or a block lost at
+        // tempo 1 (10 ms).
+        const double tolerancia = c.tempo != 1.0 ? 0.012 : c.semitonos != 0.0f ? 0.003 : 0.0001;
+        EXPECT_NEAR(inicioExportado(c, rafaga(), dir + "/m.wav"), c.esperado, tolerancia)
             << c.inicio << " " << c.tempo << " " << c.semitonos << " stem " << c.pista;
+    }
+}
+
+// The study behind the tolerance above, run by hand when the stretcher or its
+// settings change (--gtest_also_run_disabled_tests): the onset error of every
+// stretched case over bursts with random dither and a random start phase.
+TEST(ExportarToma, DISABLED_DispersionDeLaRafaga) {
+    const std::string dir = carpetaTemporal("exportar_dispersion");
+    constexpr int kVariantes = 50;
+    std::vector<double> menor(std::size(kCasosAlineacion), 1.0);
+    std::vector<double> mayor(std::size(kCasosAlineacion), -1.0);
+    std::mt19937 azar(std::random_device{}());
+    for (int v = 0; v < kVariantes; ++v) {
+        const std::string pista = dir + "/rafaga" + std::to_string(v) + ".wav";
+        const int fase = std::uniform_int_distribution<int>(0, 99)(azar);
+        // Without -R on purpose: every variant gets its own dither.
+        ASSERT_EQ(velisto::prueba::ejecutar("sox -n -r 48000 -c 2 -b 16 '" + pista +
+                                            "' synth 0.05 sine 1000 0 " + std::to_string(fase) +
+                                            " vol 0.5 pad 3 5"),
+                  0);
+        for (size_t k = 0; k < std::size(kCasosAlineacion); ++k) {
+            const CasoAlineacion& c = kCasosAlineacion[k];
+            const double error = inicioExportado(c, pista, dir + "/m.wav") - c.esperado;
+            menor[k] = std::min(menor[k], error);
+            mayor[k] = std::max(mayor[k], error);
+        }
+    }
+    for (size_t k = 0; k < std::size(kCasosAlineacion); ++k) {
+        const CasoAlineacion& c = kCasosAlineacion[k];
+        std::printf("inicio %.1f tempo %.1f semitonos %+.0f pista %d: error %+.2f .. %+.2f ms\n",
+                    c.inicio, c.tempo, c.semitonos, c.pista, menor[k] * 1e3, mayor[k] * 1e3);
     }
 }
 
@@ -257,10 +316,10 @@ TEST(ExportarToma, SalidaQueNoSePuedeEscribir) {
 TEST(ExportarToma, FormatoSegunSoxConTodosLosEfectos) {
     const std::string dir = carpetaTemporal("exportar_sox");
     const std::string acomp =
-        fixture("efectos_acomp.opus", "opusenc --quiet '" + acompanamiento() + "' {}");
+        fixture("efectos_acomp.opus", "opusenc --quiet --serial 1 '" + acompanamiento() + "' {}");
     ASSERT_FALSE(acomp.empty());
     const std::string take44 = fixture(
-        "efectos_toma_44k.wav", "sox -n -r 44100 -c 1 -b 16 {} synth 2 sawtooth 220 vol 0.3");
+        "efectos_toma_44k.wav", "sox -R -n -r 44100 -c 1 -b 16 {} synth 2 sawtooth 220 vol 0.3");
     std::vector<NotaRef> notas(1);
     notas[0].inicio = 0.0;
     notas[0].fin = 10.0;

@@ -29,7 +29,9 @@ TEST_P(Arranque, ResultadoYTextoDeError) {
     EXPECT_EQ(m.motor->duplex(), c.duplex);
     EXPECT_EQ(m.motor->error(), c.error);
     EXPECT_EQ(m.disp->config().tasa, 48000);
-    if (m.disp->aperturas > 0) EXPECT_EQ(m.disp->config().periodo, 480);  // 10 ms
+    if (m.disp->aperturas > 0) {
+        EXPECT_EQ(m.disp->config().periodo, 480);  // 10 ms
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motor, Arranque,

@@ -22,7 +22,7 @@ std::vector<float> rampa(int n, float paso) {
 
 std::string tono_estereo() {
     return fixture("motor_tono_estereo_4s.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 4 sine 440 gain -6");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 4 sine 440 gain -6");
 }
 
 TEST(MotorBloque, EntradaExternaUmbralesDeArranqueYRecorte) {
@@ -100,7 +100,9 @@ TEST(MotorBloque, CadaDiscontinuidadSeMarcaUnaVez) {
         c.accion(*m.motor);
         m.disp->bloque(480);
         EXPECT_EQ(m.motor->compartido().cortes.load() - antes, c.corta ? 1 : 0);
-        if (c.corta) EXPECT_EQ(m.motor->compartido().corte_reloj.load(), 960);
+        if (c.corta) {
+            EXPECT_EQ(m.motor->compartido().corte_reloj.load(), 960);
+        }
         m.disp->bloque(480);
         EXPECT_EQ(m.motor->compartido().cortes.load() - antes, c.corta ? 1 : 0);
     }
@@ -150,7 +152,7 @@ TEST(MotorBloque, TomaGuardaTonoYTempoRecortados) {
 
 TEST(MotorBloque, FinDeLaCancionParaYMarcaCorte) {
     const std::string ruta =
-        fixture("motor_tono_corto.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 0.3 sine 330");
+        fixture("motor_tono_corto.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 0.3 sine 330");
     ASSERT_FALSE(ruta.empty());
     MotorFalso m({}, true);
     ASSERT_TRUE(m.motor->cargar_pista(0, ruta));

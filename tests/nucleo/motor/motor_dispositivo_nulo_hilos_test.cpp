@@ -70,7 +70,9 @@ TEST(LazoPrueba, RetardoGananciaReflejosYRuido) {
     int reflejos = 0;
     for (int i = 1201; i < 4800; ++i) {
         ASSERT_LE(std::fabs(oido[i]), 0.2f + 1e-6f);
-        if (i > 1200 + 1920) ASSERT_EQ(oido[i], 0.0f) << i;
+        if (i > 1200 + 1920) {
+            ASSERT_EQ(oido[i], 0.0f) << i;
+        }
         reflejos += oido[i] != 0.0f;
     }
     EXPECT_GT(reflejos, 20);

@@ -19,8 +19,8 @@ using velisto::prueba::Vigilar;
 namespace {
 
 std::string pista_opus(const std::string& nombre, int hz) {
-    return fixture(nombre, "sox -n -r 48000 -c 2 -b 16 -t wav - synth 6 sine " +
-                               std::to_string(hz) + " gain -9 | opusenc --quiet - {}");
+    return fixture(nombre, "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 6 sine " +
+                               std::to_string(hz) + " gain -9 | opusenc --quiet --serial 1 - {}");
 }
 
 // The watch itself sees what it must catch.

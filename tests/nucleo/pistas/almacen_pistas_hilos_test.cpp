@@ -27,11 +27,13 @@ constexpr int32_t kTasa = 48000;
 
 // 3 s of noise, so that a frame from the wrong position never matches.
 std::string ruido() {
-    return fixture("alm_ruido_48.wav", "sox -n -r 48000 -c 2 -b 16 {} synth 3 whitenoise vol 0.7");
+    return fixture("alm_ruido_48.wav",
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 3 whitenoise vol 0.7");
 }
 // 2 s of different noise at 44.1 kHz (converted to 48 kHz by the store).
 std::string ruidoCorto44() {
-    return fixture("alm_ruido_44.wav", "sox -n -r 44100 -c 2 -b 16 {} synth 2 pinknoise vol 0.7");
+    return fixture("alm_ruido_44.wav",
+                   "sox -R -n -r 44100 -c 2 -b 16 {} synth 2 pinknoise vol 0.7");
 }
 
 // The file as the store must hold it: 16-bit stereo at kTasa.
@@ -174,7 +176,7 @@ TEST(AlmacenPistas, PistaCargadaDuranteLaReproduccionEntraAlPasoDeLasOtras) {
 TEST(AlmacenPistas, FallosDeCargaDejanLaPistaAnterior) {
     const std::string ruta = ruido();
     const auto ref = referencia(ruta, 144000);
-    const std::string vacio = fixture("dur_cero.wav", "sox -n -r 48000 -c 1 {} trim 0 0");
+    const std::string vacio = fixture("dur_cero.wav", "sox -R -n -r 48000 -c 1 {} trim 0 0");
     AlmacenPistas a(kTasa, 2.0);
     std::string error = "previo";
     EXPECT_FALSE(a.cargar(3, ruta, error));

@@ -23,7 +23,7 @@ namespace {
 
 std::string cancion() {
     return fixture("motor_tono_estereo_6s.wav",
-                   "sox -n -r 48000 -c 2 -b 16 {} synth 6 sine 440 gain -6");
+                   "sox -R -n -r 48000 -c 2 -b 16 {} synth 6 sine 440 gain -6");
 }
 
 int64_t muestras_wav(const std::string& ruta) {

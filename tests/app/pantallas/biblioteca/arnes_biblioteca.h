@@ -43,10 +43,9 @@ inline QString paquete(const std::string& id, const std::string& titulo,
     const std::string script = std::string(VELISTO_FUENTES) + "/scripts/hacer_paquete.py";
     std::string cmd = "python3 '" + script + "' {} --id '" + id + "' --titulo '" + titulo + "'";
     if (!artista.empty()) cmd += " --artista '" + artista + "'";
-    // The cache is keyed by the whole command: one id may come with other titles.
-    const std::string nombre =
-        "biblioteca/" + id + "_" + std::to_string(std::hash<std::string>{}(cmd)) + ".velisto";
-    const std::string ruta = velisto::prueba::fixture(nombre, cmd);
+    // The fixture cache is keyed by the whole command: one id may come with
+    // other titles.
+    const std::string ruta = velisto::prueba::fixture("biblioteca/" + id + ".velisto", cmd);
     EXPECT_FALSE(ruta.empty()) << "package generator failed for " << id;
     return QString::fromStdString(ruta);
 }

@@ -156,7 +156,7 @@ TEST_F(Flujos, NubeCompruebaElAudioAntesDeProcesar) {
     EXPECT_TRUE(trabajos.llamadas.empty());
 
     const std::string wav = velisto::prueba::fixture(
-        "biblioteca/tono.wav", "sox -n -r 48000 -c 2 {} synth 1 sine 440 2>/dev/null");
+        "biblioteca/tono.wav", "sox -R -n -r 48000 -c 2 {} synth 1 sine 440 2>/dev/null");
     ASSERT_FALSE(wav.empty());
     dialogos_->respuestas = {QString::fromStdString(wav)};
     pantalla->anadir();

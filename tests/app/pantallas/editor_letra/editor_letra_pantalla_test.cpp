@@ -48,12 +48,12 @@ QString cancionPrueba(VentanaPrueba& v, bool conInstrumental = true,
                       std::optional<Json> digestos = std::nullopt) {
     const std::string instrumental =
         fixture("editor_instrumental.opus",
-                "sox -n -r 48000 -c 2 -b 16 -t wav - synth 8 sine 220 vol 0.3 | "
-                "opusenc --quiet - {}");
+                "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 8 sine 220 vol 0.3 | "
+                "opusenc --quiet --serial 1 - {}");
     const std::string voz =
         fixture("editor_voz.opus",
-                "sox -n -r 48000 -c 1 -b 16 -t wav - synth 8 sine 330 vol 0.3 | "
-                "opusenc --quiet - {}");
+                "sox -R -n -r 48000 -c 1 -b 16 -t wav - synth 8 sine 330 vol 0.3 | "
+                "opusenc --quiet --serial 1 - {}");
     EXPECT_FALSE(instrumental.empty());
     EXPECT_FALSE(voz.empty());
     const QString carpeta = v.entorno->carpetaDatos() + "/canciones/demo-1";

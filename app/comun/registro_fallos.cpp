@@ -1,4 +1,4 @@
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 
 Q_LOGGING_CATEGORY(lcVelisto, "velisto")
 
