@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nucleo/resultado.h"
-#include "nucleo/resultadofrase.h"
+#include "nucleo/resultado_frase.h"
 
 // Song seconds.
 struct Tramo {

@@ -9,7 +9,7 @@
 #include "comun/errores.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
-#include "nucleo/errornucleo.h"
+#include "nucleo/error_nucleo.h"
 #include "practica/historial.h"
 #include "practica/tramo.h"
 #include "practica/unir_tomas.h"

@@ -12,7 +12,7 @@
 #include "comun/escena.h"
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
@@ -81,14 +81,16 @@ QString PantallaCantar::textoError() const {
 void PantallaCantar::alActivar(bool activa) {
     if (!activa || iniciada_) return;
     iniciada_ = true;
-    try {
-        entorno_ = &EntornoScope::de(this);
-    } catch (const std::exception& e) {
-        registrarFallo("cantar", e.what());
+    entorno_ = entorno();
+    if (!entorno_) {
+        registrarFallo("cantar", "singing screen outside an environment");
         return;
     }
-    connect(entorno_, &Entorno::cerrando, this, [this] { ticker_->detener(); });
     vigilar("cantar.arrancar", [&] { arrancar(); });
+}
+
+void PantallaCantar::alEncontrarEntorno(Entorno& e) {
+    connect(&e, &Entorno::cerrando, this, [this] { ticker_->detener(); });
 }
 
 void PantallaCantar::arrancar() {

@@ -56,6 +56,8 @@ class PantallaCantar : public Pantalla {
     Cancion cancion_;
     TurnoCantar* turno_;
     MotorNucleo* motorFijo_;
+    void alEncontrarEntorno(Entorno& e) override;
+
     Entorno* entorno_ = nullptr;
     std::unique_ptr<EstadoCantar> estado_;
     Ticker* ticker_ = nullptr;

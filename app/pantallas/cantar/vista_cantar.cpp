@@ -17,7 +17,7 @@
 #include "comun/fondo_escena.h"
 #include "comun/iconos.h"
 #include "comun/pantalla.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "l10n/idioma.h"
 #include "pantallas/cantar/banda_practica.h"
 #include "pantallas/cantar/barra_tiempo.h"

@@ -18,7 +18,7 @@
 #include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/iconos.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "juegos/palabras_juego.h"
 #include "l10n/idioma.h"
@@ -90,18 +90,9 @@ PantallaJuegos::~PantallaJuegos() {
     vigilar("juegos.cerrar", [&] { parar(); });
 }
 
-Entorno* PantallaJuegos::entorno() {
-    if (!entorno_) {
-        try {
-            entorno_ = &EntornoScope::de(this);
-        } catch (const std::exception& e) {
-            registrarFallo("juegos", e.what());
-            return nullptr;
-        }
-        connect(entorno_, &Entorno::cerrando, this,
-                [this] { vigilar("juegos.cerrando", [&] { parar(); }); });
-    }
-    return entorno_;
+void PantallaJuegos::alEncontrarEntorno(Entorno& e) {
+    entorno_ = &e;
+    connect(&e, &Entorno::cerrando, this, [this] { vigilar("juegos.cerrando", [&] { parar(); }); });
 }
 
 MotorNucleo& PantallaJuegos::motor() {

@@ -75,7 +75,10 @@ class PantallaJuegos : public Pantalla {
     void reconstruir();
 
   private:
-    Entorno* entorno();
+    void alEncontrarEntorno(Entorno& e) override;
+    // Set once the screen has found its environment; never searched for
+    // again (the shut-down path runs from the destructor).
+    Entorno* entorno_ = nullptr;
     MotorNucleo& motor();
     void cargarCanciones();
     void tic();
@@ -87,7 +90,6 @@ class PantallaJuegos : public Pantalla {
     void vistaPregunta();
     void vistaFinal();
 
-    Entorno* entorno_ = nullptr;
     FuenteMotor fuenteMotor_;
 
     // Songs by id in library order, and their cards; read once.

@@ -11,7 +11,7 @@
 #include "comun/barra_superior.h"
 #include "comun/errores.h"
 #include "comun/plataforma.h"
-#include "comun/registro.h"
+#include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/mi_voz/progreso_voz.h"
@@ -71,18 +71,9 @@ PantallaMiVoz::~PantallaMiVoz() {
     vigilar("miVoz.cerrar", [&] { terminar(); });
 }
 
-Entorno* PantallaMiVoz::entorno() {
-    if (!entorno_) {
-        try {
-            entorno_ = &EntornoScope::de(this);
-        } catch (const std::exception& e) {
-            registrarFallo("miVoz", e.what());
-            return nullptr;
-        }
-        connect(entorno_, &Entorno::cerrando, this,
-                [this] { vigilar("miVoz.cerrando", [&] { terminar(); }); });
-    }
-    return entorno_;
+void PantallaMiVoz::alEncontrarEntorno(Entorno& e) {
+    connect(&e, &Entorno::cerrando, this,
+            [this] { vigilar("miVoz.cerrando", [&] { terminar(); }); });
 }
 
 MotorNucleo& PantallaMiVoz::motor() {

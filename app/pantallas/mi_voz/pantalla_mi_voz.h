@@ -48,7 +48,7 @@ class PantallaMiVoz : public Pantalla {
     void reconstruir();
 
   private:
-    Entorno* entorno();
+    void alEncontrarEntorno(Entorno& e) override;
     MotorNucleo& motor();
     void conPermiso(bool concedido);
     void tic();
@@ -58,7 +58,6 @@ class PantallaMiVoz : public Pantalla {
     void fallo(const std::exception& e);
     void mostrarPrueba();
 
-    Entorno* entorno_ = nullptr;
     FuenteMotor fuenteMotor_;
     Permiso permiso_;
     PruebaVoz prueba_;
