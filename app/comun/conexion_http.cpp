@@ -10,7 +10,9 @@ constexpr qsizetype trozoSalida = 64 * 1024;
 constexpr qsizetype reservaSalida = 256 * 1024;
 constexpr qsizetype trozoEntrada = 64 * 1024;
 
-ConexionHttp& de(http_parser* p) { return *static_cast<ConexionHttp*>(p->data); }
+ConexionHttp& de(http_parser* p) {
+    return *static_cast<ConexionHttp*>(p->data);
+}
 }  // namespace
 
 const http_parser_settings ConexionHttp::ajustes_ = [] {
@@ -27,6 +29,9 @@ const http_parser_settings ConexionHttp::ajustes_ = [] {
 ConexionHttp::ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor)
     : QObject(&servidor), socket_(socket), servidor_(servidor) {
     socket_->setParent(this);
+    // Answers go out in whole slices already; Nagle's wait would only hold
+    // each answer's last segment for the peer's delayed acknowledgement.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     plazo_.setSingleShot(true);
     plazo_.setInterval(servidor.limites().plazoCabecera);
     inactividad_.setSingleShot(true);
@@ -46,7 +51,8 @@ ConexionHttp::ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor)
     });
     reiniciarParser();
     inactividad_.start();
-    if (socket_->bytesAvailable() > 0) QMetaObject::invokeMethod(this, &ConexionHttp::alLeer, Qt::QueuedConnection);
+    if (socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ConexionHttp::alLeer, Qt::QueuedConnection);
 }
 
 void ConexionHttp::soltar() {
@@ -73,9 +79,14 @@ void ConexionHttp::reiniciarParser() {
 
 void ConexionHttp::alLeer() {
     switch (fase_) {
-        case Fase::cabecera: leerCabecera(); break;
-        case Fase::cuerpo: leerMasCuerpo(); break;
-        default: break;  // later requests wait in the socket
+        case Fase::cabecera:
+            leerCabecera();
+            break;
+        case Fase::cuerpo:
+            leerMasCuerpo();
+            break;
+        default:
+            break;  // later requests wait in the socket
     }
 }
 
@@ -145,7 +156,8 @@ void ConexionHttp::leerMasCuerpo() {
         inactividad_.start();
         const QByteArray datos = socket_->peek(std::min<qint64>(disponible, trozoEntrada));
         http_parser_pause(&parser_, 0);
-        const size_t leidos = http_parser_execute(&parser_, &ajustes_, datos.constData(), datos.size());
+        const size_t leidos =
+            http_parser_execute(&parser_, &ajustes_, datos.constData(), datos.size());
         socket_->skip(static_cast<qint64>(leidos));
         const auto error = HTTP_PARSER_ERRNO(&parser_);
         if (excedido_ || (error == HPE_PAUSED && mensajeCompleto_)) {
@@ -189,8 +201,8 @@ void ConexionHttp::escribir(const RespuestaHttp& respuesta, bool cerrar) {
 
     QByteArray cabeza;
     cabeza.reserve(512);
-    cabeza += "HTTP/1.1 " + QByteArray::number(respuesta.estado) + ' ' + razonHttp(respuesta.estado) +
-              "\r\n";
+    cabeza += "HTTP/1.1 " + QByteArray::number(respuesta.estado) + ' ' +
+              razonHttp(respuesta.estado) + "\r\n";
     auto poner = [&cabeza](const QByteArray& n, const QByteArray& v) {
         cabeza += n + ": " + v + "\r\n";
     };
@@ -199,14 +211,24 @@ void ConexionHttp::escribir(const RespuestaHttp& respuesta, bool cerrar) {
     poner("Content-Length", QByteArray::number(respuesta.cuerpo.size()));
     if (cerrar) poner("Connection", "close");
     cabeza += "\r\n";
+    // A small body goes with its head in one write; a large one is sent from
+    // the owner's bytes, shared and not copied.
+    if (respuesta.cuerpo.size() <= trozoSalida) {
+        cabeza += respuesta.cuerpo;
+        cuerpoSalida_.clear();
+    } else {
+        cuerpoSalida_ = respuesta.cuerpo;
+    }
     cabezaSalida_ = std::move(cabeza);
-    cuerpoSalida_ = respuesta.cuerpo;  // shared, not copied
     enviado_ = 0;
     escribirMas();
 }
 
 void ConexionHttp::escribirMas() {
-    if (fase_ != Fase::escribiendo || !socket_) return;
+    // flush() may emit bytesWritten, which calls back here: the outer call
+    // does the work.
+    if (fase_ != Fase::escribiendo || !socket_ || enEscritura_) return;
+    enEscritura_ = true;
     const qsizetype total = cabezaSalida_.size() + cuerpoSalida_.size();
     while (enviado_ < total && socket_->bytesToWrite() < reservaSalida) {
         const bool enCabeza = enviado_ < cabezaSalida_.size();
@@ -214,10 +236,16 @@ void ConexionHttp::escribirMas() {
         const qsizetype desde = enCabeza ? enviado_ : enviado_ - cabezaSalida_.size();
         const qsizetype n = std::min(trozoSalida, fuente.size() - desde);
         const qint64 escritos = socket_->write(fuente.constData() + desde, n);
-        if (escritos <= 0) return soltar();
+        if (escritos <= 0) {
+            enEscritura_ = false;
+            return soltar();
+        }
         enviado_ += escritos;
+        // Out now rather than at the next turn of the event loop.
+        socket_->flush();
     }
-    if (enviado_ == total) terminarPeticion();
+    enEscritura_ = false;
+    if (fase_ == Fase::escribiendo && enviado_ == total) terminarPeticion();
 }
 
 void ConexionHttp::terminarPeticion() {
@@ -234,7 +262,8 @@ void ConexionHttp::terminarPeticion() {
     if (!mensajeCompleto_) {
         const QByteArray resto = socket_->peek(std::min<qint64>(socket_->bytesAvailable(), 4));
         http_parser_pause(&parser_, 0);
-        const size_t leidos = http_parser_execute(&parser_, &ajustes_, resto.constData(), resto.size());
+        const size_t leidos =
+            http_parser_execute(&parser_, &ajustes_, resto.constData(), resto.size());
         socket_->skip(static_cast<qint64>(leidos));
         if (!mensajeCompleto_) {
             fase_ = Fase::fin;
@@ -255,7 +284,8 @@ void ConexionHttp::siguientePeticion() {
 }
 
 bool ConexionHttp::entregarWebSocket(QWebSocketServer& servidor) {
-    if (fase_ != Fase::dueno || respondido_ || !peticion_.mejora || cabeceraConsumida_) return false;
+    if (fase_ != Fase::dueno || respondido_ || !peticion_.mejora || cabeceraConsumida_)
+        return false;
     respondido_ = true;
     fase_ = Fase::fin;
     plazo_.stop();
@@ -269,7 +299,9 @@ bool ConexionHttp::entregarWebSocket(QWebSocketServer& servidor) {
     return true;
 }
 
-QHostAddress ConexionHttp::origen() const { return socket_ ? socket_->peerAddress() : QHostAddress(); }
+QHostAddress ConexionHttp::origen() const {
+    return socket_ ? socket_->peerAddress() : QHostAddress();
+}
 
 int ConexionHttp::alUrl(http_parser* p, const char* d, size_t n) {
     de(p).peticion_.destino.append(d, static_cast<qsizetype>(n));

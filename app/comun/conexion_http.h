@@ -3,10 +3,11 @@
 // sees only IntercambioHttp. Event-loop thread.
 #pragma once
 
+#include <http_parser.h>
+
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
-#include <http_parser.h>
 
 #include "comun/servidor_http.h"
 
@@ -19,7 +20,8 @@ class ConexionHttp : public QObject {
     // with the next turn of the event loop.
     void soltar();
 
-    void leerCuerpo(qsizetype maximo, std::function<void(IntercambioHttp::Cuerpo, QByteArray)> listo);
+    void leerCuerpo(qsizetype maximo,
+                    std::function<void(IntercambioHttp::Cuerpo, QByteArray)> listo);
     void responder(RespuestaHttp respuesta);
     bool entregarWebSocket(QWebSocketServer& servidor);
     QHostAddress origen() const;
@@ -59,7 +61,7 @@ class ConexionHttp : public QObject {
     QByteArray campo_, valor_;
     bool enValor_ = false;
     int campos_ = 0;
-    int longitudes_ = 0;     // Content-Length headers seen
+    int longitudes_ = 0;      // Content-Length headers seen
     int transferencias_ = 0;  // Transfer-Encoding headers seen
     bool excesoCampos_ = false;
     bool cabeceraLista_ = false;
@@ -78,6 +80,7 @@ class ConexionHttp : public QObject {
     QByteArray cabezaSalida_, cuerpoSalida_;
     qsizetype enviado_ = 0;
     bool cerrarAlFinal_ = false;
+    bool enEscritura_ = false;
 
     QTimer plazo_;        // the head must be complete in time
     QTimer inactividad_;  // no request in progress

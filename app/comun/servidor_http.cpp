@@ -1,9 +1,9 @@
 #include "comun/servidor_http.h"
 
+#include <QLoggingCategory>
 #include <QTcpSocket>
 
 #include "comun/conexion_http.h"
-#include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRed, "velisto.red")
 
@@ -12,7 +12,9 @@ IntercambioHttp::IntercambioHttp(ConexionHttp* conexion, PeticionHttp peticion)
 
 IntercambioHttp::~IntercambioHttp() = default;
 
-bool IntercambioHttp::vivo() const { return !conexion_.isNull(); }
+bool IntercambioHttp::vivo() const {
+    return !conexion_.isNull();
+}
 
 void IntercambioHttp::leerCuerpo(qsizetype maximo, std::function<void(Cuerpo, QByteArray)> listo) {
     if (conexion_) conexion_->leerCuerpo(maximo, std::move(listo));
@@ -26,7 +28,9 @@ bool IntercambioHttp::entregarWebSocket(QWebSocketServer& servidor) {
     return conexion_ && conexion_->entregarWebSocket(servidor);
 }
 
-QHostAddress IntercambioHttp::origen() const { return conexion_ ? conexion_->origen() : QHostAddress(); }
+QHostAddress IntercambioHttp::origen() const {
+    return conexion_ ? conexion_->origen() : QHostAddress();
+}
 
 ServidorHttp::ServidorHttp(LimitesHttp limites, QObject* padre)
     : QObject(padre), limites_(limites) {
@@ -72,7 +76,9 @@ void ServidorHttp::nuevaConexion() {
     }
 }
 
-void ServidorHttp::olvidar(ConexionHttp* conexion) { conexiones_.erase(conexion); }
+void ServidorHttp::olvidar(ConexionHttp* conexion) {
+    conexiones_.erase(conexion);
+}
 
 void ServidorHttp::atender(std::shared_ptr<IntercambioHttp> intercambio) {
     if (!manejador_) return intercambio->responder(RespuestaHttp::vacia(404));

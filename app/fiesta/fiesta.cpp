@@ -21,7 +21,9 @@ constexpr int maxTurnos = 100;
 constexpr int maxTurnosCliente = 3;
 constexpr int maxNombre = 24;
 
-int acotar(int ajuste) { return std::clamp(ajuste, -6, 6); }
+int acotar(int ajuste) {
+    return std::clamp(ajuste, -6, 6);
+}
 }  // namespace
 
 Fiesta::Fiesta(Canciones canciones, OpcionesFiesta opciones, QObject* padre)
@@ -47,7 +49,9 @@ QString Fiesta::ficha(int largo) {
     return f;
 }
 
-QString Fiesta::_limpiar(const QString& nombre) { return limpiarTexto(nombre, maxNombre); }
+QString Fiesta::_limpiar(const QString& nombre) {
+    return limpiarTexto(nombre, maxNombre);
+}
 
 Fiesta::Turnop Fiesta::buscar(int id) const {
     for (const Turnop& t : turnos_)
@@ -65,8 +69,8 @@ std::vector<Fiesta::Turnop> Fiesta::cola() const {
     return c;
 }
 
-Fiesta::Turnop Fiesta::apuntar(const QString& cancion, const QString& nombre, const QString& cliente,
-                               VozRapida voz, int ajuste) {
+Fiesta::Turnop Fiesta::apuntar(const QString& cancion, const QString& nombre,
+                               const QString& cliente, VozRapida voz, int ajuste) {
     const std::vector<CancionFiesta> lista = canciones_();
     const auto c = std::find_if(lista.begin(), lista.end(),
                                 [&](const CancionFiesta& s) { return s.id == cancion; });
@@ -103,16 +107,18 @@ void Fiesta::votar(int turno, const QString& cliente) {
 void Fiesta::quitar(int turno, const QString& cliente, bool anfitrion) {
     const Turnop t = buscar(turno);
     if (!t) return;
-    if (!anfitrion && t->cliente != cliente) throw ErrorFiesta(l10n::tr().soloPuedesQuitarTusTurnos());
+    if (!anfitrion && t->cliente != cliente)
+        throw ErrorFiesta(l10n::tr().soloPuedesQuitarTusTurnos());
     std::erase(turnos_, t);
     avisar();
 }
 
-void Fiesta::cambiarTono(int turno, const QString& cliente, std::optional<int> ajuste, bool anfitrion,
-                         std::optional<VozRapida> voz) {
+void Fiesta::cambiarTono(int turno, const QString& cliente, std::optional<int> ajuste,
+                         bool anfitrion, std::optional<VozRapida> voz) {
     const Turnop t = buscar(turno);
     if (!t) throw ErrorFiesta(l10n::tr().eseTurnoYaNoEsta());
-    if (!anfitrion && t->cliente != cliente) throw ErrorFiesta(l10n::tr().soloPuedesCambiarTusTurnos());
+    if (!anfitrion && t->cliente != cliente)
+        throw ErrorFiesta(l10n::tr().soloPuedesCambiarTusTurnos());
     if (voz) t->voz = *voz;
     if (ajuste) t->ajuste = acotar(*ajuste);
     avisar();
@@ -152,8 +158,9 @@ void Fiesta::terminar() {
 
 void Fiesta::anotar(const QString& nombre, const QString& titulo, int total) {
     ranking_.push_back({nombre, titulo, total});
-    std::stable_sort(ranking_.begin(), ranking_.end(),
-                     [](const PuntosFiesta& a, const PuntosFiesta& b) { return a.total > b.total; });
+    std::stable_sort(
+        ranking_.begin(), ranking_.end(),
+        [](const PuntosFiesta& a, const PuntosFiesta& b) { return a.total > b.total; });
     avisar();
 }
 
@@ -169,7 +176,8 @@ QFuture<std::optional<QString>> Fiesta::ipLocal(const ListadoRed& listado) {
                 const quint32 v4 = d.toIPv4Address(&ok);
                 if (!ok || d.isLoopback() || d.isLinkLocal()) continue;
                 const int a = v4 >> 24, b = (v4 >> 16) & 0xff;
-                const bool privada = a == 10 || (a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31);
+                const bool privada =
+                    a == 10 || (a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31);
                 if (!privada) continue;
                 (a == 192 && b == 168 ? primeros : otros).push_back(d);
             }

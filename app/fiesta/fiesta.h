@@ -94,8 +94,14 @@ class Fiesta : public QObject {
     std::optional<QString> direccionAnfitrion() const;
     std::optional<quint16> puerto() const;
     const std::optional<QString>& ip() const { return ip_; }
+    // Connections the server holds open now.
+    int conexiones() const { return servidor_ ? servidor_->conexiones() : 0; }
     // The state answer for one client.
     nlohmann::ordered_json estado(const QString& cliente, bool anfitrion) const;
+    // The same answer as compact JSON text, byte for byte `estado(...).dump()`,
+    // from pieces kept until the next change: every guest asks for it every
+    // 2 seconds, and only "anfitrion", "votado" and "mio" differ between them.
+    std::string textoEstado(const QString& cliente, bool anfitrion) const;
 
     // Closes the server (open connections dropped), ends the orders
     // (`finOrdenes`) and drops every listener. Once.
@@ -114,7 +120,10 @@ class Fiesta : public QObject {
   private:
     QString ficha(int largo);
     Turnop buscar(int id) const;
-    void avisar() { Q_EMIT cambiado(); }
+    void avisar() {
+        piezas_.reset();
+        Q_EMIT cambiado();
+    }
     void abrirEn(const std::optional<QString>& ip);
     void _atender(std::shared_ptr<IntercambioHttp> intercambio);
     void atenderAccion(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& accion,
@@ -133,4 +142,18 @@ class Fiesta : public QObject {
     std::unique_ptr<ServidorHttp> servidor_;
     std::optional<QString> ip_;
     bool dispuesta_ = false;
+
+    // The state answer's text around the per-client members, made on the
+    // first request after a change.
+    struct PiezasEstado {
+        std::string cabeza;  // from "actual" to the opening of "cola"
+        struct Pieza {
+            Turnop turno;
+            std::string antes;    // up to "votado":
+            std::string despues;  // after "mio"'s value
+        };
+        std::vector<Pieza> cola;
+        std::string pie;  // from the end of "cola" to the end
+    };
+    mutable std::optional<PiezasEstado> piezas_;
 };

@@ -3,9 +3,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <cctype>
-#include <limits>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include "comun/funciones_edicion.h"
 #include "fiesta/error_fiesta.h"
@@ -28,7 +28,9 @@ struct PeticionRota : std::runtime_error {
 constexpr qsizetype minCliente = 8;
 constexpr qsizetype maxCliente = 64;
 
-std::string utf8(const QString& s) { return s.toStdString(); }
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
 
 // The text form of a JSON value: a text as it stands, anything else as its
 // compact JSON.
@@ -53,7 +55,8 @@ std::optional<int> enteroDeTexto(const QString& texto) {
     }
     if (t.isEmpty()) return std::nullopt;
     for (const QChar c : t)
-        if (!(base == 16 ? isxdigit(c.toLatin1()) : c.isDigit()) || c.unicode() > 0x7f) return std::nullopt;
+        if (!(base == 16 ? isxdigit(c.toLatin1()) : c.isDigit()) || c.unicode() > 0x7f)
+            return std::nullopt;
     bool ok = false;
     const qlonglong v = t.toLongLong(&ok, base);
     if (!ok || v > std::numeric_limits<int>::max()) return std::nullopt;
@@ -66,7 +69,8 @@ std::optional<int> enteroDe(const Json& v) {
     if (v.is_number_integer()) {
         const auto n = v.is_number_unsigned() ? static_cast<long double>(v.get<std::uint64_t>())
                                               : static_cast<long double>(v.get<std::int64_t>());
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return std::nullopt;
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            return std::nullopt;
         return static_cast<int>(n);
     }
     if (v.is_number()) return std::nullopt;
@@ -139,7 +143,8 @@ void Fiesta::abrirEn(const std::optional<QString>& ip) {
     servidor->ponerCabecerasComunes({{"Cache-Control", "no-store"},
                                      {"X-Content-Type-Options", "nosniff"},
                                      {"Referrer-Policy", "no-referrer"}});
-    servidor->ponerManejador([this](std::shared_ptr<IntercambioHttp> i) { _atender(std::move(i)); });
+    servidor->ponerManejador(
+        [this](std::shared_ptr<IntercambioHttp> i) { _atender(std::move(i)); });
     servidor_ = std::move(servidor);
     avisar();
 }
@@ -161,36 +166,92 @@ std::optional<QString> Fiesta::direccionAnfitrion() const {
     return QStringLiteral("http://%1:%2/%3/").arg(*ip_).arg(*p).arg(fichaAnfitrion_);
 }
 
+// Members are appended in the answer's order straight into each object's
+// storage: the state is asked every 2 seconds by every guest, and a keyed
+// insert would search every object's members each time.
 Json Fiesta::estado(const QString& cliente, bool anfitrion) const {
-    Json j;
-    j["anfitrion"] = anfitrion;
-    if (actual_)
-        j["actual"] = Json{{"nombre", utf8(actual_->nombre)}, {"titulo", utf8(actual_->titulo)}};
-    else
-        j["actual"] = nullptr;
-    j["pausado"] = pausado_;
-    j["tono"] = funcionesEdicion().tonoTurnos;
-    Json cola = Json::array();
-    for (const Turnop& t : this->cola()) {
-        Json o;
-        o["id"] = t->id;
-        o["titulo"] = utf8(t->titulo);
-        o["nombre"] = utf8(t->nombre);
-        o["votos"] = t->votos.size();
-        o["votado"] = t->votos.contains(cliente);
-        o["mio"] = t->cliente == cliente;
-        o["voz"] = nombreVozRapida(t->voz);
-        o["ajuste"] = t->ajuste;
-        cola.push_back(std::move(o));
+    auto objeto = [](size_t miembros) {
+        Json o(Json::value_t::object);
+        o.get_ref<Json::object_t&>().reserve(miembros);
+        return o;
+    };
+    auto poner = [](Json& o, const char* clave, Json valor) {
+        o.get_ref<Json::object_t&>().emplace_back(clave, std::move(valor));
+    };
+    Json j = objeto(6);
+    poner(j, "anfitrion", anfitrion);
+    if (actual_) {
+        Json a = objeto(2);
+        poner(a, "nombre", utf8(actual_->nombre));
+        poner(a, "titulo", utf8(actual_->titulo));
+        poner(j, "actual", std::move(a));
+    } else {
+        poner(j, "actual", nullptr);
     }
-    j["cola"] = std::move(cola);
-    Json ranking = Json::array();
-    for (size_t i = 0; i < ranking_.size() && i < 10; ++i)
-        ranking.push_back(Json{{"nombre", utf8(ranking_[i].nombre)},
-                               {"titulo", utf8(ranking_[i].titulo)},
-                               {"total", ranking_[i].total}});
-    j["ranking"] = std::move(ranking);
+    poner(j, "pausado", pausado_);
+    poner(j, "tono", funcionesEdicion().tonoTurnos);
+    Json cola(Json::value_t::array);
+    const std::vector<Turnop> orden = this->cola();
+    cola.get_ref<Json::array_t&>().reserve(orden.size());
+    for (const Turnop& t : orden) {
+        Json o = objeto(8);
+        poner(o, "id", t->id);
+        poner(o, "titulo", utf8(t->titulo));
+        poner(o, "nombre", utf8(t->nombre));
+        poner(o, "votos", t->votos.size());
+        poner(o, "votado", t->votos.contains(cliente));
+        poner(o, "mio", t->cliente == cliente);
+        poner(o, "voz", nombreVozRapida(t->voz));
+        poner(o, "ajuste", t->ajuste);
+        cola.get_ref<Json::array_t&>().push_back(std::move(o));
+    }
+    poner(j, "cola", std::move(cola));
+    Json ranking(Json::value_t::array);
+    for (size_t i = 0; i < ranking_.size() && i < 10; ++i) {
+        Json o = objeto(3);
+        poner(o, "nombre", utf8(ranking_[i].nombre));
+        poner(o, "titulo", utf8(ranking_[i].titulo));
+        poner(o, "total", ranking_[i].total);
+        ranking.get_ref<Json::array_t&>().push_back(std::move(o));
+    }
+    poner(j, "ranking", std::move(ranking));
     return j;
+}
+
+std::string Fiesta::textoEstado(const QString& cliente, bool anfitrion) const {
+    if (!piezas_) {
+        PiezasEstado p;
+        const Json e = estado(QString(), false);
+        p.cabeza = ",\"actual\":" + e["actual"].dump() + ",\"pausado\":" + e["pausado"].dump() +
+                   ",\"tono\":" + e["tono"].dump() + ",\"cola\":[";
+        const std::vector<Turnop> orden = cola();
+        for (size_t i = 0; i < orden.size(); ++i) {
+            const Json& t = e["cola"][i];
+            p.cola.push_back(
+                {orden[i],
+                 (i ? "," : "") + std::string("{\"id\":") + t["id"].dump() +
+                     ",\"titulo\":" + t["titulo"].dump() + ",\"nombre\":" + t["nombre"].dump() +
+                     ",\"votos\":" + t["votos"].dump() + ",\"votado\":",
+                 ",\"voz\":" + t["voz"].dump() + ",\"ajuste\":" + t["ajuste"].dump() + "}"});
+        }
+        p.pie = "],\"ranking\":" + e["ranking"].dump() + "}";
+        piezas_ = std::move(p);
+    }
+    const auto si = [](bool b) { return b ? "true" : "false"; };
+    std::string texto;
+    texto.reserve(piezas_->cabeza.size() + piezas_->pie.size() + piezas_->cola.size() * 160 + 32);
+    texto += "{\"anfitrion\":";
+    texto += si(anfitrion);
+    texto += piezas_->cabeza;
+    for (const PiezasEstado::Pieza& p : piezas_->cola) {
+        texto += p.antes;
+        texto += si(p.turno->votos.contains(cliente));
+        texto += ",\"mio\":";
+        texto += si(p.turno->cliente == cliente);
+        texto += p.despues;
+    }
+    texto += piezas_->pie;
+    return texto;
 }
 
 void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
@@ -204,7 +265,8 @@ void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
     try {
         if (p.metodo == "GET" && accion.isEmpty()) {
             if (p.ruta.endsWith('/')) {
-                RespuestaHttp r = RespuestaHttp::con(200, "text/html; charset=utf-8", paginaFiesta().toUtf8());
+                RespuestaHttp r =
+                    RespuestaHttp::con(200, "text/html; charset=utf-8", paginaFiesta().toUtf8());
                 r.cabeceras.emplace_back("Content-Security-Policy",
                                          "default-src 'none'; script-src 'unsafe-inline'; "
                                          "style-src 'unsafe-inline'; connect-src 'self'");
@@ -219,13 +281,15 @@ void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
         if (p.metodo == "GET" && accion == QLatin1String("canciones")) {
             Json lista = Json::array();
             for (const CancionFiesta& c : canciones_()) lista.push_back(c.toJson());
-            return intercambio->responder(respuestaJson(200, Json{{"canciones", std::move(lista)}}));
+            return intercambio->responder(
+                respuestaJson(200, Json{{"canciones", std::move(lista)}}));
         }
         const QString cliente = p.parametro(QStringLiteral("c")).value_or(QString());
         if (cliente.size() < minCliente || cliente.size() > maxCliente)
             throw ErrorFiesta(l10n::tr().recargaPagina());
         if (p.metodo == "GET" && accion == QLatin1String("estado"))
-            return intercambio->responder(respuestaJson(200, estado(cliente, anfitrion)));
+            return intercambio->responder(RespuestaHttp::json(
+                200, QByteArray::fromStdString(textoEstado(cliente, anfitrion))));
         if (p.metodo != "POST") return intercambio->responder(RespuestaHttp::vacia(405));
         atenderAccion(intercambio, accion, cliente, anfitrion);
     } catch (const ErrorFiesta& e) {
@@ -238,56 +302,60 @@ void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
 
 // The body is read first; the party is changed and answered when it has
 // arrived, in one go.
-void Fiesta::atenderAccion(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& accion,
-                           const QString& cliente, bool anfitrion) {
+void Fiesta::atenderAccion(const std::shared_ptr<IntercambioHttp>& intercambio,
+                           const QString& accion, const QString& cliente, bool anfitrion) {
     QPointer<Fiesta> yo(this);
-    intercambio->leerCuerpo(opciones_.maxCuerpo, [yo, intercambio, accion, cliente, anfitrion](
-                                                     IntercambioHttp::Cuerpo resultado, QByteArray bytes) {
-        if (!yo || yo->dispuesta_) return;
-        Fiesta& f = *yo;
-        try {
-            if (resultado == IntercambioHttp::Cuerpo::demasiadoGrande)
-                throw ErrorFiesta(l10n::tr().peticionDemasiadoGrande());
-            const Json cuerpo = leerCuerpo(bytes);
-            if (accion == QLatin1String("apuntar")) {
-                const auto c = cuerpo.find("cancion");
-                const QString cancion = c == cuerpo.end() ? QString() : textoDe(*c);
-                const auto n = cuerpo.find("nombre");
-                const QString nombre = (n == cuerpo.end() || n->is_null()) ? QString() : textoDe(*n);
-                VozRapida voz = VozRapida::original;
-                if (const auto v = cuerpo.find("voz"); v != cuerpo.end() && !v->is_null()) {
-                    if (!v->is_string()) throw PeticionRota("voz is not a text");
-                    voz = vozRapidaDe(v->get<std::string>());
+    intercambio->leerCuerpo(
+        opciones_.maxCuerpo, [yo, intercambio, accion, cliente, anfitrion](
+                                 IntercambioHttp::Cuerpo resultado, QByteArray bytes) {
+            if (!yo || yo->dispuesta_) return;
+            Fiesta& f = *yo;
+            try {
+                if (resultado == IntercambioHttp::Cuerpo::demasiadoGrande)
+                    throw ErrorFiesta(l10n::tr().peticionDemasiadoGrande());
+                const Json cuerpo = leerCuerpo(bytes);
+                if (accion == QLatin1String("apuntar")) {
+                    const auto c = cuerpo.find("cancion");
+                    const QString cancion = c == cuerpo.end() ? QString() : textoDe(*c);
+                    const auto n = cuerpo.find("nombre");
+                    const QString nombre =
+                        (n == cuerpo.end() || n->is_null()) ? QString() : textoDe(*n);
+                    VozRapida voz = VozRapida::original;
+                    if (const auto v = cuerpo.find("voz"); v != cuerpo.end() && !v->is_null()) {
+                        if (!v->is_string()) throw PeticionRota("voz is not a text");
+                        voz = vozRapidaDe(v->get<std::string>());
+                    }
+                    f.apuntar(cancion, nombre, cliente, voz, ajusteDe(cuerpo).value_or(0));
+                } else if (accion == QLatin1String("tono")) {
+                    std::optional<VozRapida> voz;
+                    if (const auto v = cuerpo.find("voz"); v != cuerpo.end())
+                        voz = v->is_null() ? VozRapida::original : vozRapidaDe(textoDe(*v));
+                    f.cambiarTono(turnoDe(cuerpo), cliente, ajusteDe(cuerpo), anfitrion, voz);
+                } else if (accion == QLatin1String("votar")) {
+                    f.votar(turnoDe(cuerpo), cliente);
+                } else if (accion == QLatin1String("quitar")) {
+                    f.quitar(turnoDe(cuerpo), cliente, anfitrion);
+                } else if (accion == QLatin1String("subir") && anfitrion) {
+                    f.subir(turnoDe(cuerpo));
+                } else if (accion == QLatin1String("orden") && anfitrion) {
+                    const auto o = cuerpo.find("orden");
+                    const auto orden = (o != cuerpo.end() && o->is_string())
+                                           ? ordenDe(o->get<std::string>())
+                                           : std::nullopt;
+                    if (!orden) throw ErrorFiesta(l10n::tr().ordenDesconocida());
+                    f.ordenar(*orden);
+                } else {
+                    return intercambio->responder(RespuestaHttp::vacia(404));
                 }
-                f.apuntar(cancion, nombre, cliente, voz, ajusteDe(cuerpo).value_or(0));
-            } else if (accion == QLatin1String("tono")) {
-                std::optional<VozRapida> voz;
-                if (const auto v = cuerpo.find("voz"); v != cuerpo.end())
-                    voz = v->is_null() ? VozRapida::original : vozRapidaDe(textoDe(*v));
-                f.cambiarTono(turnoDe(cuerpo), cliente, ajusteDe(cuerpo), anfitrion, voz);
-            } else if (accion == QLatin1String("votar")) {
-                f.votar(turnoDe(cuerpo), cliente);
-            } else if (accion == QLatin1String("quitar")) {
-                f.quitar(turnoDe(cuerpo), cliente, anfitrion);
-            } else if (accion == QLatin1String("subir") && anfitrion) {
-                f.subir(turnoDe(cuerpo));
-            } else if (accion == QLatin1String("orden") && anfitrion) {
-                const auto o = cuerpo.find("orden");
-                const auto orden = (o != cuerpo.end() && o->is_string()) ? ordenDe(o->get<std::string>())
-                                                                         : std::nullopt;
-                if (!orden) throw ErrorFiesta(l10n::tr().ordenDesconocida());
-                f.ordenar(*orden);
-            } else {
-                return intercambio->responder(RespuestaHttp::vacia(404));
+                intercambio->responder(RespuestaHttp::json(
+                    200, QByteArray::fromStdString(f.textoEstado(cliente, anfitrion))));
+            } catch (const ErrorFiesta& e) {
+                intercambio->responder(respuestaError(e.mensaje(), true));
+            } catch (const std::exception& e) {
+                qCInfo(lcFiesta, "%s refused: %s", qPrintable(accion), e.what());
+                intercambio->responder(respuestaError(l10n::tr().peticionNoValida(), false));
+            } catch (...) {
+                intercambio->responder(respuestaError(l10n::tr().peticionNoValida(), false));
             }
-            intercambio->responder(respuestaJson(200, f.estado(cliente, anfitrion)));
-        } catch (const ErrorFiesta& e) {
-            intercambio->responder(respuestaError(e.mensaje(), true));
-        } catch (const std::exception& e) {
-            qCInfo(lcFiesta, "%s refused: %s", qPrintable(accion), e.what());
-            intercambio->responder(respuestaError(l10n::tr().peticionNoValida(), false));
-        } catch (...) {
-            intercambio->responder(respuestaError(l10n::tr().peticionNoValida(), false));
-        }
-    });
+        });
 }

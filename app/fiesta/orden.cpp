@@ -9,9 +9,12 @@ std::optional<Orden> ordenDe(std::string_view nombre) {
 
 const char* nombreOrden(Orden o) {
     switch (o) {
-        case Orden::pausa: return "pausa";
-        case Orden::seguir: return "seguir";
-        case Orden::saltar: return "saltar";
+        case Orden::pausa:
+            return "pausa";
+        case Orden::seguir:
+            return "seguir";
+        case Orden::saltar:
+            return "saltar";
     }
     return "pausa";
 }

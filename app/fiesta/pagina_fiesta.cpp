@@ -22,13 +22,26 @@ QString escaparHtml(const QString& s) {
     r.reserve(s.size() + 16);
     for (const QChar c : s) {
         switch (c.unicode()) {
-            case u'&': r += QLatin1String("&amp;"); break;
-            case u'<': r += QLatin1String("&lt;"); break;
-            case u'>': r += QLatin1String("&gt;"); break;
-            case u'"': r += QLatin1String("&quot;"); break;
-            case u'\'': r += QLatin1String("&#39;"); break;
-            case u'/': r += QLatin1String("&#47;"); break;
-            default: r += c;
+            case u'&':
+                r += QLatin1String("&amp;");
+                break;
+            case u'<':
+                r += QLatin1String("&lt;");
+                break;
+            case u'>':
+                r += QLatin1String("&gt;");
+                break;
+            case u'"':
+                r += QLatin1String("&quot;");
+                break;
+            case u'\'':
+                r += QLatin1String("&#39;");
+                break;
+            case u'/':
+                r += QLatin1String("&#47;");
+                break;
+            default:
+                r += c;
         }
     }
     return r;
@@ -105,7 +118,8 @@ QString paginaFiesta() {
         const QRegularExpressionMatch m = it.next();
         salida += QStringView(pagina).mid(desde, m.capturedStart() - desde);
         const auto valor = textos.find(m.captured(1).toStdString());
-        if (valor != textos.end()) salida += escaparHtml(QString::fromStdString(valor->get<std::string>()));
+        if (valor != textos.end())
+            salida += escaparHtml(QString::fromStdString(valor->get<std::string>()));
         desde = m.capturedEnd();
     }
     salida += QStringView(pagina).mid(desde);

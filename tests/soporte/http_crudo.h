@@ -39,20 +39,24 @@ class ClienteCrudo {
     // The next answer, or none when none came whole within `ms`.
     std::optional<RespuestaCruda> leer(int ms = 5000) {
         std::optional<RespuestaCruda> r;
-        girar([&] {
-            buffer_ += socket_.readAll();
-            r = separar();
-            return r.has_value();
-        }, ms);
+        girar(
+            [&] {
+                buffer_ += socket_.readAll();
+                r = separar();
+                return r.has_value();
+            },
+            ms);
         return r;
     }
 
     // The server closed the connection (within `ms`).
     bool cerrada(int ms = 5000) {
-        return girar([&] {
-            buffer_ += socket_.readAll();
-            return socket_.state() == QAbstractSocket::UnconnectedState;
-        }, ms);
+        return girar(
+            [&] {
+                buffer_ += socket_.readAll();
+                return socket_.state() == QAbstractSocket::UnconnectedState;
+            },
+            ms);
     }
     const QByteArray& pendiente() const { return buffer_; }
     QTcpSocket& socket() { return socket_; }
@@ -80,8 +84,10 @@ class ClienteCrudo {
         for (qsizetype i = 1; i < lineas.size(); ++i) {
             const qsizetype dos = lineas[i].indexOf(':');
             if (dos < 0) continue;
-            r.cabeceras.emplace_back(lineas[i].left(dos).trimmed().toLower(), lineas[i].mid(dos + 1).trimmed());
-            if (r.cabeceras.back().first == "content-length") largo = r.cabeceras.back().second.toLongLong();
+            r.cabeceras.emplace_back(lineas[i].left(dos).trimmed().toLower(),
+                                     lineas[i].mid(dos + 1).trimmed());
+            if (r.cabeceras.back().first == "content-length")
+                largo = r.cabeceras.back().second.toLongLong();
         }
         if (buffer_.size() < fin + 4 + largo) return std::nullopt;
         r.cuerpo = buffer_.mid(fin + 4, largo);
@@ -102,11 +108,13 @@ inline std::optional<RespuestaCruda> pedirCrudo(quint16 puerto, const QByteArray
     return c.leer();
 }
 
-inline QByteArray peticion(const QByteArray& metodo, const QByteArray& ruta, const QByteArray& cuerpo = {},
+inline QByteArray peticion(const QByteArray& metodo, const QByteArray& ruta,
+                           const QByteArray& cuerpo = {},
                            const QByteArray& tipo = "application/json") {
     QByteArray r = metodo + ' ' + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!cuerpo.isEmpty() || metodo == "POST")
-        r += "Content-Type: " + tipo + "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) + "\r\n";
+        r += "Content-Type: " + tipo + "\r\nContent-Length: " + QByteArray::number(cuerpo.size()) +
+             "\r\n";
     return r + "\r\n" + cuerpo;
 }
 

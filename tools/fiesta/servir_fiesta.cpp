@@ -8,13 +8,14 @@
 // also reached at 127.0.0.1. Prints the guest address and the host address,
 // one per line, and serves until SIGINT or SIGTERM.
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "fiesta/fiesta.h"
 #include "paquete/biblioteca.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
         Biblioteca biblioteca(carpeta);
         auto canciones = [&biblioteca] {
             std::vector<CancionFiesta> lista;
-            for (const Cancion& c : biblioteca.canciones()) lista.push_back({c.id(), c.titulo(), c.artista()});
+            for (const Cancion& c : biblioteca.canciones())
+                lista.push_back({c.id(), c.titulo(), c.artista()});
             return lista;
         };
         OpcionesFiesta opciones;

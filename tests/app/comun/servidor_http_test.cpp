@@ -1,11 +1,13 @@
 // The HTTP server layer against raw sockets on loopback: framing, limits,
 // body reading, pipelining, the connection cap and the WebSocket handover.
+#include "comun/servidor_http.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QWebSocket>
 #include <QWebSocketServer>
-#include <gtest/gtest.h>
 
-#include "comun/servidor_http.h"
 #include "soporte/http_crudo.h"
 
 using namespace velisto::prueba;
@@ -83,8 +85,10 @@ TEST_F(Banco, ErroresDeFormaResponden400o431ConLasCabecerasComunesYCierran) {
         {"head over the cap", "GET /" + QByteArray(1100, 'a') + " HTTP/1.1\r\n\r\n", 431},
         {"head over the cap, unfinished", "GET /" + QByteArray(1100, 'a'), 431},
         {"too many fields", muchos + "\r\n", 431},
-        {"length and chunked", "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
-        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"length and chunked",
+         "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+         400},
         {"not HTTP", "HOLA\r\n\r\n", 400},
     };
     for (const auto& c : casos) {
@@ -116,7 +120,8 @@ TEST_F(Banco, CabeceraLentaYConexionInactivaSeCierran) {
 TEST_F(Banco, PeticionesEnCadenaSeRespondenUnaTrasOtraEnOrden) {
     ClienteCrudo c;
     ASSERT_TRUE(c.conectar(puerto()));
-    c.enviar(peticion("GET", "/lento") + peticion("POST", "/eco", "hola") + peticion("GET", "/tres"));
+    c.enviar(peticion("GET", "/lento") + peticion("POST", "/eco", "hola") +
+             peticion("GET", "/tres"));
     ASSERT_TRUE(ClienteCrudo::girar([&] { return pendiente != nullptr; }, 5000));
     // The later requests wait until the first is answered.
     EXPECT_EQ(vistas.size(), 1u);
@@ -137,13 +142,18 @@ TEST_F(Banco, CuerpoConTopeDeclaradoTroceadoYSinLeer) {
         QByteArray cuerpo;
         bool cierra;
     } casos[] = {
-        {"64 declared", peticion("POST", "/", QByteArray(64, 'x')), 200, QByteArray(64, 'x'), false},
+        {"64 declared", peticion("POST", "/", QByteArray(64, 'x')), 200, QByteArray(64, 'x'),
+         false},
         {"65 declared", peticion("POST", "/", QByteArray(65, 'x')), 413, {}, true},
-        {"chunked within", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+        {"chunked within",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
          200, "abcde", false},
         {"chunked past the cap",
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + QByteArray(64, 'y') + "\r\n1\r\nz\r\n0\r\n\r\n",
-         413, {}, true},
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + QByteArray(64, 'y') +
+             "\r\n1\r\nz\r\n0\r\n\r\n",
+         413,
+         {},
+         true},
         {"unread body", peticion("POST", "/sin-leer", "abc"), 200, "sin-leer", true},
     };
     for (const auto& c : casos) {
@@ -182,7 +192,8 @@ TEST_F(Banco, TopeDeConexionesYCerrarLasSueltaTodas) {
         abiertas.push_back(std::make_unique<ClienteCrudo>());
         ASSERT_TRUE(abiertas.back()->conectar(puerto()));
     }
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == limites.maxConexiones; }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return servidor.conexiones() == limites.maxConexiones; }, 5000));
     // One more is closed as it comes (it may never look connected).
     ClienteCrudo una;
     una.socket().connectToHost(QStringLiteral("127.0.0.1"), puerto());
@@ -196,15 +207,18 @@ TEST_F(Banco, TopeDeConexionesYCerrarLasSueltaTodas) {
 
 TEST_F(Banco, MejoraAWebSocketSoloConElSiDelDueno) {
     QWebSocket* recibido = nullptr;
-    QObject::connect(&ws, &QWebSocketServer::newConnection, [&] { recibido = ws.nextPendingConnection(); });
+    QObject::connect(&ws, &QWebSocketServer::newConnection,
+                     [&] { recibido = ws.nextPendingConnection(); });
     QWebSocket cliente;
     QString eco;
-    QObject::connect(&cliente, &QWebSocket::textMessageReceived, [&](const QString& t) { eco = t; });
+    QObject::connect(&cliente, &QWebSocket::textMessageReceived,
+                     [&](const QString& t) { eco = t; });
     cliente.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?si=1").arg(puerto())));
     ASSERT_TRUE(ClienteCrudo::girar([&] { return recibido != nullptr; }, 5000));
     QObject::connect(recibido, &QWebSocket::textMessageReceived, recibido,
                      [recibido](const QString& t) { recibido->sendTextMessage(t + "!"); });
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return cliente.state() == QAbstractSocket::ConnectedState; }, 5000));
+    ASSERT_TRUE(ClienteCrudo::girar(
+        [&] { return cliente.state() == QAbstractSocket::ConnectedState; }, 5000));
     cliente.sendTextMessage(QStringLiteral("hola"));
     EXPECT_TRUE(ClienteCrudo::girar([&] { return eco == QLatin1String("hola!"); }, 5000));
     EXPECT_EQ(servidor.conexiones(), 0);  // the layer let go of it

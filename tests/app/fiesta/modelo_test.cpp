@@ -1,8 +1,9 @@
 // The party model without its server: sign-up rules, votes, rights, play
 // order, next turn, ranking, tokens, names, orders and the address lookup.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "fiesta/error_fiesta.h"
 #include "fiesta/fiesta.h"
@@ -48,9 +49,12 @@ TEST_F(Modelo, ApuntarCompruebaEnOrden) {
     const auto& t = l10n::tr();
     for (int i = 0; i < 3; ++i) fiesta.apuntar("a1", "Eva", "cliente-lleno");
     // Each refusal is the first check that fails.
-    EXPECT_EQ(error([&] { fiesta.apuntar("zz", "", "cliente-lleno"); }), t.esaCancionNoEstaBiblioteca());
-    EXPECT_EQ(error([&] { fiesta.apuntar("a1", " \t\x01 ", "cliente-lleno"); }), t.escribeTuNombre());
-    EXPECT_EQ(error([&] { fiesta.apuntar("a1", "Eva", "cliente-lleno"); }), t.yaTienesCancionesColaEspera());
+    EXPECT_EQ(error([&] { fiesta.apuntar("zz", "", "cliente-lleno"); }),
+              t.esaCancionNoEstaBiblioteca());
+    EXPECT_EQ(error([&] { fiesta.apuntar("a1", " \t\x01 ", "cliente-lleno"); }),
+              t.escribeTuNombre());
+    EXPECT_EQ(error([&] { fiesta.apuntar("a1", "Eva", "cliente-lleno"); }),
+              t.yaTienesCancionesColaEspera());
     const int antes = avisos;
     EXPECT_EQ(fiesta.turnos().size(), 3u);
     EXPECT_EQ(avisos, antes);
@@ -79,7 +83,8 @@ TEST_F(Modelo, ElAnfitrionEsUnSoloDuenoYTodosLePuedenVotar) {
     const QString anfitrion = fiesta.clienteAnfitrion();
     EXPECT_EQ(anfitrion, "anfitrion-" + fiesta.fichaAnfitrion());
     for (int i = 0; i < 3; ++i) fiesta.apuntar("a1", QStringLiteral("Mano %1").arg(i), anfitrion);
-    EXPECT_EQ(error([&] { fiesta.apuntar("a1", "Mano", anfitrion); }), l10n::tr().yaTienesCancionesColaEspera());
+    EXPECT_EQ(error([&] { fiesta.apuntar("a1", "Mano", anfitrion); }),
+              l10n::tr().yaTienesCancionesColaEspera());
     EXPECT_NO_THROW(fiesta.votar(1, "invitado-1"));
     EXPECT_EQ(fiesta.turnos()[0]->votos.size(), 1u);
 }
@@ -94,10 +99,12 @@ TEST_F(Modelo, VotosYDerechos) {
     fiesta.votar(1, "leo-cliente");  // a second vote withdraws the first
     EXPECT_TRUE(fiesta.turnos()[0]->votos.empty());
 
-    EXPECT_EQ(error([&] { fiesta.quitar(1, "leo-cliente", false); }), t.soloPuedesQuitarTusTurnos());
+    EXPECT_EQ(error([&] { fiesta.quitar(1, "leo-cliente", false); }),
+              t.soloPuedesQuitarTusTurnos());
     EXPECT_EQ(error([&] { fiesta.cambiarTono(1, "leo-cliente", 2, false, std::nullopt); }),
               t.soloPuedesCambiarTusTurnos());
-    EXPECT_EQ(error([&] { fiesta.cambiarTono(7, "eva-cliente", 2, false, std::nullopt); }), t.eseTurnoYaNoEsta());
+    EXPECT_EQ(error([&] { fiesta.cambiarTono(7, "eva-cliente", 2, false, std::nullopt); }),
+              t.eseTurnoYaNoEsta());
     fiesta.cambiarTono(1, "leo-cliente", 3, true, VozRapida::grave);
     EXPECT_EQ(fiesta.turnos()[0]->ajuste, 3);
     EXPECT_EQ(fiesta.turnos()[0]->voz, VozRapida::grave);
@@ -117,7 +124,8 @@ TEST_F(Modelo, VotosYDerechos) {
 }
 
 TEST_F(Modelo, OrdenDeLaColaSubidoVotosYApuntado) {
-    for (const char* c : {"c-1111111", "c-2222222", "c-3333333", "c-4444444"}) fiesta.apuntar("a1", "X", c);
+    for (const char* c : {"c-1111111", "c-2222222", "c-3333333", "c-4444444"})
+        fiesta.apuntar("a1", "X", c);
     EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4}));  // ties: sign-up order
     fiesta.votar(3, "v-1");
     fiesta.votar(3, "v-2");
@@ -190,7 +198,8 @@ TEST(NombresFiesta, Limpieza) {
         {QString(23, u'a') + emoji, QString(23, u'a')},
         {QString(22, u'a') + emoji, QString(22, u'a') + emoji},
     };
-    for (const auto& c : casos) EXPECT_EQ(Fiesta::_limpiar(c.entrada), c.salida) << c.entrada.toStdString();
+    for (const auto& c : casos)
+        EXPECT_EQ(Fiesta::_limpiar(c.entrada), c.salida) << c.entrada.toStdString();
 }
 
 TEST(OrdenesFiesta, ColaAsincronaYFinAlCerrar) {
@@ -222,13 +231,16 @@ TEST(IpLocal, Listados) {
     const QHostAddress lan10("10.0.0.5"), lan192("192.168.1.7"), publica("8.8.8.8");
     using L = std::vector<InterfazRed>;
     EXPECT_EQ(ip(L{{false, {lan10}}, {false, {lan192}}}), "192.168.1.7");
-    EXPECT_EQ(ip(L{{false, {QHostAddress("172.15.0.1"), QHostAddress("172.32.0.1")}}}), std::nullopt);
+    EXPECT_EQ(ip(L{{false, {QHostAddress("172.15.0.1"), QHostAddress("172.32.0.1")}}}),
+              std::nullopt);
     EXPECT_EQ(ip(L{{false, {QHostAddress("172.16.0.1")}}}), "172.16.0.1");
     EXPECT_EQ(ip(L{{false, {QHostAddress("172.31.9.9")}}}), "172.31.9.9");
-    EXPECT_EQ(ip(L{{false, {QHostAddress("169.254.3.3"), QHostAddress("fe80::1"), lan10}}}), "10.0.0.5");
+    EXPECT_EQ(ip(L{{false, {QHostAddress("169.254.3.3"), QHostAddress("fe80::1"), lan10}}}),
+              "10.0.0.5");
     EXPECT_EQ(ip(L{{true, {lan192}}, {false, {QHostAddress("127.0.0.1")}}}), std::nullopt);
     EXPECT_EQ(ip(L{{false, {publica, QHostAddress("2001:db8::1")}}}), std::nullopt);
-    EXPECT_EQ(ip(L{{false, {QHostAddress("10.1.1.1")}}, {false, {QHostAddress("10.2.2.2")}}}), "10.1.1.1");
+    EXPECT_EQ(ip(L{{false, {QHostAddress("10.1.1.1")}}, {false, {QHostAddress("10.2.2.2")}}}),
+              "10.1.1.1");
     auto fallo = Fiesta::ipLocal([]() -> L { throw std::runtime_error("sin red"); });
     EXPECT_THROW(fallo.waitForFinished(), std::runtime_error);
 }

@@ -1,8 +1,9 @@
 // The party's web server over loopback with raw sockets: the request table,
 // bodies, the JSON members, rights, and opening on the configured ports.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QTcpServer>
-#include <gtest/gtest.h>
 
 #include "fiesta/error_fiesta.h"
 #include "fiesta/fiesta.h"
@@ -63,12 +64,16 @@ struct Servidor : ::testing::Test {
     }
     void TearDown() override { fiesta->dispose(); }
 
-    RespuestaCruda get(const QByteArray& ruta) { return *pedirCrudo(puerto, peticion("GET", ruta)); }
+    RespuestaCruda get(const QByteArray& ruta) {
+        return *pedirCrudo(puerto, peticion("GET", ruta));
+    }
     RespuestaCruda post(const QByteArray& ruta, const QByteArray& cuerpo) {
         return *pedirCrudo(puerto, peticion("POST", ruta, cuerpo));
     }
     static Json json(const RespuestaCruda& r) { return Json::parse(r.cuerpo.toStdString()); }
-    static std::string error(const RespuestaCruda& r) { return json(r).value("error", std::string()); }
+    static std::string error(const RespuestaCruda& r) {
+        return json(r).value("error", std::string());
+    }
 };
 
 TEST_F(Servidor, TablaDePeticiones) {
@@ -82,12 +87,14 @@ TEST_F(Servidor, TablaDePeticiones) {
     } casos[] = {
         {"token without slash", peticion("GET", g), 301, ""},
         {"page", peticion("GET", g + "/"), 200, "*"},
-        {"songs without c", peticion("GET", g + "/canciones"),
-         200, R"({"canciones":[{"id":"a1","titulo":"Alba","artista":"Ana"},{"id":"b2","titulo":"Bruma <b>"}]})"},
+        {"songs without c", peticion("GET", g + "/canciones"), 200,
+         R"({"canciones":[{"id":"a1","titulo":"Alba","artista":"Ana"},{"id":"b2","titulo":"Bruma <b>"}]})"},
         {"state, doubled slash", peticion("GET", g + "//estado?c=" + cli), 200, "*"},
         {"no segment", peticion("GET", "/"), 404, QByteArray::fromStdString(noEncontrado)},
-        {"other case", peticion("POST", gMayus + "/estado?c=" + cli), 404, QByteArray::fromStdString(noEncontrado)},
-        {"one character short", peticion("GET", gCorta + "/"), 404, QByteArray::fromStdString(noEncontrado)},
+        {"other case", peticion("POST", gMayus + "/estado?c=" + cli), 404,
+         QByteArray::fromStdString(noEncontrado)},
+        {"one character short", peticion("GET", gCorta + "/"), 404,
+         QByteArray::fromStdString(noEncontrado)},
         {"c of 7", peticion("GET", g + "/estado?c=1234567"), 400, "*"},
         {"c of 8", peticion("GET", g + "/estado?c=12345678"), 200, "*"},
         {"c of 64", peticion("GET", g + "/estado?c=" + QByteArray(64, 'c')), 200, "*"},
@@ -121,7 +128,8 @@ TEST_F(Servidor, PaginaRedireccionYCabeceras) {
     const auto pagina = get(g + "/");
     EXPECT_EQ(pagina.cabecera("content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(pagina.cabecera("content-security-policy"),
-              "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'");
+              "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+              "connect-src 'self'");
     EXPECT_TRUE(pagina.cuerpo.startsWith("<!DOCTYPE html>"));
     EXPECT_FALSE(get(g + "/canciones").cabecera("content-security-policy"));
 
@@ -152,8 +160,9 @@ TEST_F(Servidor, CuerposDe4096y4097DeclaradosYTroceados) {
 
     auto troceado = [&](qsizetype largo) {
         const QByteArray b = relleno(largo);
-        QByteArray bytes = "POST " + g + "/votar?c=" + cli +
-                           " HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        QByteArray bytes =
+            "POST " + g + "/votar?c=" + cli +
+            " HTTP/1.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
         for (qsizetype i = 0; i < b.size(); i += 1000) {
             const QByteArray trozo = b.mid(i, 1000);
             bytes += QByteArray::number(trozo.size(), 16) + "\r\n" + trozo + "\r\n";
@@ -170,7 +179,8 @@ TEST_F(Servidor, CuerpoEnListaCierraYNoJsonMantieneLaConexion) {
     const std::string noValida = l10n::tr().peticionNoValida().toStdString();
     ClienteCrudo c;
     ASSERT_TRUE(c.conectar(puerto));
-    for (const QByteArray& cuerpo : {QByteArray("no es json"), QByteArray("\xff\xfe"), QByteArray(R"({"turno":)")}) {
+    for (const QByteArray& cuerpo :
+         {QByteArray("no es json"), QByteArray("\xff\xfe"), QByteArray(R"({"turno":)")}) {
         c.enviar(peticion("POST", g + "/votar?c=" + cli, cuerpo));
         const auto r = c.leer();
         ASSERT_TRUE(r);
@@ -215,12 +225,15 @@ TEST_F(Servidor, AccionesYNumerosDelCuerpo) {
     EXPECT_TRUE(mayus.cierra());
     EXPECT_FALSE(fiesta->pausado());
 
-    const auto apuntado = post(g + "/apuntar?c=" + cli, R"({"cancion":"b2","nombre":"  Sol\t","voz":"aguda","ajuste":"-2"})");
+    const auto apuntado =
+        post(g + "/apuntar?c=" + cli,
+             R"({"cancion":"b2","nombre":"  Sol\t","voz":"aguda","ajuste":"-2"})");
     EXPECT_EQ(apuntado.estado, 200);
     EXPECT_EQ(fiesta->turnos().back()->nombre, "Sol");
     EXPECT_EQ(fiesta->turnos().back()->voz, VozRapida::aguda);
     EXPECT_EQ(fiesta->turnos().back()->ajuste, -2);
-    EXPECT_EQ(post(g + "/apuntar?c=" + cli, R"({"cancion":"b2","nombre":"Sol","voz":3})").estado, 400);
+    EXPECT_EQ(post(g + "/apuntar?c=" + cli, R"({"cancion":"b2","nombre":"Sol","voz":3})").estado,
+              400);
     EXPECT_EQ(error(post(g + "/apuntar?c=" + cli, R"({"cancion":"b2","nombre":null})")),
               t.escribeTuNombre().toStdString());
 }
@@ -258,6 +271,17 @@ TEST_F(Servidor, RespuestaDeEstadoByteAByteYPorCliente) {
     EXPECT_EQ(b["anfitrion"], true);
     EXPECT_EQ(a["actual"], nullptr);
     EXPECT_EQ(a["ranking"].size(), 10u);
+
+    // The server's text is the state object's compact JSON, for every
+    // client, also right after a change.
+    for (const char* c : {"cliente-invitado-1", "dueno-del-2", "nadie-de-nada"}) {
+        for (bool anfitrion : {false, true}) {
+            EXPECT_EQ(fiesta->textoEstado(c, anfitrion), fiesta->estado(c, anfitrion).dump());
+        }
+    }
+    fiesta->votar(1, QString::fromUtf8(otro));
+    EXPECT_EQ(fiesta->textoEstado(otro, false), fiesta->estado(otro, false).dump());
+    EXPECT_EQ(json(get(g + "/estado?c=" + otro))["cola"][0]["votado"], true);
 }
 
 TEST(AbrirFiesta, DireccionesPuertosYFallos) {
@@ -306,10 +330,12 @@ TEST(AbrirFiesta, DireccionesPuertosYFallos) {
     EXPECT_NO_THROW(f3.waitForFinished());
     ASSERT_TRUE(buena.puerto());
     EXPECT_NE(*buena.puerto(), ocupado.serverPort());
-    EXPECT_EQ(buena.direccion(),
-              QStringLiteral("http://10.0.0.2:%1/%2/").arg(*buena.puerto()).arg(buena.fichaInvitado()));
-    EXPECT_EQ(buena.direccionAnfitrion(),
-              QStringLiteral("http://10.0.0.2:%1/%2/").arg(*buena.puerto()).arg(buena.fichaAnfitrion()));
+    EXPECT_EQ(
+        buena.direccion(),
+        QStringLiteral("http://10.0.0.2:%1/%2/").arg(*buena.puerto()).arg(buena.fichaInvitado()));
+    EXPECT_EQ(
+        buena.direccionAnfitrion(),
+        QStringLiteral("http://10.0.0.2:%1/%2/").arg(*buena.puerto()).arg(buena.fichaAnfitrion()));
     const auto puerto = *buena.puerto();
     auto f4 = buena.abrir();  // running: nothing
     ASSERT_TRUE(terminar(f4));
@@ -319,7 +345,8 @@ TEST(AbrirFiesta, DireccionesPuertosYFallos) {
 
     // The phone microphone's only port is never among the party's.
     const OpcionesFiesta defecto;
-    EXPECT_EQ(defecto.puertos, (std::vector<quint16>{8770, 8772, 8773, 8774, 8775, 8776, 8777, 8778, 8779}));
+    EXPECT_EQ(defecto.puertos,
+              (std::vector<quint16>{8770, 8772, 8773, 8774, 8775, 8776, 8777, 8778, 8779}));
 }
 
 }  // namespace
