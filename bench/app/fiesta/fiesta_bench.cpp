@@ -2,7 +2,12 @@
 // connection with 100 turns, the guest page, the song list of a 2000-song
 // library and the memory of 256 idle connections. The server runs on its
 // own thread's event loop; the client is a plain blocking socket.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,13 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <fstream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "fiesta/fiesta.h"
@@ -53,13 +53,15 @@ struct Servidor {
             QDir().mkpath(biblioteca->carpetaCanciones() + "/" + id);
             QFile f(biblioteca->carpetaCanciones() + "/" + id + "/manifest.json");
             f.open(QIODevice::WriteOnly);
-            f.write(QStringLiteral(R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %2",)"
-                                   R"("artista":"Intérprete %3","duracion_s":200,"pistas":{"instrumental":)"
-                                   R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{}})")
-                        .arg(id)
-                        .arg(i)
-                        .arg(i % 97)
-                        .toUtf8());
+            f.write(
+                QStringLiteral(
+                    R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %2",)"
+                    R"("artista":"Intérprete %3","duracion_s":200,"pistas":{"instrumental":)"
+                    R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{}})")
+                    .arg(id)
+                    .arg(i)
+                    .arg(i % 97)
+                    .toUtf8());
         }
         hilo.start();
         contexto = new QObject;
@@ -74,16 +76,20 @@ struct Servidor {
                 fiesta = new Fiesta(
                     [b] {
                         std::vector<CancionFiesta> l;
-                        for (const Cancion& c : b->canciones()) l.push_back({c.id(), c.titulo(), c.artista()});
+                        for (const Cancion& c : b->canciones())
+                            l.push_back({c.id(), c.titulo(), c.artista()});
                         return l;
                     },
                     o);
                 fiesta->abrir().waitForFinished();
                 for (int i = 0; i < 100; ++i)
                     fiesta->apuntar(QStringLiteral("cancion%1").arg(i, 4, 10, QLatin1Char('0')),
-                                    QStringLiteral("Cantante %1").arg(i), QStringLiteral("cliente-%1").arg(i % 40));
-                for (int i = 0; i < 30; ++i) fiesta->votar(1 + i * 3, QStringLiteral("votante-%1").arg(i));
-                for (int i = 0; i < 12; ++i) fiesta->anotar(QStringLiteral("N%1").arg(i), "T", i * 500);
+                                    QStringLiteral("Cantante %1").arg(i),
+                                    QStringLiteral("cliente-%1").arg(i % 40));
+                for (int i = 0; i < 30; ++i)
+                    fiesta->votar(1 + i * 3, QStringLiteral("votante-%1").arg(i));
+                for (int i = 0; i < 12; ++i)
+                    fiesta->anotar(QStringLiteral("N%1").arg(i), "T", i * 500);
                 puerto = *fiesta->puerto();
                 invitado = "/" + fiesta->fichaInvitado().toStdString();
             },
@@ -126,7 +132,8 @@ int conectar(quint16 puerto) {
 
 // Sends one request and reads its whole answer; the body's size.
 long pedir(int s, const std::string& peticion, std::string& buffer) {
-    if (::send(s, peticion.data(), peticion.size(), 0) != static_cast<ssize_t>(peticion.size())) return -1;
+    if (::send(s, peticion.data(), peticion.size(), 0) != static_cast<ssize_t>(peticion.size()))
+        return -1;
     buffer.clear();
     char trozo[65536];
     size_t fin = std::string::npos;
@@ -158,7 +165,9 @@ void estadoConCienTurnos(benchmark::State& st) {
     for (auto _ : st) {
         const auto t0 = std::chrono::steady_clock::now();
         bytes = pedir(s, peticion, buffer);
-        tiempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        tiempos.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
         if (bytes < 0) {
             st.SkipWithError("no answer");
             break;
@@ -166,7 +175,8 @@ void estadoConCienTurnos(benchmark::State& st) {
     }
     ::close(s);
     std::sort(tiempos.begin(), tiempos.end());
-    st.counters["respuestas_s"] = benchmark::Counter(static_cast<double>(tiempos.size()), benchmark::Counter::kIsRate);
+    st.counters["respuestas_s"] =
+        benchmark::Counter(static_cast<double>(tiempos.size()), benchmark::Counter::kIsRate);
     st.counters["p99_ms"] = tiempos.empty() ? 0 : tiempos[tiempos.size() * 99 / 100];
     st.counters["bytes"] = static_cast<double>(bytes);
 }
@@ -176,10 +186,12 @@ BENCHMARK(estadoConCienTurnos)->UseRealTime()->MinTime(2.0);
 // event loop.
 void estadoSinRed(benchmark::State& st) {
     std::vector<CancionFiesta> lista;
-    for (int i = 0; i < 100; ++i) lista.push_back({QStringLiteral("c%1").arg(i), QStringLiteral("Canción %1").arg(i), {}});
+    for (int i = 0; i < 100; ++i)
+        lista.push_back({QStringLiteral("c%1").arg(i), QStringLiteral("Canción %1").arg(i), {}});
     Fiesta f([lista] { return lista; });
     for (int i = 0; i < 100; ++i)
-        f.apuntar(QStringLiteral("c%1").arg(i), QStringLiteral("Cantante %1").arg(i), QStringLiteral("cliente-%1").arg(i % 40));
+        f.apuntar(QStringLiteral("c%1").arg(i), QStringLiteral("Cantante %1").arg(i),
+                  QStringLiteral("cliente-%1").arg(i % 40));
     for (int i = 0; i < 30; ++i) f.votar(1 + i * 3, QStringLiteral("votante-%1").arg(i));
     for (auto _ : st) {
         std::string texto = f.textoEstado(QStringLiteral("cliente-7"), false);
@@ -199,7 +211,8 @@ BENCHMARK(pagina)->Unit(benchmark::kMicrosecond);
 void cancionesDe2000(benchmark::State& st) {
     Servidor& sv = servidor();
     const int s = conectar(sv.puerto);
-    const std::string peticion = "GET " + sv.invitado + "/canciones HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string peticion =
+        "GET " + sv.invitado + "/canciones HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::string buffer;
     long bytes = 0;
     for (auto _ : st) bytes = pedir(s, peticion, buffer);
@@ -220,6 +233,9 @@ long rssKiB() {
 void conexionesInactivas256(benchmark::State& st) {
     Servidor& sv = servidor();
     for (auto _ : st) {
+        // Connections of earlier benchmarks go first.
+        const auto limpio = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sv.conexiones() > 0 && std::chrono::steady_clock::now() < limpio) QThread::msleep(5);
         const int antes = sv.conexiones();
         const long rss0 = rssKiB();
         std::vector<int> abiertas;

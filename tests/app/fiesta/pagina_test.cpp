@@ -2,10 +2,11 @@
 // chromium-driver), driven by pagina_invitado.py while this test's event
 // loop serves the party on loopback; one run in a network namespace of its
 // own, where the party finds its address by itself as on a home network.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 #include "fiesta/fiesta.h"
 #include "l10n/idioma.h"
@@ -66,7 +67,8 @@ Json correr(const QStringList& args, const std::function<void(const QString&)>& 
     });
     p.start();
     EXPECT_TRUE(p.waitForStarted());
-    const bool acabado = ClienteCrudo::girar([&] { return p.state() == QProcess::NotRunning; }, 180'000);
+    const bool acabado =
+        ClienteCrudo::girar([&] { return p.state() == QProcess::NotRunning; }, 180'000);
     if (!acabado) p.kill();
     EXPECT_TRUE(acabado);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -145,8 +147,8 @@ TEST_F(Pagina, ElAnfitrionPausaSubeYQuita) {
 
 TEST_F(Pagina, SigueElIdiomaDelEquipoNoElDelNavegador) {
     l10n::ponerIdioma(QStringLiteral("fr"));
-    const Json r = correr({QStringLiteral("idioma"), guest, carpetaFotos(), QStringLiteral("--lang"),
-                           QStringLiteral("de")});
+    const Json r = correr({QStringLiteral("idioma"), guest, carpetaFotos(),
+                           QStringLiteral("--lang"), QStringLiteral("de")});
     l10n::ponerIdioma(QStringLiteral("es"));
     EXPECT_EQ(r.value("lang", ""), "fr");
     EXPECT_EQ(QString::fromStdString(r.value("cola", "")), QString::fromUtf8("File d’attente"));
@@ -165,22 +167,26 @@ TEST(PaginaRed, EnUnEspacioDeRedPropioSinContextoSeguro) {
     if (std::system("unshare -n true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "network namespaces are not permitted here (unshare -n)";
     const std::string datos = carpetaTemporal("fiesta_red");
-    const std::string importar = QCoreApplication::applicationDirPath().toStdString() + "/importar_paquete";
+    const std::string importar =
+        QCoreApplication::applicationDirPath().toStdString() + "/importar_paquete";
     ASSERT_EQ(ejecutar(importar + " '" + paqueteDemo() + "' '" + datos + "' >/dev/null"), 0);
     const QString servir = QCoreApplication::applicationDirPath() + "/servir_fiesta";
     // A dummy interface where the kernel has the module, else a tun device:
     // either way an up, non-loopback interface holding 192.168.77.1.
-    const QString interior = QStringLiteral(
-                                 "set -e; ip link set lo up; "
-                                 "ip link add v0 type dummy 2>/dev/null || ip tuntap add dev v0 mode tun; "
-                                 "ip addr add 192.168.77.1/24 dev v0; ip link set v0 up; "
-                                 "exec /usr/bin/python3 '%1' red '%2' '%3' '%4'")
-                                 .arg(guion, servir, QString::fromStdString(datos), carpetaFotos());
+    const QString interior =
+        QStringLiteral(
+            "set -e; ip link set lo up; "
+            "ip link add v0 type dummy 2>/dev/null || ip tuntap add dev v0 mode tun; "
+            "ip addr add 192.168.77.1/24 dev v0; ip link set v0 up; "
+            "exec /usr/bin/python3 '%1' red '%2' '%3' '%4'")
+            .arg(guion, servir, QString::fromStdString(datos), carpetaFotos());
     QProcess p;
-    p.start(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"), interior});
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"), interior});
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(p.waitForFinished(180'000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString()
+                               << p.readAllStandardOutput().toStdString();
 }
 
 }  // namespace
