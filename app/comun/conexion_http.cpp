@@ -55,6 +55,10 @@ ConexionHttp::ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor)
         QMetaObject::invokeMethod(this, &ConexionHttp::alLeer, Qt::QueuedConnection);
 }
 
+ConexionHttp::~ConexionHttp() {
+    if (auto f = std::exchange(alTerminar_, nullptr)) f(false);
+}
+
 void ConexionHttp::soltar() {
     if (!socket_) return;
     fase_ = Fase::fin;
@@ -198,6 +202,7 @@ void ConexionHttp::escribir(const RespuestaHttp& respuesta, bool cerrar) {
     fase_ = Fase::escribiendo;
     cerrarAlFinal_ = cerrar;
     alCuerpo_ = nullptr;
+    alTerminar_ = respuesta.alTerminar;
 
     QByteArray cabeza;
     cabeza.reserve(512);
@@ -245,12 +250,15 @@ void ConexionHttp::escribirMas() {
         socket_->flush();
     }
     enEscritura_ = false;
-    if (fase_ == Fase::escribiendo && enviado_ == total) terminarPeticion();
+    // Done when the socket's own buffer has drained too.
+    if (fase_ == Fase::escribiendo && enviado_ == total && socket_->bytesToWrite() == 0)
+        terminarPeticion();
 }
 
 void ConexionHttp::terminarPeticion() {
     cabezaSalida_.clear();
     cuerpoSalida_.clear();
+    if (auto f = std::exchange(alTerminar_, nullptr)) f(true);
     if (cerrarAlFinal_) {
         fase_ = Fase::fin;
         socket_->disconnectFromHost();  // sends what is buffered first

@@ -15,6 +15,7 @@ class ConexionHttp : public QObject {
     Q_OBJECT
   public:
     ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor);
+    ~ConexionHttp() override;
 
     // Drops the connection now: the socket is aborted and the object goes
     // with the next turn of the event loop.
@@ -81,6 +82,7 @@ class ConexionHttp : public QObject {
     qsizetype enviado_ = 0;
     bool cerrarAlFinal_ = false;
     bool enEscritura_ = false;
+    std::function<void(bool)> alTerminar_;
 
     QTimer plazo_;        // the head must be complete in time
     QTimer inactividad_;  // no request in progress

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,6 +42,9 @@ struct RespuestaHttp {
     QByteArray cuerpo;
     // Close the connection once the answer is written.
     bool cerrar = false;
+    // Called once: true when the whole answer has left for the peer, false
+    // when the connection went first.
+    std::function<void(bool)> alTerminar;
 
     static RespuestaHttp vacia(int estado);
     // `tipo` is the Content-Type value.
