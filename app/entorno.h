@@ -28,6 +28,14 @@ class ReceptorRemoto : public QObject {
   public:
     using QObject::QObject;
     virtual bool conectado() const = 0;
+    // What the settings screen's card shows: whether it listens, the code a
+    // phone must give, and the connected phone's name.
+    virtual bool escuchando() const { return false; }
+    virtual QString codigo() const { return {}; }
+    virtual std::optional<QString> nombreMovil() const { return std::nullopt; }
+    // Starts listening; nothing when it does. The future fails with the
+    // socket's error when the port cannot be opened.
+    virtual QFuture<void> abrir() { return QtFuture::makeReadyFuture(); }
     // Closes the phone's connection and the receiver's sockets and switches
     // the engine's external microphone off. May fail (an exception thrown, or
     // carried by the future).

@@ -1,5 +1,7 @@
 #include "tele/servidor_tele.h"
 
+#include <zip.h>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <nlohmann/json.hpp>
-#include <zip.h>
 
 #include "comun/errores.h"
 #include "comun/escritura_atomica.h"
@@ -39,7 +40,9 @@ constexpr qsizetype maxNombre = 30;
 RespuestaHttp respuesta(int estado, const Json& j) {
     return RespuestaHttp::json(estado, QByteArray::fromStdString(j.dump()));
 }
-RespuestaHttp error(int estado, const char* texto) { return respuesta(estado, Json{{"error", texto}}); }
+RespuestaHttp error(int estado, const char* texto) {
+    return respuesta(estado, Json{{"error", texto}});
+}
 
 QString hexSha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -80,21 +83,24 @@ class ZipEnMemoria {
     void anadir(const QString& nombre, QByteArray datos, bool guardar) {
         datos_.push_back(std::move(datos));  // libzip reads it at zip_close
         const QByteArray& d = datos_.back();
-        zip_source_t* s = zip_source_buffer(zip_, d.constData(), static_cast<zip_uint64_t>(d.size()), 0);
+        zip_source_t* s =
+            zip_source_buffer(zip_, d.constData(), static_cast<zip_uint64_t>(d.size()), 0);
         if (!s) throw Invalida(zip_strerror(zip_));
         const zip_int64_t i = zip_file_add(zip_, nombre.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
         if (i < 0) {
             zip_source_free(s);
             throw Invalida(zip_strerror(zip_));
         }
-        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(i), guardar ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(i),
+                                 guardar ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
     QByteArray cerrar() {
         if (zip_close(zip_) != 0) throw Invalida(zip_strerror(zip_));
         zip_ = nullptr;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_source_stat(fuente_, &st) != 0 || zip_source_open(fuente_) != 0) throw Invalida("zip: read back");
+        if (zip_source_stat(fuente_, &st) != 0 || zip_source_open(fuente_) != 0)
+            throw Invalida("zip: read back");
         QByteArray salida(static_cast<qsizetype>(st.size), Qt::Uninitialized);
         const zip_int64_t n = zip_source_read(fuente_, salida.data(), st.size);
         zip_source_close(fuente_);
@@ -108,31 +114,45 @@ class ZipEnMemoria {
     std::vector<QByteArray> datos_;
 };
 
-QByteArray leerDeCancion(const Cancion& c, const QString& nombre) { return leerArchivo(c.ruta(nombre)); }
+QByteArray leerDeCancion(const Cancion& c, const QString& nombre) {
+    return leerArchivo(c.ruta(nombre));
+}
 
 }  // namespace
 
-ServidorTele::ServidorTele(Canciones canciones, QString carpeta, OpcionesTele opciones, QObject* padre)
-    : QObject(padre), canciones_(std::move(canciones)), carpeta_(std::move(carpeta)),
-      opciones_(std::move(opciones)), pausa_(opciones_.pausaInicial) {
+ServidorTele::ServidorTele(Canciones canciones, QString carpeta, OpcionesTele opciones,
+                           QObject* padre)
+    : QObject(padre),
+      canciones_(std::move(canciones)),
+      carpeta_(std::move(carpeta)),
+      opciones_(std::move(opciones)),
+      pausa_(opciones_.pausaInicial) {
     codigo_ = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
 }
 
-ServidorTele::~ServidorTele() { cerrar(); }
+ServidorTele::~ServidorTele() {
+    cerrar();
+}
 
 QString ServidorTele::nombreEquipo() const {
     return opciones_.nombreEquipo.isEmpty() ? QHostInfo::localHostName() : opciones_.nombreEquipo;
 }
 
-QString ServidorTele::rutaTeles() const { return QDir(carpeta_).filePath(QStringLiteral("teles.json")); }
+QString ServidorTele::rutaTeles() const {
+    return QDir(carpeta_).filePath(QStringLiteral("teles.json"));
+}
 
 void ServidorTele::nuevoCodigo() {
     codigo_ = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
 }
 
-bool ServidorTele::enPausa() const { return !pausaHasta_.hasExpired(); }
+bool ServidorTele::enPausa() const {
+    return !pausaHasta_.hasExpired();
+}
 
-quint16 ServidorTele::puertoDescubrimiento() const { return udp_ ? udp_->localPort() : 0; }
+quint16 ServidorTele::puertoDescubrimiento() const {
+    return udp_ ? udp_->localPort() : 0;
+}
 
 std::optional<quint16> ServidorTele::puerto() const {
     if (!http_) return std::nullopt;
@@ -200,7 +220,9 @@ std::vector<TeleEmparejada> ServidorTele::teles() const {
         if (!t.is_array()) return {};
         for (const Json& o : t) {
             if (!o.is_object()) return {};
-            auto campo = [&o](const char* k) { return o.contains(k) ? textoDe(o[k]) : QStringLiteral("null"); };
+            auto campo = [&o](const char* k) {
+                return o.contains(k) ? textoDe(o[k]) : QStringLiteral("null");
+            };
             lista.push_back({campo("nombre"), campo("huella"), campo("fecha")});
         }
     } catch (...) {
@@ -263,20 +285,22 @@ void ServidorTele::atender(std::shared_ptr<IntercambioHttp> intercambio) {
 
 void ServidorTele::emparejar(const std::shared_ptr<IntercambioHttp>& intercambio) {
     QPointer<ServidorTele> yo(this);
-    intercambio->leerCuerpo(opciones_.maxCuerpo, [yo, intercambio](IntercambioHttp::Cuerpo c, QByteArray b) {
-        if (!yo) return;
-        if (c == IntercambioHttp::Cuerpo::demasiadoGrande)
-            return intercambio->responder(error(400, demasiadoGrande));
-        try {
-            yo->alPedirEmparejar(intercambio, std::move(b));
-        } catch (const std::exception& e) {
-            qCInfo(lcTele, "pairing refused: %s", e.what());
-            intercambio->responder(error(400, noValida));
-        }
-    });
+    intercambio->leerCuerpo(opciones_.maxCuerpo,
+                            [yo, intercambio](IntercambioHttp::Cuerpo c, QByteArray b) {
+                                if (!yo) return;
+                                if (c == IntercambioHttp::Cuerpo::demasiadoGrande)
+                                    return intercambio->responder(error(400, demasiadoGrande));
+                                try {
+                                    yo->alPedirEmparejar(intercambio, std::move(b));
+                                } catch (const std::exception& e) {
+                                    qCInfo(lcTele, "pairing refused: %s", e.what());
+                                    intercambio->responder(error(400, noValida));
+                                }
+                            });
 }
 
-void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& intercambio, QByteArray cuerpo) {
+void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& intercambio,
+                                    QByteArray cuerpo) {
     Json j;
     try {
         j = Json::parse(cuerpo.constBegin(), cuerpo.constEnd());  // strict UTF-8
@@ -302,14 +326,16 @@ void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& inte
     pausa_ = opciones_.pausaInicial;
     QByteArray azar(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(azar.data()), 8);
-    const QByteArray ficha = azar.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray ficha =
+        azar.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     QString nombre = QStringLiteral("Tele");
-    if (j.contains("nombre") && !j["nombre"].is_null()) nombre = limpiarTexto(textoDe(j["nombre"]), maxNombre);
+    if (j.contains("nombre") && !j["nombre"].is_null())
+        nombre = limpiarTexto(textoDe(j["nombre"]), maxNombre);
     if (nombre.isEmpty()) nombre = QStringLiteral("Tele");
 
     std::vector<TeleEmparejada> lista = teles();
-    lista.push_back({nombre, hexSha256(ficha),
-                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
+    lista.push_back(
+        {nombre, hexSha256(ficha), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
     escribirTeles(lista);
     nuevoCodigo();
     Q_EMIT cambiado();
@@ -333,7 +359,9 @@ RespuestaHttp ServidorTele::listaCanciones() const {
             !m.contains("sha256") || !m["sha256"].is_object())
             throw Invalida("manifest without duracion_s or sha256");
         Json o;
-        o["id"] = m.value("id", Json()).is_string() ? m["id"] : Json(textoDe(m.value("id", Json())).toStdString());
+        o["id"] = m.value("id", Json()).is_string()
+                      ? m["id"]
+                      : Json(textoDe(m.value("id", Json())).toStdString());
         o["titulo"] = m.value("titulo", Json());
         if (m.contains("artista") && !m["artista"].is_null()) o["artista"] = m["artista"];
         o["duracion_s"] = m["duracion_s"].get<double>();
@@ -354,7 +382,8 @@ QByteArray ServidorTele::empaquetar(const Cancion& cancion) {
     } catch (const Json::exception& e) {
         throw Invalida(e.what());
     }
-    if (!m.is_object() || !m.contains("sha256") || !m["sha256"].is_object()) throw Invalida("manifest without sha256");
+    if (!m.is_object() || !m.contains("sha256") || !m["sha256"].is_object())
+        throw Invalida("manifest without sha256");
     ZipEnMemoria zip;
     zip.anadir(QStringLiteral("manifest.json"), manifiesto, false);
     std::set<QString> puestos{QStringLiteral("manifest.json")};
@@ -369,7 +398,8 @@ QByteArray ServidorTele::empaquetar(const Cancion& cancion) {
     return zip.cerrar();
 }
 
-void ServidorTele::enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& id) {
+void ServidorTele::enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio,
+                                 const QString& id) {
     std::optional<Cancion> cancion;
     for (Cancion& c : canciones_())
         if (c.id() == id) {

@@ -103,6 +103,6 @@ class ServidorTele : public QObject {
     std::unique_ptr<ServidorHttp> http_;
     std::unique_ptr<QUdpSocket> udp_;
     std::chrono::milliseconds pausa_{0};  // the next pause's length
-    QDeadlineTimer pausaHasta_;  // expired: no pause
+    QDeadlineTimer pausaHasta_;           // expired: no pause
     bool enPausa() const;
 };

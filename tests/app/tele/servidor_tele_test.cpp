@@ -1,13 +1,16 @@
 // The TV library server over loopback: discovery datagrams, pairing and its
 // code rules, authorisation against teles.json, the song list and the
 // package, read back by Python's zipfile and imported by the library.
+#include "tele/servidor_tele.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-#include <gtest/gtest.h>
 
 #include "comun/escritura_atomica.h"
 #include "paquete/biblioteca.h"
@@ -15,7 +18,6 @@
 #include "soporte/http_crudo.h"
 #include "soporte/paquete_prueba.h"
 #include "tele/error_tele.h"
-#include "tele/servidor_tele.h"
 
 using namespace velisto::prueba;
 using Json = nlohmann::ordered_json;
@@ -75,19 +77,23 @@ struct Tele : ::testing::Test {
         puerto = *tele->puerto();
     }
 
-    RespuestaCruda pedir(const QByteArray& metodo, const QByteArray& ruta, const QByteArray& cuerpo = {},
-                         const QByteArray& ficha = {}) {
+    RespuestaCruda pedir(const QByteArray& metodo, const QByteArray& ruta,
+                         const QByteArray& cuerpo = {}, const QByteArray& ficha = {}) {
         QByteArray b = peticion(metodo, ruta, cuerpo);
-        if (!ficha.isEmpty()) b.insert(b.indexOf("\r\n") + 2, "Authorization: Bearer " + ficha + "\r\n");
+        if (!ficha.isEmpty())
+            b.insert(b.indexOf("\r\n") + 2, "Authorization: Bearer " + ficha + "\r\n");
         return *pedirCrudo(puerto, b);
     }
     static std::string error(const RespuestaCruda& r) {
         return Json::parse(r.cuerpo.toStdString()).value("error", std::string());
     }
-    QByteArray emparejar(const QByteArray& codigo, const QByteArray& nombre = "\"Tele del salón\"") {
-        const auto r = pedir("POST", "/v1/emparejar", "{\"codigo\":" + codigo + ",\"nombre\":" + nombre + "}");
+    QByteArray emparejar(const QByteArray& codigo,
+                         const QByteArray& nombre = "\"Tele del salón\"") {
+        const auto r =
+            pedir("POST", "/v1/emparejar", "{\"codigo\":" + codigo + ",\"nombre\":" + nombre + "}");
         if (r.estado != 200) return {};
-        return QByteArray::fromStdString(Json::parse(r.cuerpo.toStdString())["ficha"].get<std::string>());
+        return QByteArray::fromStdString(
+            Json::parse(r.cuerpo.toStdString())["ficha"].get<std::string>());
     }
 };
 
@@ -96,12 +102,14 @@ TEST_F(Tele, DescubrimientoSoloConElTextoExacto) {
     QUdpSocket tv;
     ASSERT_TRUE(tv.bind(QHostAddress::LocalHost, 0));
     const QHostAddress aqui(QHostAddress::LocalHost);
-    for (const QByteArray& malo : {QByteArray("VELISTO-TELE?\n"), QByteArray("VELISTO-TELE?\xff"), QByteArray("velisto-tele?")})
+    for (const QByteArray& malo : {QByteArray("VELISTO-TELE?\n"), QByteArray("VELISTO-TELE?\xff"),
+                                   QByteArray("velisto-tele?")})
         tv.writeDatagram(malo, aqui, tele->puertoDescubrimiento());
     tv.writeDatagram("VELISTO-TELE?", aqui, tele->puertoDescubrimiento());
     ASSERT_TRUE(ClienteCrudo::girar([&] { return tv.hasPendingDatagrams(); }, 5000));
     const QNetworkDatagram d = tv.receiveDatagram();
-    EXPECT_EQ(d.data(), "{\"nombre\":\"salon\",\"puerto\":" + QByteArray::number(puerto) + ",\"version\":1}");
+    EXPECT_EQ(d.data(),
+              "{\"nombre\":\"salon\",\"puerto\":" + QByteArray::number(puerto) + ",\"version\":1}");
     // Answered in order: an answer to any earlier datagram would be here.
     tv.writeDatagram("VELISTO-TELE?", aqui, tele->puertoDescubrimiento());
     ASSERT_TRUE(ClienteCrudo::girar([&] { return tv.hasPendingDatagrams(); }, 5000));
@@ -120,16 +128,19 @@ TEST_F(Tele, RutasSinEmparejarYCuerpos) {
         {"songs, unpaired", peticion("GET", "/v1/canciones"), 401, "tele sin emparejar"},
         {"not under v1", peticion("GET", "/x"), 404, "no encontrado"},
         {"v1 alone", peticion("GET", "/v1"), 404, "no encontrado"},
-        {"lower-case bearer", "GET /v1/canciones HTTP/1.1\r\nAuthorization: bearer x\r\n\r\n", 401, "tele sin emparejar"},
+        {"lower-case bearer", "GET /v1/canciones HTTP/1.1\r\nAuthorization: bearer x\r\n\r\n", 401,
+         "tele sin emparejar"},
         {"two authorizations",
-         "GET /v1/canciones HTTP/1.1\r\nAuthorization: Bearer x\r\nauthorization: Bearer y\r\n\r\n", 400,
-         "petición no válida"},
-        {"1025 declared", peticion("POST", "/v1/emparejar", QByteArray(1025, ' ')), 400, "petición demasiado grande"},
+         "GET /v1/canciones HTTP/1.1\r\nAuthorization: Bearer x\r\nauthorization: Bearer y\r\n\r\n",
+         400, "petición no válida"},
+        {"1025 declared", peticion("POST", "/v1/emparejar", QByteArray(1025, ' ')), 400,
+         "petición demasiado grande"},
         {"1025 chunked",
-         "POST /v1/emparejar HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n401\r\n" + QByteArray(1025, ' ') +
-             "\r\n0\r\n\r\n",
+         "POST /v1/emparejar HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n401\r\n" +
+             QByteArray(1025, ' ') + "\r\n0\r\n\r\n",
          400, "petición demasiado grande"},
-        {"bad UTF-8", peticion("POST", "/v1/emparejar", "{\"codigo\":\"\xff\"}"), 400, "petición no válida"},
+        {"bad UTF-8", peticion("POST", "/v1/emparejar", "{\"codigo\":\"\xff\"}"), 400,
+         "petición no válida"},
         {"array", peticion("POST", "/v1/emparejar", "[1234]"), 400, "petición no válida"},
         {"empty", peticion("POST", "/v1/emparejar", ""), 400, "petición no válida"},
     };
@@ -154,19 +165,25 @@ TEST_F(Tele, EmparejarNombresYCodigos) {
     EXPECT_NE(tele->codigo(), primero);
     ASSERT_EQ(tele->teles().size(), 1u);
     EXPECT_EQ(tele->teles()[0].nombre, QString(30, u'n'));
-    EXPECT_EQ(tele->teles()[0].huella,
-              QString::fromLatin1(QCryptographicHash::hash(ficha, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        tele->teles()[0].huella,
+        QString::fromLatin1(QCryptographicHash::hash(ficha, QCryptographicHash::Sha256).toHex()));
     // A text code with blanks around it pairs; a name of control characters
     // only is stored as "Tele".
-    EXPECT_FALSE(emparejar("\" " + tele->codigo().toUtf8() + " \"", "\"\\u0001\\t \\u007f\"").isEmpty());
+    EXPECT_FALSE(
+        emparejar("\" " + tele->codigo().toUtf8() + " \"", "\"\\u0001\\t \\u007f\"").isEmpty());
     ASSERT_EQ(tele->teles().size(), 2u);
     EXPECT_EQ(tele->teles()[1].nombre, "Tele");
-    EXPECT_EQ(pedir("POST", "/v1/emparejar", "{\"codigo\":" + tele->codigo().toUtf8() + ".0}").estado, 403);
+    EXPECT_EQ(
+        pedir("POST", "/v1/emparejar", "{\"codigo\":" + tele->codigo().toUtf8() + ".0}").estado,
+        403);
     EXPECT_EQ(pedir("POST", "/v1/emparejar", "{\"nombre\":\"sin codigo\"}").estado, 403);
     EXPECT_EQ(tele->fallos(), 2);
 
     // Nine wrong, then the right one: pairs and resets the count.
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(error(pedir("POST", "/v1/emparejar", "{\"codigo\":\"0000\"}")), "código incorrecto");
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(error(pedir("POST", "/v1/emparejar", "{\"codigo\":\"0000\"}")),
+                  "código incorrecto");
     EXPECT_EQ(tele->fallos(), 9);
     EXPECT_FALSE(emparejar(tele->codigo().toUtf8()).isEmpty());
     EXPECT_EQ(tele->fallos(), 0);
@@ -177,9 +194,11 @@ TEST_F(Tele, EmparejarNombresYCodigos) {
     for (int i = 0; i < 10; ++i) pedir("POST", "/v1/emparejar", "{\"codigo\":\"0000\"}");
     EXPECT_NE(tele->codigo(), antes);
     EXPECT_EQ(tele->fallos(), 0);
-    EXPECT_EQ(error(pedir("POST", "/v1/emparejar", "{\"codigo\":" + tele->codigo().toUtf8() + "}")), "código incorrecto");
+    EXPECT_EQ(error(pedir("POST", "/v1/emparejar", "{\"codigo\":" + tele->codigo().toUtf8() + "}")),
+              "código incorrecto");
     EXPECT_EQ(tele->fallos(), 0);
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return !emparejar(tele->codigo().toUtf8()).isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return !emparejar(tele->codigo().toUtf8()).isEmpty(); }, 5000));
     EXPECT_EQ(tele->teles().size(), 4u);
 }
 
@@ -220,10 +239,12 @@ TEST_F(Tele, ListaYPaqueteLeidosPorZipfileEImportados) {
     const Json& hecha = j["canciones"][0]["id"] == "hecha" ? j["canciones"][0] : j["canciones"][1];
     EXPECT_TRUE(lista.cuerpo.contains(R"("titulo":"Hecha a mano","duracion_s":215.0,"version":")"));
     EXPECT_FALSE(hecha.contains("artista"));
-    EXPECT_EQ(hecha["version"], QCryptographicHash::hash(leerArchivo(biblioteca->carpetaCanciones() + "/hecha/manifest.json"),
-                                                         QCryptographicHash::Sha256)
-                                    .toHex()
-                                    .toStdString());
+    EXPECT_EQ(hecha["version"],
+              QCryptographicHash::hash(
+                  leerArchivo(biblioteca->carpetaCanciones() + "/hecha/manifest.json"),
+                  QCryptographicHash::Sha256)
+                  .toHex()
+                  .toStdString());
 
     const auto paquete = pedir("GET", "/v1/canciones/hecha.velisto", {}, ficha);
     ASSERT_EQ(paquete.estado, 200);
@@ -235,11 +256,14 @@ TEST_F(Tele, ListaYPaqueteLeidosPorZipfileEImportados) {
     const std::string entradas = salidaDe(
         "/usr/bin/python3 -c 'import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
         "print(\" \".join(\"%s:%d\" % (i.filename, i.compress_type) for i in z.infolist())); "
-        "assert z.testzip() is None' " + zip.toStdString());
-    EXPECT_EQ(entradas, "manifest.json:8 voz.opus:0 instrumental.opus:0 letra.json:8 otra/nota.txt:8\n");
+        "assert z.testzip() is None' " +
+        zip.toStdString());
+    EXPECT_EQ(entradas,
+              "manifest.json:8 voz.opus:0 instrumental.opus:0 letra.json:8 otra/nota.txt:8\n");
 
     // The demo package goes back into another library byte for byte.
-    const auto demoZip = pedir("GET", "/v1/canciones/" + demo.id().toUtf8() + ".velisto", {}, ficha);
+    const auto demoZip =
+        pedir("GET", "/v1/canciones/" + demo.id().toUtf8() + ".velisto", {}, ficha);
     ASSERT_EQ(demoZip.estado, 200);
     escribirAtomicamente(datos + "/demo.velisto", demoZip.cuerpo);
     Biblioteca otra(QString::fromStdString(carpetaTemporal("tele_otra")));
