@@ -18,6 +18,7 @@
 #include "paquete/biblioteca.h"
 #include "practica/historial.h"
 #include "preparar/componentes.h"
+#include "tele/servidor_tele.h"
 
 // What the environment needs of the phone-microphone receiver, which the
 // settings screen makes with the engine and hands over: whether a phone is
@@ -49,6 +50,8 @@ struct OpcionesEntorno {
     // The engine on the core's null audio back end: tests only, so that they
     // run without a sound card.
     bool audioNulo = false;
+    // The TV library server's ports and pauses (tests give their own).
+    OpcionesTele tele;
 };
 
 // One per process, on the user-interface thread. Fields are made on first use
@@ -103,6 +106,16 @@ class Entorno : public QObject {
     // is one receiver per process: a second one is refused (std::logic_error).
     void ponerReceptor(std::unique_ptr<ReceptorRemoto> receptor);
 
+    // The TV library server, once `servirTele(true)` has made it.
+    ServidorTele* tele() const { return tele_.get(); }
+    // Switches TV serving on or off, then stores the setting `servir_tele`
+    // (which announces). A failure to start comes first: the setting keeps
+    // its old value, and the server object made stays.
+    QFuture<void> servirTele(bool activo);
+    // Start-up: when the setting is on and cloud mode is off, starts TV
+    // serving in the background; a failure is logged, nothing is shown.
+    void arrancarTele();
+
     // The library's songs, read from disk (ErrorArchivo when the folder
     // cannot be listed).
     std::vector<Cancion> canciones() const;
@@ -116,8 +129,9 @@ class Entorno : public QObject {
     // Announces a change to every listener.
     void avisar();
 
-    // Shut-down. Announces `cerrando` (screens stop their tickers), stops
-    // the phone-microphone receiver and destroys the engine, in that order.
+    // Shut-down. Announces `cerrando` (screens stop their tickers), closes
+    // the TV server, stops the phone-microphone receiver and destroys the
+    // engine, in that order.
     // Every step runs even when an earlier one fails (the failure is
     // logged), so the window always closes. The future finishes when all
     // steps are done and never carries a failure; a second call answers the
@@ -142,6 +156,7 @@ class Entorno : public QObject {
     std::unique_ptr<Nucleo> nucleo_;
     std::unique_ptr<Historial> historial_;
     std::unique_ptr<ReceptorRemoto> receptor_;
+    std::unique_ptr<ServidorTele> tele_;
     bool cerrado_ = false;
     std::optional<QFuture<void>> cierre_;
     std::shared_ptr<QPromise<void>> promesaCierre_;

@@ -41,8 +41,11 @@ QFuture<void> hecho() {
 }  // namespace
 
 ReceptorMicro::ReceptorMicro(MotorNucleo& nucleo, OpcionesMicro opciones, QObject* padre)
-    : ReceptorRemoto(padre), nucleo_(nucleo), opciones_(std::move(opciones)),
-      ws_(QStringLiteral("velisto"), QWebSocketServer::NonSecureMode), pausa_(opciones_.pausaInicial) {
+    : ReceptorRemoto(padre),
+      nucleo_(nucleo),
+      opciones_(std::move(opciones)),
+      ws_(QStringLiteral("velisto"), QWebSocketServer::NonSecureMode),
+      pausa_(opciones_.pausaInicial) {
     nuevoCodigo();
     connect(&ws_, &QWebSocketServer::newConnection, this, &ReceptorMicro::aceptar);
 }
@@ -56,7 +59,9 @@ void ReceptorMicro::nuevoCodigo() {
     codigo_ = QString::number(1000 + QRandomGenerator::system()->bounded(9000));
 }
 
-quint16 ReceptorMicro::puertoDescubrimiento() const { return udp_ ? udp_->localPort() : 0; }
+quint16 ReceptorMicro::puertoDescubrimiento() const {
+    return udp_ ? udp_->localPort() : 0;
+}
 
 QFuture<void> ReceptorMicro::abrir() {
     if (http_) return hecho();
@@ -86,8 +91,9 @@ void ReceptorMicro::descubrir() {
         const QNetworkDatagram d = udp_->receiveDatagram(2048);
         if (QString::fromUtf8(d.data()) != QLatin1String("VELISTO-MICRO?")) continue;
         nlohmann::ordered_json j;
-        j["nombre"] = (opciones_.nombreEquipo.isEmpty() ? QHostInfo::localHostName() : opciones_.nombreEquipo)
-                          .toStdString();
+        j["nombre"] =
+            (opciones_.nombreEquipo.isEmpty() ? QHostInfo::localHostName() : opciones_.nombreEquipo)
+                .toStdString();
         j["puerto"] = puerto();
         udp_->writeDatagram(QByteArray::fromStdString(j.dump()), d.senderAddress(),
                             static_cast<quint16>(d.senderPort()));
@@ -98,8 +104,9 @@ void ReceptorMicro::descubrir() {
 // have empty bodies.
 void ReceptorMicro::atender(std::shared_ptr<IntercambioHttp> intercambio) {
     const PeticionHttp& p = intercambio->peticion();
-    const bool websocket = p.mejora && p.metodo == "GET" &&
-                           p.cabecera("upgrade").value_or("").compare("websocket", Qt::CaseInsensitive) == 0;
+    const bool websocket =
+        p.mejora && p.metodo == "GET" &&
+        p.cabecera("upgrade").value_or("").compare("websocket", Qt::CaseInsensitive) == 0;
     if (p.ruta != "/micro" || !websocket) return intercambio->responder(RespuestaHttp::vacia(404));
     if (!pausaHasta_.hasExpired()) return intercambio->responder(RespuestaHttp::vacia(403));
     const auto dado = p.parametro(QStringLiteral("codigo"));
@@ -157,7 +164,8 @@ void ReceptorMicro::alTerminarMovil(QWebSocket* s) {
 
 // Closes a phone's WebSocket; one that does not answer within the bound is
 // aborted. `luego` runs once it is gone.
-void ReceptorMicro::despedir(QWebSocket* s, int codigo, const QString& motivo, std::function<void()> luego) {
+void ReceptorMicro::despedir(QWebSocket* s, int codigo, const QString& motivo,
+                             std::function<void()> luego) {
     saliendo_.insert(s);
     QPointer<QWebSocket> vigilado(s);
     if (luego) {

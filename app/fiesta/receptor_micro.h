@@ -45,7 +45,8 @@ class ReceptorMicro : public ReceptorRemoto {
     static constexpr int tasa = 48000;
     static constexpr qsizetype maxAudio = 19200;  // 9600 samples, 200 ms
 
-    explicit ReceptorMicro(MotorNucleo& nucleo, OpcionesMicro opciones = {}, QObject* padre = nullptr);
+    explicit ReceptorMicro(MotorNucleo& nucleo, OpcionesMicro opciones = {},
+                           QObject* padre = nullptr);
     ~ReceptorMicro() override;
 
     QFuture<void> abrir() override;
@@ -65,7 +66,8 @@ class ReceptorMicro : public ReceptorRemoto {
     void atender(std::shared_ptr<IntercambioHttp> intercambio);
     void aceptar();
     void alTerminarMovil(QWebSocket* movil);
-    void despedir(QWebSocket* movil, int codigo, const QString& motivo, std::function<void()> luego = {});
+    void despedir(QWebSocket* movil, int codigo, const QString& motivo,
+                  std::function<void()> luego = {});
     void descubrir();
     void nuevoCodigo();
 

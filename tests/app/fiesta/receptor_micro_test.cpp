@@ -2,13 +2,15 @@
 // engine's log: the checks before an upgrade, codes and pauses, audio
 // messages, a second phone taking over and a close that a silent phone
 // cannot hold up.
+#include "fiesta/receptor_micro.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QWebSocket>
-#include <gtest/gtest.h>
 
-#include "fiesta/receptor_micro.h"
 #include "l10n/idioma.h"
 #include "soporte/http_crudo.h"
 #include "soporte/motor_guion.h"
@@ -66,7 +68,8 @@ struct Micro : ::testing::Test {
     // A phone with QWebSocket, connected (or refused) within the bound.
     std::unique_ptr<QWebSocket> movil(const QString& codigo, const QString& nombre = {}) {
         auto s = std::make_unique<QWebSocket>();
-        QString u = QStringLiteral("ws://127.0.0.1:%1/micro?codigo=%2&tasa=48000").arg(puerto).arg(codigo);
+        QString u =
+            QStringLiteral("ws://127.0.0.1:%1/micro?codigo=%2&tasa=48000").arg(puerto).arg(codigo);
         if (!nombre.isEmpty()) u += "&nombre=" + QUrl::toPercentEncoding(nombre);
         s->open(QUrl(u));
         ClienteCrudo::girar([&] { return s->state() == QAbstractSocket::ConnectedState; }, 5000);
@@ -77,9 +80,9 @@ struct Micro : ::testing::Test {
 
 TEST_F(Micro, ComprobacionesAntesDeLaMejora) {
     const QString c = receptor->codigo();
-    EXPECT_EQ(estado(peticion("GET", url(c))), 404);              // no upgrade headers
+    EXPECT_EQ(estado(peticion("GET", url(c))), 404);  // no upgrade headers
     EXPECT_EQ(estado(mejora("/otra?codigo=" + c.toUtf8() + "&tasa=48000")), 404);
-    EXPECT_EQ(estado(mejora(url(c, QString()))), 400);           // right code, no rate
+    EXPECT_EQ(estado(mejora(url(c, QString()))), 400);  // right code, no rate
     EXPECT_EQ(estado(mejora(url(c, QStringLiteral("&tasa=44100")))), 400);
     EXPECT_EQ(receptor->fallos(), 0);
     EXPECT_EQ(estado(mejora("/micro?tasa=48000")), 403);
@@ -99,7 +102,8 @@ TEST_F(Micro, NueveFallosYElBuenoConectaConSuNombre) {
     EXPECT_EQ(motor.llamadas("microExterno"), (std::vector<std::string>{"microExterno 1"}));
 
     auto sinNombre = movil(receptor->codigo());
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return receptor->nombreMovil() == l10n::tr().movil(); }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return receptor->nombreMovil() == l10n::tr().movil(); }, 5000));
 }
 
 TEST_F(Micro, DiezFallosRenuevanYPausan) {
@@ -110,7 +114,8 @@ TEST_F(Micro, DiezFallosRenuevanYPausan) {
     // In the pause even the new code is refused, uncounted.
     EXPECT_EQ(estado(mejora(url(receptor->codigo()))), 403);
     EXPECT_EQ(receptor->fallos(), 0);
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return estado(mejora(url(receptor->codigo()))) == 101; }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return estado(mejora(url(receptor->codigo()))) == 101; }, 5000));
 }
 
 TEST_F(Micro, MensajesDeAudio) {
@@ -130,7 +135,8 @@ TEST_F(Micro, MensajesDeAudio) {
 TEST_F(Micro, OtroMovilTomaElMicro) {
     l10n::ponerIdioma(QStringLiteral("fr"));
     auto a = movil(receptor->codigo(), QStringLiteral("A"));
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return receptor->nombreMovil() == QLatin1String("A"); }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return receptor->nombreMovil() == QLatin1String("A"); }, 5000));
     int codigo = 0;
     QString motivo;
     QObject::connect(a.get(), &QWebSocket::disconnected, [&] {
@@ -138,7 +144,8 @@ TEST_F(Micro, OtroMovilTomaElMicro) {
         motivo = a->closeReason();
     });
     auto b = movil(receptor->codigo(), QStringLiteral("B"));
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return receptor->nombreMovil() == QLatin1String("B"); }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return receptor->nombreMovil() == QLatin1String("B"); }, 5000));
     a->sendBinaryMessage(QByteArray(100, 1));  // late audio of the old phone
     b->sendBinaryMessage(QByteArray(200, 2));
     ASSERT_TRUE(ClienteCrudo::girar([&] { return codigo != 0 && escrituras() >= 1; }, 5000));
@@ -146,11 +153,14 @@ TEST_F(Micro, OtroMovilTomaElMicro) {
     EXPECT_EQ(motivo, l10n::tr().otroMovilHaTomadoMicro());
     // A third phone during the old one's close; the microphone never goes off.
     auto c = movil(receptor->codigo(), QStringLiteral("C"));
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return receptor->nombreMovil() == QLatin1String("C"); }, 5000));
-    ASSERT_TRUE(ClienteCrudo::girar([&] { return b->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return receptor->nombreMovil() == QLatin1String("C"); }, 5000));
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return b->state() == QAbstractSocket::UnconnectedState; }, 5000));
     EXPECT_TRUE(receptor->conectado());
     for (const auto& l : motor.llamadas("microExterno")) EXPECT_EQ(l, "microExterno 1");
-    EXPECT_EQ(motor.llamadas("escribirMicroExterno"), (std::vector<std::string>{"escribirMicroExterno 200"}));
+    EXPECT_EQ(motor.llamadas("escribirMicroExterno"),
+              (std::vector<std::string>{"escribirMicroExterno 200"}));
     l10n::ponerIdioma(QStringLiteral("es"));
 }
 
@@ -175,12 +185,15 @@ TEST_F(Micro, CerrarConUnMovilMudoTerminaEnElPlazo) {
 TEST_F(Micro, Descubrimiento) {
     QUdpSocket movil;
     ASSERT_TRUE(movil.bind(QHostAddress::LocalHost, 0));
-    movil.writeDatagram("VELISTO-MICRO?\n", QHostAddress::LocalHost, receptor->puertoDescubrimiento());
-    movil.writeDatagram("VELISTO-MICRO?", QHostAddress::LocalHost, receptor->puertoDescubrimiento());
+    movil.writeDatagram("VELISTO-MICRO?\n", QHostAddress::LocalHost,
+                        receptor->puertoDescubrimiento());
+    movil.writeDatagram("VELISTO-MICRO?", QHostAddress::LocalHost,
+                        receptor->puertoDescubrimiento());
     ASSERT_TRUE(ClienteCrudo::girar([&] { return movil.hasPendingDatagrams(); }, 5000));
     EXPECT_EQ(movil.receiveDatagram().data(),
               "{\"nombre\":\"salon\",\"puerto\":" + QByteArray::number(puerto) + "}");
-    movil.writeDatagram("VELISTO-MICRO?", QHostAddress::LocalHost, receptor->puertoDescubrimiento());
+    movil.writeDatagram("VELISTO-MICRO?", QHostAddress::LocalHost,
+                        receptor->puertoDescubrimiento());
     ASSERT_TRUE(ClienteCrudo::girar([&] { return movil.hasPendingDatagrams(); }, 5000));
     movil.receiveDatagram();
     EXPECT_FALSE(movil.hasPendingDatagrams());
