@@ -26,6 +26,8 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/ajustes/reglas_ajustes.h"
+#include "pantallas/ajustes/seccion_micro.h"
+#include "pantallas/ajustes/seccion_tele.h"
 
 namespace {
 
@@ -304,6 +306,21 @@ void PantallaAjustes::construir() {
         v->addWidget(fila);
     }
 
+    // 7. Phone microphone and 8. TV serving: their errors go to the
+    // latency row's message line.
+    micro_ = new SeccionMicro(cuerpo);
+    tele_ = new SeccionTele(cuerpo);
+    for (QWidget* seccion : {static_cast<QWidget*>(micro_), static_cast<QWidget*>(tele_)}) {
+        v->addWidget(divisor(cuerpo));
+        v->addWidget(seccion);
+    }
+    auto alError = [this](const QString& mensaje) {
+        calibracion_.ponerMensaje([mensaje] { return mensaje; });
+        reconstruir();
+    };
+    connect(micro_, &SeccionMicro::error, this, alError);
+    connect(tele_, &SeccionTele::error, this, alError);
+
     // 9. Song upload, outside cloud mode only (shown or hidden at each rebuild).
     seccionSubida_ = new QWidget(cuerpo);
     {
@@ -401,6 +418,9 @@ void PantallaAjustes::reconstruir() {
         if (!retorno_->isSliderDown()) retorno_->setValue(reglasAjustes::pasoRetorno(a.retorno));
         retorno_->setEnabled(!a.sinCascos);
         retornoValor_->setText(reglasAjustes::etiquetaRetorno(a.retorno));
+
+        micro_->reconstruir(*e);
+        tele_->reconstruir(*e);
 
         seccionSubida_->setVisible(!Entorno::usaNube());
         subida_->setChecked(a.subirTemas);

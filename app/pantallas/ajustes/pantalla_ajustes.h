@@ -22,6 +22,8 @@ class QRadioButton;
 class QSlider;
 class QTimer;
 class QWidget;
+class SeccionMicro;
+class SeccionTele;
 
 class PantallaAjustes : public Pantalla {
     Q_OBJECT
@@ -42,6 +44,7 @@ class PantallaAjustes : public Pantalla {
 
     void retraducir() override;
     const Calibracion& calibracion() const { return calibracion_; }
+    SeccionMicro* seccionMicro() const { return micro_; }
 
   public Q_SLOTS:
     // Called by the environment's scope on every announcement.
@@ -94,6 +97,8 @@ class PantallaAjustes : public Pantalla {
     QLabel* retornoNota_ = nullptr;
     QSlider* retorno_ = nullptr;
     QLabel* retornoValor_ = nullptr;
+    SeccionMicro* micro_ = nullptr;
+    SeccionTele* tele_ = nullptr;
     QWidget* seccionSubida_ = nullptr;
     QLabel* subidaTitulo_ = nullptr;
     QLabel* subidaNota_ = nullptr;

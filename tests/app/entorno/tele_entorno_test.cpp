@@ -1,9 +1,10 @@
 // TV serving through the environment: one server however often it is
 // switched on, the setting stored only after a start that worked, the
 // start-up's background start, and its place in the shut-down.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QTcpServer>
-#include <gtest/gtest.h>
 
 #include "entorno.h"
 #include "soporte/fixtures.h"
@@ -72,7 +73,8 @@ TEST_F(TeleEntorno, SinPuertoLibreElAjusteNoCambiaYElArranqueSigue) {
     // At start-up with the setting on: silently nothing, setting kept.
     entorno->ajustes().servirTele = true;
     entorno->guardarAjustes();
-    auto otro = std::make_unique<Entorno>(OpcionesEntorno{.tele = {.puertos = {ocupado.serverPort()}}});
+    auto otro =
+        std::make_unique<Entorno>(OpcionesEntorno{.tele = {.puertos = {ocupado.serverPort()}}});
     otro->arrancarTele();
     QCoreApplication::processEvents();
     ASSERT_NE(otro->tele(), nullptr);
@@ -117,14 +119,17 @@ TEST_F(TeleEntorno, ElCierreCierraLaTeleTrasCerrandoYAntesDelReceptor) {
     descarga.enviar("GET /v1/canciones/x.velisto HTTP/1.1\r\n");
     std::vector<std::string> pasos;
     QObject::connect(entorno.get(), &Entorno::cerrando, [&] {
-        pasos.push_back(entorno->tele()->puerto() ? "cerrando, tele abierta" : "cerrando, tele cerrada");
+        pasos.push_back(entorno->tele()->puerto() ? "cerrando, tele abierta"
+                                                  : "cerrando, tele cerrada");
     });
     entorno->ponerReceptor(std::make_unique<ReceptorQueMira>([&] {
-        pasos.push_back(entorno->tele()->puerto() ? "receptor, tele abierta" : "receptor, tele cerrada");
+        pasos.push_back(entorno->tele()->puerto() ? "receptor, tele abierta"
+                                                  : "receptor, tele cerrada");
     }));
     auto f = entorno->cerrar();
     ASSERT_TRUE(ClienteCrudo::girar([&] { return f.isFinished(); }, 5000));
-    EXPECT_EQ(pasos, (std::vector<std::string>{"cerrando, tele abierta", "receptor, tele cerrada"}));
+    EXPECT_EQ(pasos,
+              (std::vector<std::string>{"cerrando, tele abierta", "receptor, tele cerrada"}));
     EXPECT_TRUE(descarga.cerrada());
 }
 
