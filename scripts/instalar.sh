@@ -20,6 +20,8 @@ paquetes=(
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
   # the guest page in a headless browser; network namespaces for the LAN run
   chromium chromium-driver python3-selenium iproute2 util-linux
+  # a phone microphone for trying the receiver by hand
+  python3-websockets
   # locale sources, so a test can build a comma-decimal locale with localedef
   locales
   # running the application without a display

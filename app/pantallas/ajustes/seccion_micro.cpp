@@ -104,7 +104,8 @@ void SeccionMicro::reconstruir(Entorno& entorno) {
     if (ip_) direccion_->setText(tr.direccion(*ip_));
     if (conectado) {
         QString linea = tr.conectadoMovil(r->nombreMovil().value_or(QString()));
-        if (!entorno.ajustes().latenciaRedS) linea += QLatin1Char(' ') + tr.calibraAhoraLatenciaMovil();
+        if (!entorno.ajustes().latenciaRedS)
+            linea += QLatin1Char(' ') + tr.calibraAhoraLatenciaMovil();
         conexion_->setText(linea);
     } else {
         conexion_->setText(tr.esperandoMovil());
@@ -150,7 +151,9 @@ void SeccionMicro::activar(bool on) {
                                 ip_ = ip;
                                 if (entorno_) reconstruir(*entorno_);
                             })
-                      .onFailed(this, [fallo](const std::exception& ex) { fallo(QString::fromUtf8(ex.what())); });
+                      .onFailed(this, [fallo](const std::exception& ex) {
+                          fallo(QString::fromUtf8(ex.what()));
+                      });
               })
         .onFailed(this, [fallo](const std::exception& ex) { fallo(QString::fromUtf8(ex.what())); });
 }

@@ -28,7 +28,9 @@ QLabel* rotulo(Escena::RolTexto rol, QWidget* padre, std::optional<QRgb> color =
     return l;
 }
 // Button texts take "&" as a mnemonic marker.
-QString boton(QString texto) { return texto.replace(QLatin1Char('&'), QLatin1String("&&")); }
+QString boton(QString texto) {
+    return texto.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
 }  // namespace
 
 SeccionTele::SeccionTele(QWidget* padre) : QWidget(padre) {
@@ -42,8 +44,9 @@ SeccionTele::SeccionTele(QWidget* padre) : QWidget(padre) {
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(16);
     auto* icono = new QLabel(fila);
-    icono->setPixmap(iconos::icono(iconos::Forma::biblioteca, 24, QColor::fromRgba(Escena::color::sobreVariante))
-                         .pixmap(24, 24));
+    icono->setPixmap(
+        iconos::icono(iconos::Forma::biblioteca, 24, QColor::fromRgba(Escena::color::sobreVariante))
+            .pixmap(24, 24));
     h->addWidget(icono, 0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
@@ -100,7 +103,8 @@ void SeccionTele::reconstruir(Entorno& entorno) {
     if (!on) return;
     codigo_->setText(tr.codigoParaTele(t->codigo()));
     direccion_->setVisible(ip_.has_value());
-    if (ip_) direccion_->setText(tr.direccion(*ip_ + QLatin1Char(':') + QString::number(*t->puerto())));
+    if (ip_)
+        direccion_->setText(tr.direccion(*ip_ + QLatin1Char(':') + QString::number(*t->puerto())));
     emparejadas_->setText(tr.telesEmparejadas());
 
     while (QLayoutItem* i = filas_->takeAt(0)) {
@@ -122,7 +126,8 @@ void SeccionTele::reconstruir(Entorno& entorno) {
         h->setContentsMargins(0, 2, 0, 2);
         h->setSpacing(12);
         auto* icono = new QLabel(fila);
-        icono->setPixmap(iconos::icono(iconos::Forma::biblioteca, 20, QColor::fromRgba(Escena::color::sobreVariante))
+        icono->setPixmap(iconos::icono(iconos::Forma::biblioteca, 20,
+                                       QColor::fromRgba(Escena::color::sobreVariante))
                              .pixmap(20, 20));
         auto* nombre = rotulo(Escena::RolTexto::cuerpoGrande, fila);
         nombre->setText(tele.nombre);
@@ -161,11 +166,9 @@ void SeccionTele::activar(bool on) {
                 Q_EMIT yo->error(l10n::tr().noPudoServirTele(QString::fromUtf8(e.what())));
             });
     };
-    entorno_->servirTele(on)
-        .then(this, listo)
-        .onFailed(this, [yo](const std::exception& e) {
-            if (!yo) return;
-            Q_EMIT yo->error(l10n::tr().noPudoServirTele(QString::fromUtf8(e.what())));
-            if (yo->entorno_) yo->reconstruir(*yo->entorno_);
-        });
+    entorno_->servirTele(on).then(this, listo).onFailed(this, [yo](const std::exception& e) {
+        if (!yo) return;
+        Q_EMIT yo->error(l10n::tr().noPudoServirTele(QString::fromUtf8(e.what())));
+        if (yo->entorno_) yo->reconstruir(*yo->entorno_);
+    });
 }

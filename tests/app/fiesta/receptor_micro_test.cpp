@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QWebSocket>
 
 #include "l10n/idioma.h"
+#include "nucleo/nucleo.h"
+#include "soporte/fixtures.h"
 #include "soporte/http_crudo.h"
 #include "soporte/motor_guion.h"
 
@@ -215,3 +219,55 @@ TEST(MicroAbrir, PuertoOcupado) {
 }
 
 }  // namespace
+
+// The real core on its null device: a 220 Hz sine sent by a phone in 20 ms
+// messages is heard by live listening at MIDI 57 (A3), within 10 cents.
+TEST(MicroNucleoReal, UnSenoDe220HzSeEscuchaEnSuNota) {
+    app();
+    const std::string seno = fixture("micro_seno_220.raw",
+                                     "sox -R -n -r 48000 -b 16 -c 1 -e signed-integer -t raw {} "
+                                     "synth 2 sine 220 vol 0.5");
+    ASSERT_FALSE(seno.empty());
+    QFile f(QString::fromStdString(seno));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray audio = f.readAll();
+    std::unique_ptr<Nucleo> nucleo = Nucleo::crear(true);
+    ASSERT_NE(nucleo, nullptr);
+    nucleo->escucha(true);
+    OpcionesMicro o;
+    o.puerto = 0;
+    o.puertoDescubrimiento = 0;
+    ReceptorMicro receptor(*nucleo, o);
+    receptor.abrir().waitForFinished();
+    QWebSocket movil;
+    movil.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/micro?codigo=%2&tasa=48000")
+                        .arg(receptor.puerto())
+                        .arg(receptor.codigo())));
+    ASSERT_TRUE(ClienteCrudo::girar([&] { return receptor.conectado(); }, 5000));
+
+    // Sent at the pace a phone records it.
+    constexpr qsizetype trozo = 1920;  // 20 ms
+    qsizetype enviado = 0;
+    QTimer ritmo;
+    QObject::connect(&ritmo, &QTimer::timeout, [&] {
+        if (enviado >= audio.size()) return ritmo.stop();
+        movil.sendBinaryMessage(audio.mid(enviado, trozo));
+        enviado += trozo;
+    });
+    ritmo.start(20);
+    std::vector<double> notas;
+    ASSERT_TRUE(ClienteCrudo::girar(
+        [&] {
+            for (const Trama& t : nucleo->leerTramas())
+                if (t.sonora && t.midi > 0) notas.push_back(t.midi);
+            return notas.size() >= 40 ||
+                   (!ritmo.isActive() && enviado >= audio.size() && notas.size() >= 10);
+        },
+        15000))
+        << notas.size() << " voiced frames";
+    std::sort(notas.begin(), notas.end());
+    const double mediana = notas[notas.size() / 2];
+    EXPECT_NEAR(mediana, 57.0, 0.10);
+    receptor.cerrar();
+    nucleo->destruir();
+}

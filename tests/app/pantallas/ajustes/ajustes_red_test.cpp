@@ -94,7 +94,8 @@ TEST(AjustesRed, MicroApagadoEsperandoYConectado) {
     const auto& t = l10n::tr();
     EXPECT_FALSE(v.visible("tarjetaMicro"));
     v.hijo<Interruptor>("microWifi")->click();
-    ASSERT_TRUE(esperarHasta([&] { return v.entorno->receptor() && v.entorno->receptor()->escuchando(); }));
+    ASSERT_TRUE(
+        esperarHasta([&] { return v.entorno->receptor() && v.entorno->receptor()->escuchando(); }));
     auto* r = static_cast<ReceptorMicro*>(v.entorno->receptor());
     EXPECT_TRUE(v.hijo<Interruptor>("microWifi")->isChecked());
     EXPECT_TRUE(v.visible("tarjetaMicro"));
@@ -109,8 +110,10 @@ TEST(AjustesRed, MicroApagadoEsperandoYConectado) {
                         .arg(r->codigo())));
     ASSERT_TRUE(esperarHasta([&] { return v.entorno->microPorRed(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(v.texto("conexionMicro"), t.conectadoMovil(QString()) + " " + t.calibraAhoraLatenciaMovil());
-    EXPECT_EQ(v.texto("conexionMicro"), QString::fromUtf8("Conectado: . Calibra ahora la latencia con el móvil como micro."));
+    EXPECT_EQ(v.texto("conexionMicro"),
+              t.conectadoMovil(QString()) + " " + t.calibraAhoraLatenciaMovil());
+    EXPECT_EQ(v.texto("conexionMicro"),
+              QString::fromUtf8("Conectado: . Calibra ahora la latencia con el móvil como micro."));
     v.foto("ajustes_micro_conectado.png", "seccionMicro");
 
     v.entorno->fijarLatencia(0.05);
@@ -141,7 +144,8 @@ TEST(AjustesRed, MicroConElPuertoOcupadoDiceElErrorDelSocket) {
     });
     v.hijo<Interruptor>("microWifi")->click();
     const QString esperado = l10n::tr().noPudoActivarMicroWifi(errorSocket);
-    ASSERT_TRUE(esperarHasta([&] { return v.texto("estadoLatencia") == esperado; })) << v.texto("estadoLatencia").toStdString();
+    ASSERT_TRUE(esperarHasta([&] { return v.texto("estadoLatencia") == esperado; }))
+        << v.texto("estadoLatencia").toStdString();
     EXPECT_FALSE(v.hijo<Interruptor>("microWifi")->isChecked());
     EXPECT_FALSE(v.visible("tarjetaMicro"));
 }
@@ -160,13 +164,16 @@ TEST(AjustesRed, TeleConDosTelesYOlvidarUna) {
     for (const char* nombre : {"Salón", "Cuarto"}) {
         const QString codigo = tele->codigo();
         EXPECT_EQ(v.texto("codigoTele"), t.codigoParaTele(codigo));
-        const auto r = pedirCrudo(*tele->puerto(),
-                                  peticion("POST", "/v1/emparejar",
-                                           "{\"codigo\":\"" + codigo.toUtf8() + "\",\"nombre\":\"" + nombre + "\"}"));
+        const auto r = pedirCrudo(
+            *tele->puerto(),
+            peticion("POST", "/v1/emparejar",
+                     "{\"codigo\":\"" + codigo.toUtf8() + "\",\"nombre\":\"" + nombre + "\"}"));
         ASSERT_TRUE(r && r->estado == 200);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(esperarHasta([&] { return v.pantalla->findChildren<QWidget*>(QStringLiteral("filaTele")).size() == 2; }));
+    ASSERT_TRUE(esperarHasta([&] {
+        return v.pantalla->findChildren<QWidget*>(QStringLiteral("filaTele")).size() == 2;
+    }));
     v.foto("ajustes_tele.png", "seccionTele");
     v.pantalla->findChildren<QPushButton*>(QStringLiteral("olvidarTele")).front()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -180,7 +187,9 @@ TEST(AjustesRed, TeleSinPuertoLibreDiceElErrorYNoGuarda) {
     ASSERT_TRUE(ocupado.listen(QHostAddress::AnyIPv4, 0));
     Ventana v("ajustes_tele_error", {ocupado.serverPort()});
     v.hijo<Interruptor>("servirTele")->click();
-    ASSERT_TRUE(esperarHasta([&] { return v.texto("estadoLatencia").startsWith(l10n::tr().noPudoServirTele(QString())); }));
+    ASSERT_TRUE(esperarHasta([&] {
+        return v.texto("estadoLatencia").startsWith(l10n::tr().noPudoServirTele(QString()));
+    }));
     EXPECT_GT(v.texto("estadoLatencia").size(), l10n::tr().noPudoServirTele(QString()).size());
     EXPECT_FALSE(v.hijo<Interruptor>("servirTele")->isChecked());
     EXPECT_FALSE(v.entorno->ajustes().servirTele);
