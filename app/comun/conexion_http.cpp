@@ -39,11 +39,15 @@ ConexionHttp::ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor)
     connect(&plazo_, &QTimer::timeout, this, [this] {
         if (fase_ == Fase::cabecera) soltar();
     });
+    // Also a peer that stops reading an answer for that long is dropped.
     connect(&inactividad_, &QTimer::timeout, this, [this] {
-        if (fase_ == Fase::cabecera || fase_ == Fase::cuerpo) soltar();
+        if (fase_ != Fase::dueno) soltar();
     });
     connect(socket_, &QTcpSocket::readyRead, this, &ConexionHttp::alLeer);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &ConexionHttp::escribirMas);
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (fase_ == Fase::escribiendo) inactividad_.start();
+        escribirMas();
+    });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         fase_ = Fase::fin;
         servidor_.olvidar(this);
@@ -198,7 +202,7 @@ void ConexionHttp::fallar(int estado) {
 void ConexionHttp::escribir(const RespuestaHttp& respuesta, bool cerrar) {
     respondido_ = true;
     plazo_.stop();
-    inactividad_.stop();
+    inactividad_.start();
     fase_ = Fase::escribiendo;
     cerrarAlFinal_ = cerrar;
     alCuerpo_ = nullptr;
@@ -261,6 +265,7 @@ void ConexionHttp::terminarPeticion() {
     if (auto f = std::exchange(alTerminar_, nullptr)) f(true);
     if (cerrarAlFinal_) {
         fase_ = Fase::fin;
+        inactividad_.start();           // bounds the wait for a peer that reads nothing
         socket_->disconnectFromHost();  // sends what is buffered first
         return;
     }

@@ -3,7 +3,12 @@
 // of four parallel downloads, the song list of 2000 songs, and the
 // receiver's CPU time per second of audio. Servers run on a thread of their
 // own; clients are plain blocking sockets (and one QWebSocket).
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,14 +18,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebSocket>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <ctime>
 #include <fstream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "comun/escritura_atomica.h"
 #include "fiesta/receptor_micro.h"
@@ -41,12 +41,14 @@ QByteArray azar(qsizetype n) {
 
 void manifiesto(const QString& carpeta, const QString& id, const QString& sha) {
     QDir().mkpath(carpeta);
-    escribirAtomicamente(carpeta + "/manifest.json",
-                         QStringLiteral(R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %1",)"
-                                        R"("artista":"Intérprete","duracion_s":200,"pistas":{"instrumental":)"
-                                        R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{%2}})")
-                             .arg(id, sha)
-                             .toUtf8());
+    escribirAtomicamente(
+        carpeta + "/manifest.json",
+        QStringLiteral(
+            R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %1",)"
+            R"("artista":"Intérprete","duracion_s":200,"pistas":{"instrumental":)"
+            R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{%2}})")
+            .arg(id, sha)
+            .toUtf8());
 }
 
 long rssKiB() {
@@ -84,7 +86,8 @@ struct Tele {
         escribirAtomicamente(g + "/letra.json", QByteArray(20'000, ' ') + "{}");
         grande = Cancion::abrir(g);
         for (int i = 0; i < kCanciones - 1; ++i)
-            manifiesto(biblioteca->carpetaCanciones() + QStringLiteral("/c%1").arg(i), QStringLiteral("c%1").arg(i), {});
+            manifiesto(biblioteca->carpetaCanciones() + QStringLiteral("/c%1").arg(i),
+                       QStringLiteral("c%1").arg(i), {});
         hilo.start();
         contexto = new QObject;
         contexto->moveToThread(&hilo);
@@ -107,7 +110,10 @@ struct Tele {
         QMetaObject::invokeMethod(
             contexto, [&] { codigo = tele->codigo().toStdString(); }, Qt::BlockingQueuedConnection);
         const std::string cuerpo = "{\"codigo\":\"" + codigo + "\"}";
-        pedir(s, "POST /v1/emparejar HTTP/1.1\r\nContent-Length: " + std::to_string(cuerpo.size()) + "\r\n\r\n" + cuerpo, r);
+        pedir(s,
+              "POST /v1/emparejar HTTP/1.1\r\nContent-Length: " + std::to_string(cuerpo.size()) +
+                  "\r\n\r\n" + cuerpo,
+              r);
         ::close(s);
         const size_t i = r.find("\"ficha\":\"");
         ficha = r.substr(i + 9, 43);
@@ -132,7 +138,8 @@ struct Tele {
         return "GET " + ruta + " HTTP/1.1\r\nAuthorization: Bearer " + ficha + "\r\n\r\n";
     }
     // One answer, whole; its body's size.
-    static long pedir(int s, const std::string& peticion, std::string& buffer, bool guardar = true) {
+    static long pedir(int s, const std::string& peticion, std::string& buffer,
+                      bool guardar = true) {
         ::send(s, peticion.data(), peticion.size(), 0);
         buffer.clear();
         std::vector<char> trozo(1 << 20);
@@ -192,8 +199,10 @@ void descarga12MB(benchmark::State& st) {
         const size_t fin = cabeza.find("\r\n\r\n");
         bytes = std::stol(cabeza.substr(cabeza.find("Content-Length: ") + 16));
         long recibido = n - static_cast<long>(fin) - 4;
-        while (recibido < bytes && (n = ::recv(s, trozo.data(), trozo.size(), 0)) > 0) recibido += n;
-        transferencia += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        while (recibido < bytes && (n = ::recv(s, trozo.data(), trozo.size(), 0)) > 0)
+            recibido += n;
+        transferencia +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     ::close(s);
     st.SetBytesProcessed(st.iterations() * bytes);
@@ -210,8 +219,10 @@ void cuatroDescargas(benchmark::State& st) {
         for (int i = 0; i < 4; ++i) {
             s.push_back(t.conectar());
             // Closed by the server once sent: the end of each is its EOF.
-            const std::string p = "GET /v1/canciones/grande.velisto HTTP/1.1\r\nConnection: close\r\n"
-                                  "Authorization: Bearer " + t.ficha + "\r\n\r\n";
+            const std::string p =
+                "GET /v1/canciones/grande.velisto HTTP/1.1\r\nConnection: close\r\n"
+                "Authorization: Bearer " +
+                t.ficha + "\r\n\r\n";
             ::send(s.back(), p.data(), p.size(), 0);
         }
         // Read all four side by side, a slice at a time, watching the peak.
@@ -273,7 +284,9 @@ void receptorPorSegundo(benchmark::State& st) {
     const QByteArray mensaje(1920, 3);
     for (auto _ : st) {
         QWebSocket movil;
-        movil.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/micro?codigo=%2&tasa=48000").arg(puerto).arg(codigo)));
+        movil.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/micro?codigo=%2&tasa=48000")
+                            .arg(puerto)
+                            .arg(codigo)));
         while (movil.state() != QAbstractSocket::ConnectedState) QCoreApplication::processEvents();
         double cpu0 = 0, cpu1 = 0;
         QMetaObject::invokeMethod(

@@ -47,6 +47,9 @@ struct Banco : ::testing::Test {
                 pendiente = i;
                 return;
             }
+            if (p.segmentos.value(0) == QLatin1String("enorme"))
+                return i->responder(RespuestaHttp::con(200, "application/octet-stream",
+                                                       QByteArray(64'000'000, 'e')));
             if (p.segmentos.value(0) == QLatin1String("grande"))
                 return i->responder(RespuestaHttp::con(200, "application/octet-stream",
                                                        QByteArray(5'000'000, 'g')));
@@ -184,6 +187,15 @@ TEST_F(Banco, RespuestaGrandeLlegaEntera) {
     const auto r = c.leer(20000);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->cuerpo, QByteArray(5'000'000, 'g'));
+}
+
+TEST_F(Banco, UnClienteQueNoLeeLaRespuestaSeSueltaTrasLaInactividad) {
+    ClienteCrudo c;
+    ASSERT_TRUE(c.conectar(puerto()));
+    c.socket().setReadBufferSize(4096);  // and it never reads
+    c.enviar(peticion("GET", "/enorme"));
+    ASSERT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == 1; }, 5000));
+    EXPECT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == 0; }, 10000));
 }
 
 TEST_F(Banco, TopeDeConexionesYCerrarLasSueltaTodas) {
