@@ -97,6 +97,9 @@ class ZipEnMemoria {
     QByteArray cerrar() {
         if (zip_close(zip_) != 0) throw Invalida(zip_strerror(zip_));
         zip_ = nullptr;
+        // The files are in the archive now: let them go before the read-back
+        // copy, so a build holds at most two copies of the package.
+        datos_.clear();
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_source_stat(fuente_, &st) != 0 || zip_source_open(fuente_) != 0)
