@@ -166,6 +166,9 @@ TEST(PaginaRed, EnUnEspacioDeRedPropioSinContextoSeguro) {
     app();
     if (std::system("unshare -n true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "network namespaces are not permitted here (unshare -n)";
+    if (std::system("unshare -n sh -c 'ip link add v0 type dummy 2>/dev/null || "
+                    "ip tuntap add dev v0 mode tun' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no dummy or tun interface can be made in a network namespace here";
     const std::string datos = carpetaTemporal("fiesta_red");
     const std::string importar =
         QCoreApplication::applicationDirPath().toStdString() + "/importar_paquete";
