@@ -135,6 +135,49 @@ void Entorno::avisar() {
     }
 }
 
+QFuture<void> Entorno::servirTele(bool activo) {
+    QPromise<void> p;
+    p.start();
+    try {
+        if (activo) {
+            if (!tele_) {
+                tele_ = std::make_unique<ServidorTele>([this] { return canciones(); },
+                                                       carpetaDatos(), opciones_.tele);
+                connect(tele_.get(), &ServidorTele::cambiado, this, [this] { avisar(); });
+            }
+            tele_->abrir();
+        } else if (tele_) {
+            tele_->cerrar();
+        }
+        if (ajustes().servirTele != activo) {
+            ajustes().servirTele = activo;
+            guardarAjustes();
+        }
+    } catch (...) {
+        p.setException(std::current_exception());
+    }
+    p.finish();
+    return p.future();
+}
+
+void Entorno::arrancarTele() {
+    if (usaNube() || !ajustes().servirTele) return;
+    // In the background: start-up does not wait, and a failure only logs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QFuture<void> f = servirTele(true);
+            try {
+                f.waitForFinished();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "entorno: TV serving did not start:" << e.what();
+            } catch (...) {
+                qWarning().noquote() << "entorno: TV serving did not start";
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 QFuture<void> Entorno::cerrar() {
     if (cierre_) return *cierre_;
     cerrado_ = true;
@@ -143,12 +186,17 @@ QFuture<void> Entorno::cerrar() {
     cierre_ = promesaCierre_->future();
 
     // In this order. Services that later join the environment (upload
-    // queue, TV server, processing service) take their places before the
-    // receiver.
+    // queue, processing service) take their places before the receiver: the
+    // upload queue before the TV server, the processing service after it.
     auto pasos = std::make_shared<std::vector<Paso>>(std::vector<Paso>{
         {"tickers",
          [this] {
              Q_EMIT cerrando();
+             return QtFuture::makeReadyFuture();
+         }},
+        {"tele",
+         [this] {
+             if (tele_) tele_->cerrar();
              return QtFuture::makeReadyFuture();
          }},
         {"receptor",

@@ -19,6 +19,7 @@
 #include "paquete/biblioteca.h"
 #include "practica/historial.h"
 #include "preparar/componentes.h"
+#include "tele/servidor_tele.h"
 
 // What the environment needs of the phone-microphone receiver, which the
 // settings screen makes with the engine and hands over: whether a phone is
@@ -29,6 +30,14 @@ class ReceptorRemoto : public QObject {
   public:
     using QObject::QObject;
     virtual bool conectado() const = 0;
+    // What the settings screen's card shows: whether it listens, the code a
+    // phone must give, and the connected phone's name.
+    virtual bool escuchando() const { return false; }
+    virtual QString codigo() const { return {}; }
+    virtual std::optional<QString> nombreMovil() const { return std::nullopt; }
+    // Starts listening; nothing when it does. The future fails with the
+    // socket's error when the port cannot be opened.
+    virtual QFuture<void> abrir() { return QtFuture::makeReadyFuture(); }
     // Closes the phone's connection and the receiver's sockets and switches
     // the engine's external microphone off. May fail (an exception thrown, or
     // carried by the future).
@@ -42,6 +51,8 @@ struct OpcionesEntorno {
     // The engine on the core's null audio back end: tests only, so that they
     // run without a sound card.
     bool audioNulo = false;
+    // The TV library server's ports and pauses (tests give their own).
+    OpcionesTele tele;
 };
 
 // One per process, on the user-interface thread. Fields are made on first use
@@ -96,6 +107,16 @@ class Entorno : public QObject {
     // is one receiver per process: a second one is refused (std::logic_error).
     void ponerReceptor(std::unique_ptr<ReceptorRemoto> receptor);
 
+    // The TV library server, once `servirTele(true)` has made it.
+    ServidorTele* tele() const { return tele_.get(); }
+    // Switches TV serving on or off, then stores the setting `servir_tele`
+    // (which announces). A failure to start comes first: the setting keeps
+    // its old value, and the server object made stays.
+    QFuture<void> servirTele(bool activo);
+    // Start-up: when the setting is on and cloud mode is off, starts TV
+    // serving in the background; a failure is logged, nothing is shown.
+    void arrancarTele();
+
     // The library's songs, read from disk (ErrorArchivo when the folder
     // cannot be listed).
     std::vector<Cancion> canciones() const;
@@ -109,8 +130,9 @@ class Entorno : public QObject {
     // Announces a change to every listener.
     void avisar();
 
-    // Shut-down. Announces `cerrando` (screens stop their tickers), stops
-    // the phone-microphone receiver and destroys the engine, in that order.
+    // Shut-down. Announces `cerrando` (screens stop their tickers), closes
+    // the TV server, stops the phone-microphone receiver and destroys the
+    // engine, in that order.
     // Every step runs even when an earlier one fails (the failure is
     // logged), so the window always closes. The future finishes when all
     // steps are done and never carries a failure; a second call answers the
@@ -135,6 +157,7 @@ class Entorno : public QObject {
     std::unique_ptr<Nucleo> nucleo_;
     std::unique_ptr<Historial> historial_;
     std::unique_ptr<ReceptorRemoto> receptor_;
+    std::unique_ptr<ServidorTele> tele_;
     bool cerrado_ = false;
     std::optional<QFuture<void>> cierre_;
     std::shared_ptr<QPromise<void>> promesaCierre_;

@@ -34,5 +34,7 @@ int main(int argc, char** argv) {
 
     AppVelisto raiz(*entorno, pantallaInicio);
     raiz.show();
+    // TV serving when the setting asks for it, not awaited.
+    entorno->arrancarTele();
     return app.exec();
 }

@@ -14,11 +14,17 @@ paquetes=(
   # application
   qt6-base-dev qt6-websockets-dev qt6-translations-l10n libgl-dev nlohmann-json3-dev libzip-dev
   fonts-dejavu-core fonts-roboto-unhinted
+  # HTTP server layer (party page, TV library, phone microphone)
+  libhttp-parser-dev
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
   # a sound server without hardware for the real sound path's tests, and
   # ALSA's way to it
   pulseaudio libasound2-plugins
+  # the guest page in a headless browser; network namespaces for the LAN run
+  chromium chromium-driver python3-selenium iproute2 util-linux
+  # a phone microphone for trying the receiver by hand
+  python3-websockets
   # locale sources, so a test can build a comma-decimal locale with localedef
   locales
   # running the application without a display

@@ -32,10 +32,12 @@
 #include "pantallas/ajustes/seccion_dificultad.h"
 #include "pantallas/ajustes/seccion_idioma.h"
 #include "pantallas/ajustes/seccion_latencia.h"
+#include "pantallas/ajustes/seccion_micro.h"
 #include "pantallas/ajustes/seccion_procesado.h"
 #include "pantallas/ajustes/seccion_retorno.h"
 #include "pantallas/ajustes/seccion_sin_cascos.h"
 #include "pantallas/ajustes/seccion_subida.h"
+#include "pantallas/ajustes/seccion_tele.h"
 
 PantallaAjustes::PantallaAjustes(QWidget* padre)
     : Pantalla(padre), calibracion_([this](double segundos) {
@@ -160,6 +162,16 @@ void PantallaAjustes::construir() {
             if (LogicaAjustes* l = logica()) l->cambiarSubida(on);
         });
     });
+    // The phone microphone and TV serving report their errors on the
+    // latency row's message line.
+    micro_ = new SeccionMicro(cuerpo);
+    tele_ = new SeccionTele(cuerpo);
+    auto alError = [this](const QString& mensaje) {
+        calibracion_.ponerMensaje([mensaje] { return mensaje; });
+        reconstruir();
+    };
+    connect(micro_, &SeccionMicro::error, this, alError);
+    connect(tele_, &SeccionTele::error, this, alError);
     acerca_ = new SeccionAcerca(cuerpo);
 
     for (QWidget* seccion :
@@ -168,6 +180,10 @@ void PantallaAjustes::construir() {
         v->addWidget(piezasAjustes::divisor(cuerpo));
     }
     v->addWidget(retorno_);
+    for (QWidget* seccion : std::initializer_list<QWidget*>{micro_, tele_}) {
+        v->addWidget(piezasAjustes::divisor(cuerpo));
+        v->addWidget(seccion);
+    }
     v->addWidget(subida_);  // with its own divider above, hidden together
     v->addWidget(piezasAjustes::divisor(cuerpo));
     v->addWidget(acerca_);
@@ -205,6 +221,8 @@ void PantallaAjustes::reconstruir() {
         reglasAjustes::dificultadMostrada(a.dificultad, funcionesEdicion().dificultadExperto));
     sinCascos_->mostrar(a.sinCascos, latencia.has_value());
     retorno_->mostrar(a.retorno, !a.sinCascos);
+    micro_->reconstruir(*e);
+    tele_->reconstruir(*e);
     subida_->setVisible(!Entorno::usaNube());
     subida_->mostrar(a.subirTemas);
 

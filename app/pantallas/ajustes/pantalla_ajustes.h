@@ -20,10 +20,12 @@ class SeccionAcerca;
 class SeccionDificultad;
 class SeccionIdioma;
 class SeccionLatencia;
+class SeccionMicro;
 class SeccionProcesado;
 class SeccionRetorno;
 class SeccionSinCascos;
 class SeccionSubida;
+class SeccionTele;
 
 class PantallaAjustes : public Pantalla {
     Q_OBJECT
@@ -44,6 +46,7 @@ class PantallaAjustes : public Pantalla {
 
     void retraducir() override;
     const Calibracion& calibracion() const { return calibracion_; }
+    SeccionMicro* seccionMicro() const { return micro_; }
 
   public Q_SLOTS:
     // Shows the settings anew; called on every change the environment announces.

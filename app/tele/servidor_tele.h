@@ -1,0 +1,108 @@
+// The TV library server: a TV app on the home network finds this computer
+// by a UDP datagram, pairs once with the four-digit code the settings screen
+// shows, lists the library and downloads any song as a song package. Plain
+// HTTP on every IPv4 address; everything on the application's event loop.
+//
+// Codes: ten wrong codes in a row renew the code, and each renewal starts a
+// pause in which every pairing attempt is refused unchecked and uncounted
+// (30 s, doubled at every renewal up to 15 min, back to the start once a TV
+// pairs): a four-digit code alone falls to a brute force in minutes.
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "comun/servidor_http.h"
+#include "paquete/cancion.h"
+#include "tele/tele_emparejada.h"
+
+class QUdpSocket;
+
+struct OpcionesTele {
+    std::vector<quint16> puertos = {8773, 8774, 8775, 8776, 8777, 8778, 8779, 8780, 8781, 8782};
+    quint16 puertoDescubrimiento = 8774;  // UDP
+    QHostAddress escucha = QHostAddress::AnyIPv4;
+    LimitesHttp limites;
+    qsizetype maxCuerpo = 1024;  // pairing bodies
+    std::chrono::milliseconds pausaInicial{30'000};
+    std::chrono::milliseconds pausaMaxima{15 * 60'000};
+    // Empty: the system's host name.
+    QString nombreEquipo;
+};
+
+class ServidorTele : public QObject {
+    Q_OBJECT
+  public:
+    using Canciones = std::function<std::vector<Cancion>()>;
+
+    // A closed server with a fresh code. `carpeta` holds teles.json.
+    ServidorTele(Canciones canciones, QString carpeta, OpcionesTele opciones = {},
+                 QObject* padre = nullptr);
+    ~ServidorTele() override;
+
+    // Binds the first free HTTP port, then the discovery socket (its failure
+    // is ignored). Nothing when running. Throws ErrorTele when no port is
+    // free, with the last socket failure's text; nothing is left bound.
+    void abrir();
+    // Closes discovery, the listener and every connection. Harmless when
+    // closed.
+    void cerrar();
+    std::optional<quint16> puerto() const;
+    bool descubrimiento() const { return udp_ != nullptr; }
+    // The discovery socket's port, or 0 when it is not bound.
+    quint16 puertoDescubrimiento() const;
+
+    const QString& codigo() const { return codigo_; }
+    int fallos() const { return fallos_; }
+    // Paired TVs, read from teles.json at every call (empty when unreadable).
+    std::vector<TeleEmparejada> teles() const;
+    // Removes every entry with that fingerprint; its token stops working at
+    // once.
+    void olvidar(const TeleEmparejada& tele);
+    // One entry per transfer in progress (a song sent twice at once is in it
+    // twice).
+    const std::multiset<QString>& enviando() const { return enviando_; }
+
+    // The song package of one song, built in memory: manifest.json, then the
+    // manifest's "sha256" files in its order (missing ones and names that
+    // are not plain relative paths left out); .opus stored, others deflated.
+    // Throws ErrorArchivo/ErrorFormato when the song cannot be read.
+    static QByteArray empaquetar(const Cancion& cancion);
+
+  Q_SIGNALS:
+    void cambiado();
+
+  private:
+    void atender(std::shared_ptr<IntercambioHttp> intercambio);
+    void emparejar(const std::shared_ptr<IntercambioHttp>& intercambio);
+    void alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& intercambio, QByteArray cuerpo);
+    bool autorizado(const PeticionHttp& peticion) const;
+    RespuestaHttp listaCanciones() const;
+    void enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& id);
+    void escribirTeles(const std::vector<TeleEmparejada>& teles);
+    void nuevoCodigo();
+    void descubrir();
+    QString nombreEquipo() const;
+    QString rutaTeles() const;
+
+    Canciones canciones_;
+    QString carpeta_;
+    OpcionesTele opciones_;
+    QString codigo_;
+    int fallos_ = 0;
+    std::multiset<QString> enviando_;
+    std::unique_ptr<ServidorHttp> http_;
+    std::unique_ptr<QUdpSocket> udp_;
+    std::chrono::milliseconds pausa_{0};  // the next pause's length
+    QDeadlineTimer pausaHasta_;           // expired: no pause
+    bool enPausa() const;
+};

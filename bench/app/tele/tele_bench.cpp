@@ -1,0 +1,323 @@
+// The TV library server and the phone-microphone receiver under load: a
+// package with 12 MB of stems built and downloaded over loopback, the memory
+// of four parallel downloads, the song list of 2000 songs, and the
+// receiver's CPU time per second of audio. Servers run on a thread of their
+// own; clients are plain blocking sockets (and one QWebSocket).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebSocket>
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+
+#include "comun/escritura_atomica.h"
+#include "fiesta/receptor_micro.h"
+#include "nucleo/nucleo.h"
+#include "paquete/biblioteca.h"
+#include "tele/servidor_tele.h"
+
+namespace {
+
+constexpr int kCanciones = 2000;
+
+QByteArray azar(qsizetype n) {
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator g(7);
+    g.fillRange(reinterpret_cast<quint32*>(b.data()), n / 4);
+    return b;
+}
+
+void manifiesto(const QString& carpeta, const QString& id, const QString& sha) {
+    QDir().mkpath(carpeta);
+    escribirAtomicamente(
+        carpeta + "/manifest.json",
+        QStringLiteral(
+            R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %1",)"
+            R"("artista":"Intérprete","duracion_s":200,"pistas":{"instrumental":)"
+            R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{%2}})")
+            .arg(id, sha)
+            .toUtf8());
+}
+
+long rssKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string linea;
+    while (std::getline(f, linea))
+        if (linea.rfind("VmRSS:", 0) == 0) return std::stol(linea.substr(6));
+    return 0;
+}
+
+double cpuHiloMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A library with one song of 12 MB of stems and 2000 small songs, served
+// from a thread of its own by a paired TV's server.
+struct Tele {
+    QTemporaryDir carpeta;
+    std::unique_ptr<Biblioteca> biblioteca;
+    QThread hilo;
+    QObject* contexto = nullptr;
+    ServidorTele* tele = nullptr;
+    quint16 puerto = 0;
+    std::string ficha;
+    std::optional<Cancion> grande;
+
+    Tele() {
+        biblioteca = std::make_unique<Biblioteca>(carpeta.path());
+        const QString g = biblioteca->carpetaCanciones() + "/grande";
+        manifiesto(g, "grande", R"("instrumental.opus":"x","voz.opus":"x","letra.json":"x")");
+        escribirAtomicamente(g + "/instrumental.opus", azar(8'000'000));
+        escribirAtomicamente(g + "/voz.opus", azar(4'000'000));
+        escribirAtomicamente(g + "/letra.json", QByteArray(20'000, ' ') + "{}");
+        grande = Cancion::abrir(g);
+        for (int i = 0; i < kCanciones - 1; ++i)
+            manifiesto(biblioteca->carpetaCanciones() + QStringLiteral("/c%1").arg(i),
+                       QStringLiteral("c%1").arg(i), {});
+        hilo.start();
+        contexto = new QObject;
+        contexto->moveToThread(&hilo);
+        QMetaObject::invokeMethod(
+            contexto,
+            [this] {
+                OpcionesTele o;
+                o.puertos = {0};
+                o.puertoDescubrimiento = 0;
+                Biblioteca* b = biblioteca.get();
+                tele = new ServidorTele([b] { return b->canciones(); }, carpeta.path(), o);
+                tele->abrir();
+                puerto = *tele->puerto();
+            },
+            Qt::BlockingQueuedConnection);
+        // Pair over the network like a TV.
+        const int s = conectar();
+        std::string r;
+        std::string codigo;
+        QMetaObject::invokeMethod(
+            contexto, [&] { codigo = tele->codigo().toStdString(); }, Qt::BlockingQueuedConnection);
+        const std::string cuerpo = "{\"codigo\":\"" + codigo + "\"}";
+        pedir(s,
+              "POST /v1/emparejar HTTP/1.1\r\nContent-Length: " + std::to_string(cuerpo.size()) +
+                  "\r\n\r\n" + cuerpo,
+              r);
+        ::close(s);
+        const size_t i = r.find("\"ficha\":\"");
+        ficha = r.substr(i + 9, 43);
+    }
+    ~Tele() {
+        QMetaObject::invokeMethod(
+            contexto, [this] { delete tele; }, Qt::BlockingQueuedConnection);
+        contexto->deleteLater();
+        hilo.quit();
+        hilo.wait();
+    }
+    int conectar() const {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(puerto);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        return s;
+    }
+    std::string get(const std::string& ruta) const {
+        return "GET " + ruta + " HTTP/1.1\r\nAuthorization: Bearer " + ficha + "\r\n\r\n";
+    }
+    // One answer, whole; its body's size.
+    static long pedir(int s, const std::string& peticion, std::string& buffer,
+                      bool guardar = true) {
+        ::send(s, peticion.data(), peticion.size(), 0);
+        buffer.clear();
+        std::vector<char> trozo(1 << 20);
+        long largo = -1, recibido = 0;
+        size_t fin = std::string::npos;
+        while (true) {
+            const ssize_t n = ::recv(s, trozo.data(), trozo.size(), 0);
+            if (n <= 0) return -1;
+            if (fin == std::string::npos) {
+                buffer.append(trozo.data(), n);
+                fin = buffer.find("\r\n\r\n");
+                if (fin == std::string::npos) continue;
+                largo = std::stol(buffer.substr(buffer.find("Content-Length: ") + 16));
+                recibido = static_cast<long>(buffer.size() - fin - 4);
+                if (!guardar) buffer.resize(fin + 4);
+            } else {
+                recibido += n;
+                if (guardar) buffer.append(trozo.data(), n);
+            }
+            if (recibido >= largo) return largo;
+        }
+    }
+};
+
+Tele& tele() {
+    static Tele t;
+    return t;
+}
+
+void paquete12MB(benchmark::State& st) {
+    Tele& t = tele();
+    long bytes = 0;
+    for (auto _ : st) {
+        QByteArray p = ServidorTele::empaquetar(*t.grande);
+        bytes = p.size();
+        benchmark::DoNotOptimize(p.data());
+    }
+    st.counters["MB"] = bytes / 1e6;
+}
+BENCHMARK(paquete12MB)->Unit(benchmark::kMillisecond);
+
+// The whole request, and apart from it the transfer after the first byte
+// (the package is built before its head goes out).
+void descarga12MB(benchmark::State& st) {
+    Tele& t = tele();
+    const int s = t.conectar();
+    std::string r;
+    long bytes = 0;
+    double transferencia = 0;
+    std::vector<char> trozo(1 << 20);
+    const std::string peticion = t.get("/v1/canciones/grande.velisto");
+    for (auto _ : st) {
+        ::send(s, peticion.data(), peticion.size(), 0);
+        ssize_t n = ::recv(s, trozo.data(), trozo.size(), 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string cabeza(trozo.data(), n);
+        const size_t fin = cabeza.find("\r\n\r\n");
+        bytes = std::stol(cabeza.substr(cabeza.find("Content-Length: ") + 16));
+        long recibido = n - static_cast<long>(fin) - 4;
+        while (recibido < bytes && (n = ::recv(s, trozo.data(), trozo.size(), 0)) > 0)
+            recibido += n;
+        transferencia +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ::close(s);
+    st.SetBytesProcessed(st.iterations() * bytes);
+    st.counters["MB_s_tras_primer_byte"] = st.iterations() * bytes / transferencia / 1e6;
+}
+BENCHMARK(descarga12MB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void cuatroDescargas(benchmark::State& st) {
+    Tele& t = tele();
+    for (auto _ : st) {
+        const long antes = rssKiB();
+        long pico = antes;
+        std::vector<int> s;
+        for (int i = 0; i < 4; ++i) {
+            s.push_back(t.conectar());
+            // Closed by the server once sent: the end of each is its EOF.
+            const std::string p =
+                "GET /v1/canciones/grande.velisto HTTP/1.1\r\nConnection: close\r\n"
+                "Authorization: Bearer " +
+                t.ficha + "\r\n\r\n";
+            ::send(s.back(), p.data(), p.size(), 0);
+        }
+        // Read all four side by side, a slice at a time, watching the peak.
+        std::vector<bool> acabada(4, false);
+        std::vector<char> trozo(256 * 1024);
+        int quedan = 4;
+        while (quedan > 0) {
+            for (int i = 0; i < 4; ++i) {
+                if (acabada[i]) continue;
+                const ssize_t n = ::recv(s[i], trozo.data(), trozo.size(), MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    acabada[i] = true;
+                    --quedan;
+                }
+            }
+            pico = std::max(pico, rssKiB());
+            QThread::usleep(500);
+        }
+        for (int x : s) ::close(x);
+        st.counters["pico_MiB"] = (pico - antes) / 1024.0;
+    }
+}
+BENCHMARK(cuatroDescargas)->Iterations(1)->UseRealTime();
+
+void listaDe2000(benchmark::State& st) {
+    Tele& t = tele();
+    const int s = t.conectar();
+    std::string r;
+    long bytes = 0;
+    for (auto _ : st) bytes = Tele::pedir(s, t.get("/v1/canciones"), r);
+    ::close(s);
+    st.counters["KB"] = bytes / 1e3;
+}
+BENCHMARK(listaDe2000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 10 s of audio in 20 ms messages from a phone; the receiver's thread's CPU
+// time, engine writes included, per second of audio.
+void receptorPorSegundo(benchmark::State& st) {
+    std::unique_ptr<Nucleo> nucleo = Nucleo::crear(true);
+    QThread hilo;
+    hilo.start();
+    auto* contexto = new QObject;
+    contexto->moveToThread(&hilo);
+    ReceptorMicro* receptor = nullptr;
+    quint16 puerto = 0;
+    QString codigo;
+    QMetaObject::invokeMethod(
+        contexto,
+        [&] {
+            OpcionesMicro o;
+            o.puerto = 0;
+            o.puertoDescubrimiento = 0;
+            receptor = new ReceptorMicro(*nucleo, o);
+            receptor->abrir();
+            puerto = receptor->puerto();
+            codigo = receptor->codigo();
+        },
+        Qt::BlockingQueuedConnection);
+    const QByteArray mensaje(1920, 3);
+    for (auto _ : st) {
+        QWebSocket movil;
+        movil.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/micro?codigo=%2&tasa=48000")
+                            .arg(puerto)
+                            .arg(codigo)));
+        while (movil.state() != QAbstractSocket::ConnectedState) QCoreApplication::processEvents();
+        double cpu0 = 0, cpu1 = 0;
+        QMetaObject::invokeMethod(
+            contexto, [&] { cpu0 = cpuHiloMs(); }, Qt::BlockingQueuedConnection);
+        for (int i = 0; i < 500; ++i) {
+            movil.sendBinaryMessage(mensaje);
+            movil.flush();
+            QThread::usleep(2000);
+        }
+        // Everything sent is through once a round trip on the thread is.
+        QThread::msleep(50);
+        QMetaObject::invokeMethod(
+            contexto, [&] { cpu1 = cpuHiloMs(); }, Qt::BlockingQueuedConnection);
+        st.counters["ms_cpu_por_s"] = (cpu1 - cpu0) / 10.0;
+        movil.close();
+    }
+    QMetaObject::invokeMethod(
+        contexto, [&] { delete receptor; }, Qt::BlockingQueuedConnection);
+    contexto->deleteLater();
+    hilo.quit();
+    hilo.wait();
+    nucleo->destruir();
+}
+BENCHMARK(receptorPorSegundo)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
