@@ -180,7 +180,8 @@ void PantallaAjustes::construir() {
         v->addWidget(piezasAjustes::divisor(cuerpo));
     }
     v->addWidget(retorno_);
-    for (QWidget* seccion : std::initializer_list<QWidget*>{micro_, tele_}) {
+    for (QWidget* seccion : std::initializer_list<QWidget*>{static_cast<QWidget*>(micro_),
+                                                            static_cast<QWidget*>(tele_)}) {
         v->addWidget(piezasAjustes::divisor(cuerpo));
         v->addWidget(seccion);
     }

@@ -81,6 +81,8 @@ class PantallaAjustes : public Pantalla {
     SeccionDificultad* dificultad_ = nullptr;
     SeccionSinCascos* sinCascos_ = nullptr;
     SeccionRetorno* retorno_ = nullptr;
+    SeccionMicro* micro_ = nullptr;
+    SeccionTele* tele_ = nullptr;
     SeccionSubida* subida_ = nullptr;
     SeccionAcerca* acerca_ = nullptr;
 };
