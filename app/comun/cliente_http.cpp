@@ -35,9 +35,8 @@ PeticionHttp::PeticionHttp(QNetworkReply* respuesta, const LimitesHttp& limites,
     connect(&plazoTrozo_, &QTimer::timeout, this, [this] {
         abortarPor(FalloHttp::trozo, QStringLiteral("no data within the time limit"));
     });
-    connect(&plazoTotal_, &QTimer::timeout, this, [this] {
-        abortarPor(FalloHttp::total, QStringLiteral("the exchange took too long"));
-    });
+    connect(&plazoTotal_, &QTimer::timeout, this,
+            [this] { abortarPor(FalloHttp::total, QStringLiteral("the exchange took too long")); });
 
     connect(respuesta, &QNetworkReply::metaDataChanged, this, &PeticionHttp::alLlegarCabeceras);
     connect(respuesta, &QNetworkReply::readyRead, this, [this] {
@@ -61,16 +60,17 @@ PeticionHttp::PeticionHttp(QNetworkReply* respuesta, const LimitesHttp& limites,
     });
     if (conCuerpo) {
         armar(plazoTrozo_, limites_.trozo);
-        connect(respuesta, &QNetworkReply::uploadProgress, this, [this](qint64 enviado, qint64 total) {
-            if (terminada_ || conCabeceras_) return;
-            if (total > 0 && enviado >= total) {
-                // The hand-over is over: from now on the answer's limit runs.
-                plazoTrozo_.stop();
-                if (!plazoCabeceras_.isActive()) armar(plazoCabeceras_, limites_.cabeceras);
-            } else {
-                armar(plazoTrozo_, limites_.trozo);
-            }
-        });
+        connect(respuesta, &QNetworkReply::uploadProgress, this,
+                [this](qint64 enviado, qint64 total) {
+                    if (terminada_ || conCabeceras_) return;
+                    if (total > 0 && enviado >= total) {
+                        // The hand-over is over: from now on the answer's limit runs.
+                        plazoTrozo_.stop();
+                        if (!plazoCabeceras_.isActive()) armar(plazoCabeceras_, limites_.cabeceras);
+                    } else {
+                        armar(plazoTrozo_, limites_.trozo);
+                    }
+                });
     } else {
         armar(plazoCabeceras_, limites_.cabeceras);
     }
@@ -115,7 +115,8 @@ void PeticionHttp::abortarPor(FalloHttp motivo, const QString& detalle) {
     if (respuesta_ && respuesta_->isRunning()) {
         respuesta_->abort();  // emits finished synchronously
     } else {
-        QMetaObject::invokeMethod(this, [this] { terminar(motivo_); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { terminar(motivo_); }, Qt::QueuedConnection);
     }
 }
 

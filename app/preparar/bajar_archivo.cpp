@@ -62,14 +62,14 @@ class Descarga : public QObject {
             throw ErrorArchivo::de(QFileInfo(ruta_).absolutePath(),
                                    QStringLiteral("cannot create the folder"));
         QNetworkRequest peticion = ClienteHttp::peticion(url_);
-        if (inicio > 0)
-            peticion.setRawHeader("Range", "bytes=" + QByteArray::number(inicio) + "-");
+        if (inicio > 0) peticion.setRawHeader("Range", "bytes=" + QByteArray::number(inicio) + "-");
         try {
             peticion_ = cliente_.enviar(peticion, "GET", nullptr, {}, ClienteHttp::Archivo::si);
         } catch (const ErrorHttp&) {
             throw ErrorDescarga(l10n::tr().cortoConexionVuelvePulsarDescargar());
         }
-        connect(peticion_, &PeticionHttp::cabeceras, this, [this] { protegido([&] { alCabeceras(); }); });
+        connect(peticion_, &PeticionHttp::cabeceras, this,
+                [this] { protegido([&] { alCabeceras(); }); });
         connect(peticion_, &PeticionHttp::datos, this, [this] { protegido([&] { alDatos(); }); });
         connect(peticion_, &PeticionHttp::fin, this, [this] { protegido([&] { alFin(); }); });
     }
@@ -82,7 +82,8 @@ class Descarga : public QObject {
             inicio_ = 0;
         } else if (estado == 206) {
             static const QRegularExpression inicioRango(QStringLiteral("^bytes\\s+(\\d+)-"));
-            const auto m = inicioRango.match(QString::fromLatin1(peticion_->cabecera("Content-Range")));
+            const auto m =
+                inicioRango.match(QString::fromLatin1(peticion_->cabecera("Content-Range")));
             if (!m.hasMatch() || m.captured(1).toLongLong() != inicio_) {
                 desajuste_ = true;
                 peticion_->abortar();
@@ -176,7 +177,8 @@ class Descarga : public QObject {
     }
 
     void siguienteIntento() {
-        if (intentos_ >= 2) throw ErrorDescarga(l10n::tr().llegaDanadoCompruebaConexionVuelve(nombre_));
+        if (intentos_ >= 2)
+            throw ErrorDescarga(l10n::tr().llegaDanadoCompruebaConexionVuelve(nombre_));
         intentar();
     }
 

@@ -133,10 +133,6 @@ QFuture<void> Componentes::instalar(AlAvanzar alAvanzar, const void* dueno) {
     tarea_ = tarea;
     QFuture<void> f = tarea->futuro();
     instalacion_ = f;
-    futuro::alTerminar(f, tarea, [this](QFuture<void>) {
-        instalacion_.reset();
-        ultimoAvance_.reset();
-    });
     tarea->empezar();
     return f;
 }

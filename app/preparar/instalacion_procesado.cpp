@@ -150,8 +150,7 @@ void InstalacionProcesado::desempaquetar(size_t i) {
         return;
     }
     const Parte& p = manifiesto_.partes[i];
-    c_.avanzar({AvanceInstalacion::Tipo::desempaque, static_cast<qint64>(i),
-                static_cast<qint64>(n),
+    c_.avanzar({AvanceInstalacion::Tipo::desempaque, static_cast<qint64>(i), static_cast<qint64>(n),
                 l10n::tr().instalando(static_cast<long long>(i + 1), static_cast<long long>(n))});
     auto* tar = new QProcess(this);
     tar_ = tar;
@@ -170,16 +169,18 @@ void InstalacionProcesado::desempaquetar(size_t i) {
             throw ErrorDescarga(l10n::tr().noPudoDescomprimir(nombre, tar->errorString()));
         });
     });
-    connect(tar, &QProcess::finished, this, [this, tar, nombre, i](int codigo, QProcess::ExitStatus estado) {
-        tar->deleteLater();
-        protegido([&] {
-            if (estado != QProcess::NormalExit || codigo != 0) {
-                const QString error = QString::fromLocal8Bit(tar->readAllStandardError()).trimmed();
-                throw ErrorDescarga(l10n::tr().noPudoDescomprimir(nombre, error));
-            }
-            desempaquetar(i + 1);
-        });
-    });
+    connect(tar, &QProcess::finished, this,
+            [this, tar, nombre, i](int codigo, QProcess::ExitStatus estado) {
+                tar->deleteLater();
+                protegido([&] {
+                    if (estado != QProcess::NormalExit || codigo != 0) {
+                        const QString error =
+                            QString::fromLocal8Bit(tar->readAllStandardError()).trimmed();
+                        throw ErrorDescarga(l10n::tr().noPudoDescomprimir(nombre, error));
+                    }
+                    desempaquetar(i + 1);
+                });
+            });
     tar->start();
 }
 
@@ -220,7 +221,9 @@ void InstalacionProcesado::cambiar() {
         if (habia) {
             std::error_code ec;
             fs::rename(aRutaFs(viejo), aRutaFs(actual), ec);
-            if (ec) qWarning().noquote() << "componentes: cannot restore" << actual << ec.message().c_str();
+            if (ec)
+                qWarning().noquote()
+                    << "componentes: cannot restore" << actual << ec.message().c_str();
         }
         throw;
     }
@@ -230,10 +233,18 @@ void InstalacionProcesado::cambiar() {
     acabar();
 }
 
+void InstalacionProcesado::soltar() {
+    // Before the task's future finishes: whoever awaits it sees no
+    // installation under way any more.
+    c_.instalacion_.reset();
+    c_.ultimoAvance_.reset();
+}
+
 void InstalacionProcesado::acabar() {
     if (terminada_) return;
     terminada_ = true;
     if (cliente_) cliente_->cerrar();
+    soltar();
     promesa_->finish();
     deleteLater();
 }
@@ -246,6 +257,7 @@ void InstalacionProcesado::fallar(std::exception_ptr e) {
         tar_->disconnect(this);
         tar_->kill();
     }
+    soltar();
     futuro::fallar(*promesa_, std::move(e));
     deleteLater();
 }

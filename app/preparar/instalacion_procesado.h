@@ -34,6 +34,7 @@ class InstalacionProcesado : public QObject {
     void desempaquetar(size_t i);
     void comprobarYCambiar();
     void cambiar();
+    void soltar();
     void acabar();
     void fallar(std::exception_ptr e);
     template <class F>

@@ -17,7 +17,8 @@ const Json& miembro(const Json& objeto, const char* nombre) {
 QString texto(const Json& objeto, const char* nombre) {
     const Json& v = miembro(objeto, nombre);
     if (!v.is_string())
-        throw ErrorTipoDatos(QStringLiteral("manifest: \"%1\" is not a text").arg(QLatin1String(nombre)));
+        throw ErrorTipoDatos(
+            QStringLiteral("manifest: \"%1\" is not a text").arg(QLatin1String(nombre)));
     return QString::fromStdString(v.get<std::string>());
 }
 
@@ -26,14 +27,16 @@ QString texto(const Json& objeto, const char* nombre) {
 qint64 entero(const Json& objeto, const char* nombre) {
     const Json& v = miembro(objeto, nombre);
     if (!v.is_number())
-        throw ErrorTipoDatos(QStringLiteral("manifest: \"%1\" is not a number").arg(QLatin1String(nombre)));
+        throw ErrorTipoDatos(
+            QStringLiteral("manifest: \"%1\" is not a number").arg(QLatin1String(nombre)));
     if (v.is_number_unsigned() || v.is_number_integer()) {
         const auto n = v.get<long long>();
         if (n < 0) throw ErrorTipoDatos(QStringLiteral("manifest: negative size"));
         return n;
     }
     const double d = v.get<double>();
-    if (!(d >= 0) || d > 9.0e18) throw ErrorTipoDatos(QStringLiteral("manifest: size out of range"));
+    if (!(d >= 0) || d > 9.0e18)
+        throw ErrorTipoDatos(QStringLiteral("manifest: size out of range"));
     return static_cast<qint64>(d);
 }
 
@@ -65,9 +68,11 @@ Manifiesto Manifiesto::json(const Json& j, const QUrl& base) {
     m.version = texto(j, "version");
     m.bytesInstalado = entero(j, "bytes_instalado");
     const Json& partes = miembro(j, "partes");
-    if (!partes.is_array()) throw ErrorTipoDatos(QStringLiteral("manifest: \"partes\" is not a list"));
+    if (!partes.is_array())
+        throw ErrorTipoDatos(QStringLiteral("manifest: \"partes\" is not a list"));
     for (const Json& p : partes) {
-        if (!p.is_object()) throw ErrorTipoDatos(QStringLiteral("manifest: a part is not an object"));
+        if (!p.is_object())
+            throw ErrorTipoDatos(QStringLiteral("manifest: a part is not an object"));
         Parte parte;
         parte.nombre = texto(p, "nombre");
         if (!nombreLlano(parte.nombre)) noEsProcesado();

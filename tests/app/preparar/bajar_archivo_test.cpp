@@ -81,7 +81,8 @@ TEST_F(Caso, ArchivoCompletoYBuenoSinPeticion) {
 }
 
 TEST_F(Caso, DescargaEnteraEnSuCarpetaNuevaConIdentity) {
-    ServidorFalso s(Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}, {"trozo", 7000}}}}}});
+    ServidorFalso s(
+        Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}, {"trozo", 7000}}}}}});
     ASSERT_TRUE(s.enMarcha());
     EXPECT_EQ(bajar(s.url("/a")), "");
     EXPECT_EQ(leerBytes(destino), bueno);
@@ -108,7 +109,8 @@ TEST_F(Caso, ReanudaConRangeY206Anade) {
 
 TEST_F(Caso, Un200AlReanudarReescribeDesdeElPrincipio) {
     escribirBytes(destino, QByteArray(1000, 'Z'));  // not a prefix of the file
-    ServidorFalso s(Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}, {"rango", false}}}}}});
+    ServidorFalso s(
+        Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}, {"rango", false}}}}}});
     ASSERT_TRUE(s.enMarcha());
     EXPECT_EQ(bajar(s.url("/a")), "");
     EXPECT_EQ(leerBytes(destino), bueno);
@@ -141,8 +143,8 @@ TEST_F(Caso, DigestoMaloUnaVezLuegoBueno) {
     const QString otra = QDir(carpeta).filePath("otra.bin");
     escribirBytes(otra, contenido('c'));
     ServidorFalso s(Json{{"rutas",
-                      {{"/a", Json::array({{{"archivo", otra.toStdString()}},
-                                           {{"archivo", fuente.toStdString()}}})}}}});
+                          {{"/a", Json::array({{{"archivo", otra.toStdString()}},
+                                               {{"archivo", fuente.toStdString()}}})}}}});
     ASSERT_TRUE(s.enMarcha());
     EXPECT_EQ(bajar(s.url("/a")), "");
     EXPECT_EQ(leerBytes(destino), bueno);
@@ -162,10 +164,22 @@ TEST_F(Caso, FallosSinSegundoIntento) {
     const std::vector<Fila> filas = {
         {"404", {{"estado", 404}}, l10n::tr().errorDescargar(404, "parte.bin"), -1},
         {"500", {{"estado", 500}}, l10n::tr().errorDescargar(500, "parte.bin"), -1},
-        {"cabeceras tardias", {{"archivo", f}, {"retraso", 4}}, l10n::tr().cortoConexionVuelvePulsarDescargar(), -1},
-        {"sin respuesta", {{"sin_respuesta", true}}, l10n::tr().cortoConexionVuelvePulsarDescargar(), -1},
-        {"parada", {{"archivo", f}, {"parar_tras", 30000}}, l10n::tr().descargaQuedoParadaVuelvePulsar(), 30000},
-        {"corte", {{"archivo", f}, {"cortar_tras", 40000}}, l10n::tr().cortoConexionVuelvePulsarDescargar(), 40000},
+        {"cabeceras tardias",
+         {{"archivo", f}, {"retraso", 4}},
+         l10n::tr().cortoConexionVuelvePulsarDescargar(),
+         -1},
+        {"sin respuesta",
+         {{"sin_respuesta", true}},
+         l10n::tr().cortoConexionVuelvePulsarDescargar(),
+         -1},
+        {"parada",
+         {{"archivo", f}, {"parar_tras", 30000}},
+         l10n::tr().descargaQuedoParadaVuelvePulsar(),
+         30000},
+        {"corte",
+         {{"archivo", f}, {"cortar_tras", 40000}},
+         l10n::tr().cortoConexionVuelvePulsarDescargar(),
+         40000},
     };
     for (const Fila& fila : filas) {
         SCOPED_TRACE(fila.nombre);
@@ -186,9 +200,10 @@ TEST_F(Caso, ConexionRechazadaDejaElArchivoComoEstaba) {
 }
 
 TEST_F(Caso, TrasUnaParadaLaSiguienteLlamadaReanuda) {
-    ServidorFalso s(Json{{"rutas", {{"/a", Json::array({{{"archivo", fuente.toStdString()},
-                                                     {"parar_tras", 25000}},
-                                                    {{"archivo", fuente.toStdString()}}})}}}});
+    ServidorFalso s(
+        Json{{"rutas",
+              {{"/a", Json::array({{{"archivo", fuente.toStdString()}, {"parar_tras", 25000}},
+                                   {{"archivo", fuente.toStdString()}}})}}}});
     ASSERT_TRUE(s.enMarcha());
     EXPECT_EQ(bajar(s.url("/a")), l10n::tr().descargaQuedoParadaVuelvePulsar());
     EXPECT_EQ(QFileInfo(destino).size(), 25000);
@@ -202,11 +217,12 @@ TEST_F(Caso, TrasUnaParadaLaSiguienteLlamadaReanuda) {
 // Mended: the old routine spliced the wrong bytes in, or failed on every
 // press of the button.
 TEST_F(Caso, RangoQueNoEmpiezaDondeSeQuedoEmpiezaDeCero) {
-    for (const Json& primera : {Json{{"archivo", fuente.toStdString()}, {"inicio_rango", 0}},
-                                Json{{"estado", 416}}}) {
+    for (const Json& primera :
+         {Json{{"archivo", fuente.toStdString()}, {"inicio_rango", 0}}, Json{{"estado", 416}}}) {
         SCOPED_TRACE(primera.dump());
         escribirBytes(destino, bueno.left(1000));
-        ServidorFalso s(Json{{"rutas", {{"/a", Json::array({primera, {{"archivo", fuente.toStdString()}}})}}}});
+        ServidorFalso s(
+            Json{{"rutas", {{"/a", Json::array({primera, {{"archivo", fuente.toStdString()}}})}}}});
         ASSERT_TRUE(s.enMarcha());
         EXPECT_EQ(bajar(s.url("/a")), "");
         EXPECT_EQ(leerBytes(destino), bueno);
@@ -218,7 +234,8 @@ TEST_F(Caso, RangoQueNoEmpiezaDondeSeQuedoEmpiezaDeCero) {
 }
 
 TEST_F(Caso, NuncaEscribeMasAllaDelTamano) {
-    ServidorFalso s(Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}, {"extra", 5000}}}}}});
+    ServidorFalso s(
+        Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}, {"extra", 5000}}}}}});
     ASSERT_TRUE(s.enMarcha());
     EXPECT_EQ(bajar(s.url("/a")), "");
     EXPECT_EQ(QFileInfo(destino).size(), bueno.size());
@@ -242,6 +259,7 @@ TEST(ClienteHttp, SoloHttpYHttps) {
     ClienteHttp cliente;
     for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "/relativa", ""}) {
         SCOPED_TRACE(url);
-        EXPECT_THROW(cliente.enviar(QNetworkRequest(QUrl(QString::fromUtf8(url))), "GET"), ErrorHttp);
+        EXPECT_THROW(cliente.enviar(QNetworkRequest(QUrl(QString::fromUtf8(url))), "GET"),
+                     ErrorHttp);
     }
 }

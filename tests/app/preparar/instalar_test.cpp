@@ -91,7 +91,8 @@ struct Instalacion : ::testing::Test {
     }
 
     QString instalar() {
-        auto f = componentes->instalar([this](const AvanceInstalacion& a) { avances.push_back(a); });
+        auto f =
+            componentes->instalar([this](const AvanceInstalacion& a) { avances.push_back(a); });
         EXPECT_TRUE(terminar(f));
         return mensajeDeFallo(f);
     }
@@ -197,14 +198,18 @@ TEST_F(Instalacion, ReglaDelEspacio) {
     // 5 GiB installed, 5.5 GiB free: 6.2 GB needed.
     servir({programa()}, "2.0",
            {{"bytes_instalado", 5 * kGiB},
-            {"partes", Json::array({{{"nombre", "a.tar"}, {"url", "a.tar"}, {"sha256", "0"}, {"bytes", kGiB}},
-                                    {{"nombre", "b.tar"}, {"url", "b.tar"}, {"sha256", "0"}, {"bytes", kGiB}}})}});
+            {"partes",
+             Json::array(
+                 {{{"nombre", "a.tar"}, {"url", "a.tar"}, {"sha256", "0"}, {"bytes", kGiB}},
+                  {{"nombre", "b.tar"}, {"url", "b.tar"}, {"sha256", "0"}, {"bytes", kGiB}}})}});
     QDir().mkpath(en("descargas"));
     QFile a(en("descargas/a.tar"));
     ASSERT_TRUE(a.open(QIODevice::WriteOnly));
     ASSERT_TRUE(a.resize(kGiB));  // sparse
     a.close();
-    componentes->espacio = [](const QString&) { return std::optional<qint64>(5 * kGiB + kGiB / 2); };
+    componentes->espacio = [](const QString&) {
+        return std::optional<qint64>(5 * kGiB + kGiB / 2);
+    };
     EXPECT_EQ(instalar(), l10n::tr().faltaEspacioDiscoHacenFalta("6.2 GB", "5.5 GB"));
     EXPECT_TRUE(servidor->peticiones("/p/b.tar").empty());
     EXPECT_TRUE(servidor->peticiones("/p/a.tar").empty());
@@ -267,7 +272,9 @@ TEST(Manifiesto, Fallos) {
     auto con = [&](const char* clave, Json valor) {
         Json p = parte;
         p[clave] = std::move(valor);
-        return Json{{"formato", "velisto-procesado"}, {"version", "1"}, {"bytes_instalado", 1},
+        return Json{{"formato", "velisto-procesado"},
+                    {"version", "1"},
+                    {"bytes_instalado", 1},
                     {"partes", Json::array({p})}};
     };
     const QString noEs = l10n::tr().manifiestoNoEsProcesado();
