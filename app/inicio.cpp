@@ -12,6 +12,7 @@
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 #include "pantallas/preparar/pantalla_preparar.h"
+#include "trabajos_entorno.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ Pantalla* pantallaInicio(Entorno& entorno) {
     d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };
     d.preparar = [] { return new PantallaPreparar(false); };
     biblioteca->ponerDestinos(std::move(d));
+    biblioteca->ponerTrabajos(new TrabajosEntorno(entorno, biblioteca));
     if (!entorno.ajustes().preparado && !Entorno::usaNube()) new PrimerArranque(biblioteca);
     return biblioteca;
 }
