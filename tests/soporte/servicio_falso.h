@@ -66,7 +66,8 @@ class ProgramaFalso {
     // with a file "falla" beside it, "run" prints its content on standard
     // error and exits with 125.
     static void escribirDocker(const QString& bin, const QString& programa) {
-        const QString cuerpo = QString::fromUtf8(R"py(
+        const QString cuerpo =
+            QString::fromUtf8(R"py(
 import json, os, signal, subprocess, sys
 aqui = os.path.dirname(os.path.abspath(__file__))
 args = sys.argv[1:]
@@ -94,8 +95,7 @@ if args[:1] == ["run"]:
     open(pidf, "w").write(str(p.pid))
     print("c0ffee")
 )py")
-                                   .arg(literal(QStringLiteral(VELISTO_FUENTES "/tests/soporte")),
-                                        literal(programa));
+                .arg(literal(QStringLiteral(VELISTO_FUENTES "/tests/soporte")), literal(programa));
         escribirFalso(QDir(bin).filePath(QStringLiteral("docker")), cuerpo);
     }
 
@@ -105,8 +105,9 @@ if args[:1] == ["run"]:
     }
 
     static QString lanzador(const QString& carpeta) {
-        return QStringLiteral("import sys\nsys.path.insert(0, %1)\nimport servicio_falso\n"
-                              "servicio_falso.main(%2, sys.argv[1:])\n")
+        return QStringLiteral(
+                   "import sys\nsys.path.insert(0, %1)\nimport servicio_falso\n"
+                   "servicio_falso.main(%2, sys.argv[1:])\n")
             .arg(literal(QStringLiteral(VELISTO_FUENTES "/tests/soporte")), literal(carpeta));
     }
 

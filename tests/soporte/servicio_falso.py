@@ -33,7 +33,6 @@ import os
 import subprocess
 import sys
 import time
-from email.parser import BytesParser
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import servidor_falso as sf  # noqa: E402
@@ -41,6 +40,21 @@ import servidor_falso as sf  # noqa: E402
 CLAVE = None
 CARPETA = None
 LIMITE_MEMORIA = 64 << 20
+
+
+def partes(tipo, cuerpo):
+    """The parts of a multipart body: ({header: value}, bytes), headers as UTF-8."""
+    limite = tipo.split("boundary=", 1)[1].strip().strip('"').encode()
+    for trozo in cuerpo.split(b"--" + limite)[1:]:
+        if trozo.startswith(b"--"):
+            break
+        cabeza, _, datos = trozo[2:].partition(b"\r\n\r\n")
+        cabeceras = {}
+        for linea in cabeza.decode("utf-8").split("\r\n"):
+            if ":" in linea:
+                k, v = linea.split(":", 1)
+                cabeceras[k.strip().lower()] = v.strip()
+        yield cabeceras, datos[:-2] if datos.endswith(b"\r\n") else datos
 
 
 class Servicio(sf.Manejador):
@@ -65,18 +79,16 @@ class Servicio(sf.Manejador):
         extra = {}
         tipo = self.headers.get("Content-Type", "")
         if tipo.startswith("multipart/form-data") and cuerpo:
-            mensaje = BytesParser().parsebytes(
-                b"Content-Type: " + tipo.encode() + b"\r\n\r\n" + cuerpo)
             campos, archivo, orden = {}, None, []
-            for parte in mensaje.get_payload():
-                nombre = parte.get_param("name", header="content-disposition")
+            for cabeceras, datos in partes(tipo, cuerpo):
+                disposicion = cabeceras.get("content-disposition", "")
+                nombre = disposicion.split('name="', 1)[1].split('"', 1)[0]
                 orden.append(nombre)
-                datos = parte.get_payload(decode=True) or b""
                 if nombre == "archivo":
                     archivo = {
-                        "disposicion": parte.get("Content-Disposition"),
-                        "tipo": parte.get_content_type(),
-                        "largo": parte.get("Content-Length"),
+                        "disposicion": disposicion,
+                        "tipo": cabeceras.get("content-type"),
+                        "largo": cabeceras.get("content-length"),
                         "bytes": len(datos),
                         "sha256": hashlib.sha256(datos).hexdigest(),
                     }

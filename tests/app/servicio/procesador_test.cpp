@@ -1,6 +1,8 @@
 // The processing service's supervisor and client against the fake service,
 // started through the real code path (the fake program's python3, a fake
 // docker on PATH).
+#include "servicio/procesador.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,7 +14,6 @@
 #include "comun/futuro.h"
 #include "l10n/idioma.h"
 #include "servicio/error_procesado.h"
-#include "servicio/procesador.h"
 #include "soporte/app_qt.h"
 #include "soporte/futuro_prueba.h"
 #include "soporte/servicio_falso.h"
@@ -99,8 +100,8 @@ TEST_F(Procesado, ArrancaConSuLineaSuEntornoYSuClaveEnOtroPuertoSi8765EstaOcupad
     EXPECT_EQ(env["TORCH_HOME"], "/modelos/x");
     EXPECT_EQ(env["PYTHONUNBUFFERED"], "1");
     // (the test machine's python3 may be a shim that puts its own entries first)
-    EXPECT_TRUE(QString::fromStdString(env["PATH"]).endsWith(prog.carpeta() + "/ffmpeg:" +
-                                                             qEnvironmentVariable("PATH")));
+    EXPECT_TRUE(QString::fromStdString(env["PATH"])
+                    .endsWith(prog.carpeta() + "/ffmpeg:" + qEnvironmentVariable("PATH")));
     EXPECT_TRUE(QDir(datos).exists());
     // The child leads its own group.
     EXPECT_EQ(a[0]["pgid"], a[0]["pid"]);
@@ -122,8 +123,8 @@ TEST_F(Procesado, UnHijoQueSaleAlArrancarFallaEnSeguidaConLosUltimos600Caractere
     o.plazoArranque = 120s;  // must not be waited for
     auto p = hacer(prog, o);
     const auto antes = std::chrono::steady_clock::now();
-    EXPECT_EQ(arrancar(*p, 30000),
-              l10n::tr().procesadoCerroArrancarSalida(QString::fromStdString(std::string(600, 'z'))));
+    EXPECT_EQ(arrancar(*p, 30000), l10n::tr().procesadoCerroArrancarSalida(
+                                       QString::fromStdString(std::string(600, 'z'))));
     EXPECT_LT(std::chrono::steady_clock::now() - antes, 30s);
 
     ProgramaFalso mudo(Json{{"arranque", {{"salir", 0}}}});
@@ -170,7 +171,8 @@ TEST_F(Procesado, SinRespuestaFallaAlPlazoYElReintentoAcabaConElHijoViejo) {
 }
 
 TEST_F(Procesado, PararNoDejaNadaNiElNieto) {
-    ProgramaFalso prog(Json{{"arranque", {{"nieto", true}}}, {"rutas", {{"/v1/estado", estadoListo()}}}});
+    ProgramaFalso prog(
+        Json{{"arranque", {{"nieto", true}}}, {"rutas", {{"/v1/estado", estadoListo()}}}});
     auto p = hacer(prog);
     ASSERT_EQ(arrancar(*p), "");
     const Json a = prog.arranques().at(0);
@@ -214,12 +216,30 @@ TEST_F(Procesado, EnContenedorLaClaveSoloVaEnElEntornoDeDocker) {
     EXPECT_EQ(llamadas[0]["args"], Json({"rm", "-f", "velisto-servicio"}));
     EXPECT_TRUE(llamadas[0]["env"]["CLAVE_SERVICIO"].is_null());
     const std::string n = std::to_string(p.puerto());
-    const Json esperados = {"run", "-d", "--name", "velisto-servicio", "--gpus", "all", "-p",
-                            "127.0.0.1:" + n + ":" + n, "-e", "TORCH_HOME=/modelos", "-e",
-                            "CLAVE_SERVICIO", "-v", "mirelda_modelos:/modelos", "-v",
-                            datos.toStdString() + ":/datos", "--entrypoint", "uvicorn",
-                            "velisto-procesar", "paquete.servicio:app", "--host", "0.0.0.0",
-                            "--port", n};
+    const Json esperados = {"run",
+                            "-d",
+                            "--name",
+                            "velisto-servicio",
+                            "--gpus",
+                            "all",
+                            "-p",
+                            "127.0.0.1:" + n + ":" + n,
+                            "-e",
+                            "TORCH_HOME=/modelos",
+                            "-e",
+                            "CLAVE_SERVICIO",
+                            "-v",
+                            "mirelda_modelos:/modelos",
+                            "-v",
+                            datos.toStdString() + ":/datos",
+                            "--entrypoint",
+                            "uvicorn",
+                            "velisto-procesar",
+                            "paquete.servicio:app",
+                            "--host",
+                            "0.0.0.0",
+                            "--port",
+                            n};
     EXPECT_EQ(llamadas[1]["args"], esperados);
     EXPECT_EQ(llamadas[1]["args"].size(), 24u);
     const Json clave = llamadas[1]["env"]["CLAVE_SERVICIO"];
@@ -272,13 +292,13 @@ class Cliente : public Procesado {
 
 TEST_F(Cliente, ElLectorDeRespuestasTomaElDetalleOElCuerpo) {
     const std::string sinDetalle = R"({"otro": 1})";
-    auto p = servicio({{"/v1/trabajos/a", {{"estado", 422}, {"json", {{"detail", "Formato raro"}}}}},
-                       {"/v1/trabajos/b", {{"estado", 500}, {"cuerpo", "se rompió"}}},
-                       {"/v1/trabajos/c", {{"estado", 404}, {"cuerpo", sinDetalle}}},
-                       {"/v1/trabajos/d", {{"estado", 422}, {"json", {{"detail", {1, "x"}}}}}},
-                       {"/v1/trabajos/e",
-                        {{"json", {{"id", "e"}, {"estado", "listo"}, {"progreso", "mucho"}}}}},
-                       {"/v1/trabajos/f", {{"cuerpo", "[1]"}}}});
+    auto p = servicio(
+        {{"/v1/trabajos/a", {{"estado", 422}, {"json", {{"detail", "Formato raro"}}}}},
+         {"/v1/trabajos/b", {{"estado", 500}, {"cuerpo", "se rompió"}}},
+         {"/v1/trabajos/c", {{"estado", 404}, {"cuerpo", sinDetalle}}},
+         {"/v1/trabajos/d", {{"estado", 422}, {"json", {{"detail", {1, "x"}}}}}},
+         {"/v1/trabajos/e", {{"json", {{"id", "e"}, {"estado", "listo"}, {"progreso", "mucho"}}}}},
+         {"/v1/trabajos/f", {{"cuerpo", "[1]"}}}});
     const std::pair<const char*, QString> casos[] = {
         {"a", "Formato raro"},
         {"b", "se rompió"},
@@ -300,14 +320,19 @@ TEST_F(Cliente, ElLectorDeRespuestasTomaElDetalleOElCuerpo) {
 }
 
 TEST_F(Cliente, SeguirEntregaCadaEstadoHastaElFinal) {
-    const Json listo = {{"json", {{"id", "t"}, {"estado", "listo"}, {"progreso", 1}, {"paquete", "p"}}}};
-    auto p = servicio(
-        {{"/v1/trabajos/t",
-          Json::array({{{"json", {{"id", "t"}, {"estado", "en_cola"}, {"progreso", 0}}}},
-                       {{"json", {{"id", "t"}, {"estado", "corriendo"}, {"paso", "melodia"},
-                                  {"progreso", 0.5}, {"mensaje", nullptr}}}},
-                       listo})},
-         {"/v1/trabajos/y", listo}});
+    const Json listo = {
+        {"json", {{"id", "t"}, {"estado", "listo"}, {"progreso", 1}, {"paquete", "p"}}}};
+    auto p =
+        servicio({{"/v1/trabajos/t",
+                   Json::array({{{"json", {{"id", "t"}, {"estado", "en_cola"}, {"progreso", 0}}}},
+                                {{"json",
+                                  {{"id", "t"},
+                                   {"estado", "corriendo"},
+                                   {"paso", "melodia"},
+                                   {"progreso", 0.5},
+                                   {"mensaje", nullptr}}}},
+                                listo})},
+                  {"/v1/trabajos/y", listo}});
     QObject oyente;
     std::vector<EstadoTrabajo> vistos;
     EstadoTrabajo ultimo =
@@ -326,10 +351,11 @@ TEST_F(Cliente, SeguirEntregaCadaEstadoHastaElFinal) {
 }
 
 TEST_F(Cliente, ElManifiestoBuscaSuPaquete) {
-    auto p = servicio({{"/v1/paquetes",
-                        {{"json", Json::array({{{"id", "otro"}, {"idioma", {{"codigo", "en"}}}},
-                                               {{"id", "p1"},
-                                                {"idioma", {{"codigo", "es"}, {"confirmado", true}}}}})}}}});
+    auto p = servicio(
+        {{"/v1/paquetes",
+          {{"json", Json::array({{{"id", "otro"}, {"idioma", {{"codigo", "en"}}}},
+                                 {{"id", "p1"},
+                                  {"idioma", {{"codigo", "es"}, {"confirmado", true}}}}})}}}});
     EXPECT_EQ(resultado(p->manifest("p1"))["idioma"]["codigo"], "es");
     QFuture<Json> f = p->manifest("nada");
     ASSERT_TRUE(velisto::prueba::terminar(f));
@@ -357,8 +383,7 @@ TEST_F(Cliente, SubirMandaLosCamposEnOrdenYElArchivoConSuNombreEscapado) {
     EXPECT_EQ(a["bytes"], 100000);
     EXPECT_EQ(a["largo"], "100000");
     EXPECT_EQ(a["tipo"], "application/octet-stream");
-    EXPECT_EQ(a["disposicion"],
-              "form-data; name=\"archivo\"; filename=\"can%22ción%0A1.mp3\"");
+    EXPECT_EQ(a["disposicion"], "form-data; name=\"archivo\"; filename=\"can%22ción%0A1.mp3\"");
 
     QFuture<EstadoTrabajo> falta = p->subir(dir + "/no-existe.mp3", "T", {}, {});
     ASSERT_TRUE(velisto::prueba::terminar(falta));
@@ -378,7 +403,7 @@ TEST_F(Cliente, DescargarEscribeElPaqueteYUnBorradoFallidoLoConserva) {
                        {"/v1/paquetes/p2.velisto", {{"archivo", origen.toStdString()}}},
                        {"/v1/paquetes/p2", {{"sin_respuesta", true}}},
                        {"/v1/paquetes/p3.velisto", {{"estado", 204}}},
-                       {"/v1/paquetes/%2E%2E%2Fx%20y.velisto", {{"archivo", origen.toStdString()}}}});
+                       {"/v1/paquetes/..%2Fx%20y.velisto", {{"archivo", origen.toStdString()}}}});
     EXPECT_EQ(resultado(p->descargar("p1", dir)), dir + "/p1.velisto");
     EXPECT_EQ(QFileInfo(dir + "/p1.velisto").size(), 300000);
     const auto borrado = prog->peticiones("/v1/paquetes/p1");
@@ -401,14 +426,23 @@ TEST_F(Cliente, DescargarEscribeElPaqueteYUnBorradoFallidoLoConserva) {
     // A hostile id: one encoded path segment, and a plain file name.
     EXPECT_EQ(resultado(p->descargar("../x y", dir)), dir + "/paquete.velisto");
     EXPECT_EQ(QFileInfo(dir + "/paquete.velisto").size(), 300000);
+    // A dot segment cannot be sent as one (QUrl decodes "%2E"): refused.
+    const auto antes = prog->peticiones().size();
+    for (const char* id : {"..", ".", ""}) {
+        QFuture<QString> f = p->descargar(id, dir);
+        ASSERT_TRUE(velisto::prueba::terminar(f));
+        EXPECT_THROW(f.waitForFinished(), ErrorTipoDatos) << id;
+    }
+    EXPECT_EQ(prog->peticiones().size(), antes);
 }
 
 TEST_F(Cliente, UnServicioColgadoFallaTrasElLimiteYNadieSigueUnaRedireccion) {
     ServidorFalso otro(Json{{"rutas", {{"/robo", {{"json", Json::object()}}}}}});
     ASSERT_TRUE(otro.enMarcha());
-    auto p = servicio({{"/v1/trabajos/t", {{"sin_respuesta", true}}},
-                       {"/v1/modelos",
-                        {{"estado", 302}, {"cabeceras", {{"Location", otro.url("/robo").toStdString()}}}}}});
+    auto p = servicio(
+        {{"/v1/trabajos/t", {{"sin_respuesta", true}}},
+         {"/v1/modelos",
+          {{"estado", 302}, {"cabeceras", {{"Location", otro.url("/robo").toStdString()}}}}}});
     QFuture<Json> m = p->modelosEstado();
     ASSERT_TRUE(velisto::prueba::terminar(m));
     EXPECT_NE(velisto::prueba::mensajeDeFallo(m), "");
