@@ -38,8 +38,9 @@ inline nlohmann::ordered_json entradasPrograma() {
 
 // The manifest at "/p/procesado.json" with one part "/p/parte0.tar";
 // `parte` adds scenario keys to the part's answer (a stall, a delay).
-inline std::unique_ptr<ServidorFalso> servirPrograma(const std::string& version = "2.0",
-                                                     nlohmann::ordered_json parte = nlohmann::ordered_json::object()) {
+inline std::unique_ptr<ServidorFalso> servirPrograma(
+    const std::string& version = "2.0",
+    nlohmann::ordered_json parte = nlohmann::ordered_json::object()) {
     const QString obra = QString::fromStdString(carpetaTemporal("programa"));
     const QString tar = hacerTar(obra, QStringLiteral("parte0.tar"), entradasPrograma());
     const QByteArray bytes = leerBytes(tar);
@@ -52,7 +53,8 @@ inline std::unique_ptr<ServidorFalso> servirPrograma(const std::string& version 
          nlohmann::ordered_json::array(
              {{{"nombre", "parte0.tar"},
                {"url", "parte0.tar"},
-               {"sha256", QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()},
+               {"sha256",
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()},
                {"bytes", bytes.size()}}})}};
     return std::make_unique<ServidorFalso>(nlohmann::ordered_json{
         {"rutas", {{"/p/procesado.json", {{"json", manifiesto}}}, {"/p/parte0.tar", parte}}}});

@@ -48,8 +48,8 @@ qint64 rssKiB() {
 // needed, only incompressible bytes).
 QString archivoAleatorio(const QString& ruta, qint64 bytes) {
     if (QFileInfo(ruta).size() == bytes) return ruta;
-    const std::string orden = "head -c " + std::to_string(bytes) + " /dev/urandom > '" +
-                              ruta.toStdString() + "'";
+    const std::string orden =
+        "head -c " + std::to_string(bytes) + " /dev/urandom > '" + ruta.toStdString() + "'";
     if (velisto::prueba::ejecutar(orden) != 0) return {};
     return ruta;
 }
@@ -126,15 +126,19 @@ void BM_Instalar3Partes1GiB(benchmark::State& estado) {
     nlohmann::ordered_json rutas = nlohmann::ordered_json::object();
     nlohmann::ordered_json partes = nlohmann::ordered_json::array();
     for (int i = 0; i < 3; ++i) {
-        const QString datos = archivoAleatorio(QDir(obra).filePath(QStringLiteral("datos%1.bin").arg(i)), kGiB / 3);
+        const QString datos =
+            archivoAleatorio(QDir(obra).filePath(QStringLiteral("datos%1.bin").arg(i)), kGiB / 3);
         QDir().mkpath(QDir(obra).filePath("arbol/python/bin"));
         const QString tar = QDir(obra).filePath(QStringLiteral("parte%1.tar").arg(i));
         if (!QFileInfo::exists(tar)) {
             QFile::copy(datos, QDir(obra).filePath(QStringLiteral("arbol/datos%1.bin").arg(i)));
-            if (i == 0) velisto::prueba::escribirBytes(QDir(obra).filePath("arbol/python/bin/python3"), "x");
-            const std::string orden = "cd '" + QDir(obra).filePath("arbol").toStdString() +
-                                      "' && bsdtar -cf '" + tar.toStdString() + "' " +
-                                      (i == 0 ? "python datos0.bin" : "datos" + std::to_string(i) + ".bin");
+            if (i == 0)
+                velisto::prueba::escribirBytes(QDir(obra).filePath("arbol/python/bin/python3"),
+                                               "x");
+            const std::string orden =
+                "cd '" + QDir(obra).filePath("arbol").toStdString() + "' && bsdtar -cf '" +
+                tar.toStdString() + "' " +
+                (i == 0 ? "python datos0.bin" : "datos" + std::to_string(i) + ".bin");
             velisto::prueba::ejecutar(orden);
         }
         const std::string nombre = "parte" + std::to_string(i) + ".tar";

@@ -137,9 +137,10 @@ TEST_F(Preparar, PrimeraVezLaTeclaAtrasTambienMarcaPreparado) {
 
 TEST_F(Preparar, InstalaYLuegoLosModelosEmpiezanSolos) {
     abrir("preparar_instala", velisto::prueba::servirPrograma("2.0"));
-    servicios->modelos = {{{"listo", false}, {"descargando", false}, {"bytes", 0}, {"total", 1073741824}},
-                          {{"descargando", true}, {"bytes", 536870912}, {"total", 1073741824}},
-                          {{"listo", true}}};
+    servicios->modelos = {
+        {{"listo", false}, {"descargando", false}, {"bytes", 0}, {"total", 1073741824}},
+        {{"descargando", true}, {"bytes", 536870912}, {"total", 1073741824}},
+        {{"listo", true}}};
     auto* p = empujar(false);
     ASSERT_EQ(p->fasePrograma(), Fase::falta);
     p->tarjetaPrograma()->boton()->click();
@@ -171,7 +172,8 @@ TEST_F(Preparar, ActualizacionConUnaCancionProcesandoseSoloAvisa) {
     auto* p = empujar(false);
     ASSERT_EQ(p->fasePrograma(), Fase::listo);
     EXPECT_TRUE(p->actualizar());
-    EXPECT_EQ(p->textoPrograma(), l10n::tr().instaladaVersionHayNuevaDescarga("1.0", "2.0", "2.7 GB"));
+    EXPECT_EQ(p->textoPrograma(),
+              l10n::tr().instaladaVersionHayNuevaDescarga("1.0", "2.0", "2.7 GB"));
     EXPECT_EQ(p->tarjetaPrograma()->boton()->text(), l10n::tr().actualizar());
     p->tarjetaPrograma()->boton()->click();
     ASSERT_NE(Aviso::actual(p), nullptr);
@@ -183,7 +185,8 @@ TEST_F(Preparar, ActualizacionConUnaCancionProcesandoseSoloAvisa) {
     // Without the job the update installs and the offer is dropped.
     servicios->trabajo = false;
     p->tarjetaPrograma()->boton()->click();
-    ASSERT_TRUE(esperarHasta([&] { return p->fasePrograma() == Fase::listo && !p->actualizar(); }, 15000));
+    ASSERT_TRUE(
+        esperarHasta([&] { return p->fasePrograma() == Fase::listo && !p->actualizar(); }, 15000));
     EXPECT_EQ(servicios->soltados, 1);
     EXPECT_EQ(v->entorno->componentes().versionInstalada(), QStringLiteral("2.0"));
 }
@@ -199,7 +202,8 @@ TEST_F(Preparar, SeguirEnSegundoPlanoYVolverMuestraElAvanceEnSeguida) {
     }));
     EXPECT_EQ(p->botonTexto()->text(), l10n::tr().seguirSegundoPlano());
     const auto total = v->entorno->componentes().ultimoAvance()->total;
-    const QString linea = l10n::tr().de2(l10n::tr().descargandoProgramaProcesado(), "0.0 GB", "0.0 GB");
+    const QString linea =
+        l10n::tr().de2(l10n::tr().descargandoProgramaProcesado(), "0.0 GB", "0.0 GB");
     EXPECT_EQ(p->textoPrograma(), linea);
     EXPECT_EQ(linea, QStringLiteral("Descargando el programa de procesado: 0.0 GB de 0.0 GB"));
     v->foto("preparar_descargando.png");
@@ -209,7 +213,8 @@ TEST_F(Preparar, SeguirEnSegundoPlanoYVolverMuestraElAvanceEnSeguida) {
     EXPECT_TRUE(v->entorno->componentes().instalando()) << "leaving stops nothing";
 
     auto* otra = v->empujar(new PantallaPreparar(false));
-    ASSERT_TRUE(esperarHasta([&] { return otra->fasePrograma() == Fase::descargando && otra->avancePrograma(); }));
+    ASSERT_TRUE(esperarHasta(
+        [&] { return otra->fasePrograma() == Fase::descargando && otra->avancePrograma(); }));
     EXPECT_DOUBLE_EQ(*otra->avancePrograma(), 5000.0 / total);
     EXPECT_EQ(otra->textoPrograma(), linea);
 }
@@ -250,7 +255,8 @@ TEST_F(Preparar, ResultadosTardiosTrasCerrarNoCambianNada) {
     servicios->estadoPendiente = std::make_shared<QPromise<Json>>();
     servicios->estadoPendiente->start();
     auto* p = empujar(false);
-    ASSERT_TRUE(esperarHasta([&] { return p->faseModelos() == Fase::comprobando && !p->textoModelos().isEmpty(); }));
+    ASSERT_TRUE(esperarHasta(
+        [&] { return p->faseModelos() == Fase::comprobando && !p->textoModelos().isEmpty(); }));
     QPointer<PantallaPreparar> vigia(p);
     v->nav->volver();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
