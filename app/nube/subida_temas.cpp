@@ -34,9 +34,15 @@ struct Archivo {
 // One song's upload, step by step; deletes itself at the end.
 class Envio : public QObject {
   public:
-    Envio(SubidaTemas& s, ClienteHttp& cliente, const PlazosSubida& plazos, QString id, QString carpeta)
-        : QObject(&s), s_(s), cliente_(cliente), plazos_(plazos), id_(std::move(id)),
-          carpeta_(std::move(carpeta)), promesa_(futuro::promesa<ResultadoSubida>()) {}
+    Envio(SubidaTemas& s, ClienteHttp& cliente, const PlazosSubida& plazos, QString id,
+          QString carpeta)
+        : QObject(&s),
+          s_(s),
+          cliente_(cliente),
+          plazos_(plazos),
+          id_(std::move(id)),
+          carpeta_(std::move(carpeta)),
+          promesa_(futuro::promesa<ResultadoSubida>()) {}
 
     QFuture<ResultadoSubida> futuro() { return promesa_->future(); }
 
@@ -107,7 +113,8 @@ class Envio : public QObject {
         esperar(s_.post(QStringLiteral("/v1/temas/subir"), campos), [this](std::optional<Json> r) {
             if (!r) return acabar(ResultadoSubida::descartar);
             const auto subir = r->find("subir");
-            if (subir == r->end() || !subir->is_array()) throw std::runtime_error("no \"subir\" list");
+            if (subir == r->end() || !subir->is_array())
+                throw std::runtime_error("no \"subir\" list");
             if (subir->empty()) return acabar(ResultadoSubida::hecho);
             pedidos_ = *subir;
             enviar(0);
@@ -145,12 +152,14 @@ class Envio : public QObject {
             peticion.setRawHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(valor));
         }
         archivo_ = std::make_unique<QFile>(a->ruta);
-        if (!archivo_->open(QIODevice::ReadOnly)) throw ErrorArchivo::de(a->ruta, archivo_->errorString());
+        if (!archivo_->open(QIODevice::ReadOnly))
+            throw ErrorArchivo::de(a->ruta, archivo_->errorString());
         // Ours wins over a "Content-Length" among the service's headers.
         peticion.setHeader(QNetworkRequest::ContentLengthHeader, archivo_->size());
-        PeticionHttp* put = cliente_.enviar(
-            peticion, "PUT", archivo_.get(),
-            LimitesHttp{plazos_.put, plazos_.envio, std::chrono::milliseconds(0)}, ClienteHttp::Archivo::si);
+        PeticionHttp* put =
+            cliente_.enviar(peticion, "PUT", archivo_.get(),
+                            LimitesHttp{plazos_.put, plazos_.envio, std::chrono::milliseconds(0)},
+                            ClienteHttp::Archivo::si);
         connect(put, &PeticionHttp::datos, put, [put] { put->leerTodo(); });
         connect(put, &PeticionHttp::fin, this, [this, put, i] {
             put->deleteLater();
@@ -165,29 +174,31 @@ class Envio : public QObject {
 
     void confirmar() {
         Json campos = {{"id", id_.toStdString()}};
-        esperar(s_.post(QStringLiteral("/v1/temas/confirmar"), campos), [this](std::optional<Json> r) {
-            if (!r) return acabar(ResultadoSubida::descartar);
-            const auto pendientes = r->find("pendientes");
-            if (pendientes == r->end() || !pendientes->is_array())
-                throw std::runtime_error("no \"pendientes\" list");
-            acabar(pendientes->empty() ? ResultadoSubida::hecho : ResultadoSubida::reintentar);
-        });
+        esperar(
+            s_.post(QStringLiteral("/v1/temas/confirmar"), campos), [this](std::optional<Json> r) {
+                if (!r) return acabar(ResultadoSubida::descartar);
+                const auto pendientes = r->find("pendientes");
+                if (pendientes == r->end() || !pendientes->is_array())
+                    throw std::runtime_error("no \"pendientes\" list");
+                acabar(pendientes->empty() ? ResultadoSubida::hecho : ResultadoSubida::reintentar);
+            });
     }
 
     template <class F>
     void esperar(QFuture<std::optional<Json>> f, F&& siguiente) {
-        futuro::alTerminar(f, this, [this, s = std::forward<F>(siguiente)](QFuture<std::optional<Json>> r) {
-            protegido([&] {
-                try {
-                    r.waitForFinished();
-                } catch (const ErrorHttp&) {
-                    return acabar(ResultadoSubida::reintentar);
-                } catch (const Reintentable&) {
-                    return acabar(ResultadoSubida::reintentar);
-                }
-                s(r.result());
-            });
-        });
+        futuro::alTerminar(f, this,
+                           [this, s = std::forward<F>(siguiente)](QFuture<std::optional<Json>> r) {
+                               protegido([&] {
+                                   try {
+                                       r.waitForFinished();
+                                   } catch (const ErrorHttp&) {
+                                       return acabar(ResultadoSubida::reintentar);
+                                   } catch (const Reintentable&) {
+                                       return acabar(ResultadoSubida::reintentar);
+                                   }
+                                   s(r.result());
+                               });
+                           });
     }
 
     template <class F>
@@ -295,7 +306,8 @@ QFuture<void> SubidaTemas::vaciar() {
     return fin->future();
 }
 
-void SubidaTemas::paso(std::shared_ptr<QStringList> ids, int i, std::shared_ptr<QPromise<void>> fin) {
+void SubidaTemas::paso(std::shared_ptr<QStringList> ids, int i,
+                       std::shared_ptr<QPromise<void>> fin) {
     if (cerrado_) {
         fin->finish();
         return;
@@ -353,8 +365,8 @@ void SubidaTemas::terminarPasada(bool reintentar, std::shared_ptr<QPromise<void>
 }
 
 QFuture<ResultadoSubida> SubidaTemas::subir(const QString& id) {
-    auto* envio = new Envio(*this, *cliente_, plazos_, id,
-                            QDir(biblioteca_.carpetaCanciones()).filePath(id));
+    auto* envio =
+        new Envio(*this, *cliente_, plazos_, id, QDir(biblioteca_.carpetaCanciones()).filePath(id));
     QFuture<ResultadoSubida> f = envio->futuro();
     envio->empezar();
     return f;
@@ -379,13 +391,15 @@ QFuture<std::optional<Json>> SubidaTemas::post(const QString& ruta, const Json& 
     futuro::alTerminar(f, this, [promesa](QFuture<RespuestaHttp> r) {
         try {
             const RespuestaHttp res = r.result();
-            if (res.estado == 429 || res.estado >= 500) throw Reintentable("status " + std::to_string(res.estado));
+            if (res.estado == 429 || res.estado >= 500)
+                throw Reintentable("status " + std::to_string(res.estado));
             if (res.estado != 200) {
                 promesa->addResult(std::nullopt);
                 promesa->finish();
                 return;
             }
-            Json j = Json::parse(res.cuerpo.constData(), res.cuerpo.constData() + res.cuerpo.size());
+            Json j =
+                Json::parse(res.cuerpo.constData(), res.cuerpo.constData() + res.cuerpo.size());
             if (!j.is_object()) throw std::runtime_error("the answer is not a JSON object");
             promesa->addResult(std::optional<Json>(std::move(j)));
             promesa->finish();

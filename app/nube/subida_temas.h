@@ -27,9 +27,9 @@ enum class ResultadoSubida { hecho, reintentar, descartar };
 
 // Time limits; the Part's figures by default.
 struct PlazosSubida {
-    std::chrono::milliseconds post{30000};      // one request, answer body included
-    std::chrono::milliseconds put{1800000};     // the PUT's answer once the hand-over ended
-    std::chrono::milliseconds envio{60000};     // between progress reports while sending
+    std::chrono::milliseconds post{30000};   // one request, answer body included
+    std::chrono::milliseconds put{1800000};  // the PUT's answer once the hand-over ended
+    std::chrono::milliseconds envio{60000};  // between progress reports while sending
     std::chrono::milliseconds reintento{600000};
 };
 

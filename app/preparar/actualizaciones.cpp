@@ -95,7 +95,8 @@ QString Actualizaciones::nombreInstalador(const QString& version) {
 void Actualizaciones::limpiar() const {
     const QDir carpeta(carpetaInstalador());
     if (!carpeta.exists()) return;
-    const QRegularExpression patron(QStringLiteral("^") + QRegularExpression::escape(prefijoEdicion()) +
+    const QRegularExpression patron(QStringLiteral("^") +
+                                    QRegularExpression::escape(prefijoEdicion()) +
                                     QStringLiteral("-([0-9.]+)-instalador\\.exe$"));
     for (const QFileInfo& f : carpeta.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (f.isSymLink() || !f.isFile()) continue;  // plain files only
@@ -203,14 +204,15 @@ QFuture<Novedades> Actualizaciones::comprobar() {
             terminar();
             return;
         }
-        futuro::alTerminar(componentes_.manifiesto(), this, [estado, terminar](QFuture<Manifiesto> f) {
-            if (auto fallo = futuro::falloDe(f)) {
-                if (!estado->fallo) estado->fallo = fallo;
-            } else if (f.result().version != *estado->instalada) {
-                estado->n.manifiesto = f.result();
-            }
-            terminar();
-        });
+        futuro::alTerminar(componentes_.manifiesto(), this,
+                           [estado, terminar](QFuture<Manifiesto> f) {
+                               if (auto fallo = futuro::falloDe(f)) {
+                                   if (!estado->fallo) estado->fallo = fallo;
+                               } else if (f.result().version != *estado->instalada) {
+                                   estado->n.manifiesto = f.result();
+                               }
+                               terminar();
+                           });
     };
     if (url_.isEmpty()) {
         ladoProcesado();
@@ -259,7 +261,7 @@ QStringList Actualizaciones::argumentosInstalador(const QString& ejecutable) {
     bool dentro = false;
     if (!local.isEmpty()) {
         const QFileInfo info(ejecutable);
-        const QString resuelta = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        const QString resuelta = info.exists() ? info.canonicalFilePath() : ejecutable;
         const QString base = comoWindows(local);
         // Strictly inside, on a component boundary: ...\Local2\x is not in ...\Local.
         dentro = !base.isEmpty() && comoWindows(resuelta).startsWith(base + QLatin1Char('/'));
@@ -278,6 +280,5 @@ void Actualizaciones::lanzar(const QString& archivo) {
     proceso.setProgram(archivo);
     proceso.setArguments(argumentosInstalador(QCoreApplication::applicationFilePath()));
     qint64 pid = 0;
-    if (!proceso.startDetached(&pid))
-        throw ErrorArchivo::de(archivo, proceso.errorString());
+    if (!proceso.startDetached(&pid)) throw ErrorArchivo::de(archivo, proceso.errorString());
 }

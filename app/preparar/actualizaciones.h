@@ -60,7 +60,8 @@ class Actualizaciones : public QObject {
 
     // Reads VELISTO_URL_ACTUALIZACIONES once: set (even empty) it wins over
     // the edition's default address.
-    explicit Actualizaciones(Componentes& componentes, Plazos plazos = {}, QObject* padre = nullptr);
+    explicit Actualizaciones(Componentes& componentes, Plazos plazos = {},
+                             QObject* padre = nullptr);
 
     const QString& url() const { return url_; }
     bool configurada() const { return !url_.isEmpty(); }
