@@ -62,7 +62,8 @@ void descargarEInstalar(QPointer<QWidget> contexto, Entorno& e, const VersionApp
             } catch (const std::exception& fallo) {
                 // Without a word the user would wait for an update that never comes.
                 QString motivo = QString::fromUtf8(fallo.what());
-                if (const auto* a = dynamic_cast<const ErrorVelisto*>(&fallo)) motivo = a->mensaje();
+                if (const auto* a = dynamic_cast<const ErrorVelisto*>(&fallo))
+                    motivo = a->mensaje();
                 Aviso::mostrar(contexto, l10n::tr().error_3(motivo));
             }
         },
@@ -84,7 +85,11 @@ void actualizarApp(QWidget* contexto, const VersionApp& app) {
     desplazamiento->setWidgetResizable(true);
     desplazamiento->setFrameShape(QFrame::NoFrame);
     desplazamiento->setMaximumHeight(320);
+    desplazamiento->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    desplazamiento->viewport()->setAutoFillBackground(false);
     auto* cuerpo = new QWidget;
+    cuerpo->setAutoFillBackground(false);
+    cuerpo->setAttribute(Qt::WA_TranslucentBackground);
     auto* c = new QVBoxLayout(cuerpo);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(0);
@@ -102,18 +107,19 @@ void actualizarApp(QWidget* contexto, const VersionApp& app) {
     formulario::botones(v, no, si);
     contenido->setMaximumWidth(480);
     QPointer<QWidget> yo(contexto);
-    DialogoEscena* d = DialogoEscena::abrir(contexto, contenido, [yo, &e, app](std::optional<QVariant> r) {
-        if (!r || !r->toBool() || !yo) return;
-        Pantalla* p = pantallaDe(yo);
-        if (p && !p->isVisible()) return;
-        vigilar("actualizar", [&] {
-            if (e.serviciosPreparar().hayTrabajoEnMarcha()) {
-                Aviso::mostrar(yo, l10n::tr().hayCancionesProcesandoseActualizaCuando());
-                return;
-            }
-            descargarEInstalar(yo, e, app);
+    DialogoEscena* d =
+        DialogoEscena::abrir(contexto, contenido, [yo, &e, app](std::optional<QVariant> r) {
+            if (!r || !r->toBool() || !yo) return;
+            Pantalla* p = pantallaDe(yo);
+            if (p && !p->isVisible()) return;
+            vigilar("actualizar", [&] {
+                if (e.serviciosPreparar().hayTrabajoEnMarcha()) {
+                    Aviso::mostrar(yo, l10n::tr().hayCancionesProcesandoseActualizaCuando());
+                    return;
+                }
+                descargarEInstalar(yo, e, app);
+            });
         });
-    });
     QObject::connect(no, &QPushButton::clicked, d, [d] { d->cerrar(QVariant(false)); });
     QObject::connect(si, &QPushButton::clicked, d, [d] { d->cerrar(QVariant(true)); });
     const QMargins m = d->panel()->layout() ? d->panel()->layout()->contentsMargins() : QMargins();
@@ -144,7 +150,8 @@ DialogoDescarga::DialogoDescarga(Actualizaciones& actualizaciones, VersionApp ap
     textoError_ = new QLabel(this);
     textoError_->setTextFormat(Qt::PlainText);
     textoError_->setWordWrap(true);
-    textoError_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::error).name()));
+    textoError_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::error).name()));
     v->addWidget(barra_);
     v->addWidget(porcentaje_);
     v->addWidget(textoError_);
@@ -156,7 +163,8 @@ DialogoDescarga::DialogoDescarga(Actualizaciones& actualizaciones, VersionApp ap
     connect(cancelar_, &QPushButton::clicked, this, [this] {
         if (auto* d = DialogoEscena::de(this)) d->cerrar();
     });
-    connect(reintentar_, &QPushButton::clicked, this, [this] { vigilar("descarga.reintentar", [&] { empezar(); }); });
+    connect(reintentar_, &QPushButton::clicked, this,
+            [this] { vigilar("descarga.reintentar", [&] { empezar(); }); });
     pintar();
 }
 

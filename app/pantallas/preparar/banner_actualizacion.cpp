@@ -21,7 +21,9 @@ BannerActualizacion::BannerActualizacion(QWidget* padre) : QWidget(padre) {
     h->setContentsMargins(16, 10, 12, 10);
     h->setSpacing(12);
     icono_ = new QLabel(this);
-    icono_->setPixmap(iconos::icono(iconos::Forma::importar, 22, QColor::fromRgba(Escena::color::primario)).pixmap(22, 22));
+    icono_->setPixmap(
+        iconos::icono(iconos::Forma::importar, 22, QColor::fromRgba(Escena::color::primario))
+            .pixmap(22, 22));
     texto_ = new QLabel(this);
     texto_->setTextFormat(Qt::PlainText);
     texto_->setWordWrap(true);
@@ -42,8 +44,8 @@ BannerActualizacion::BannerActualizacion(QWidget* padre) : QWidget(padre) {
             if (!entorno_) return;
             const auto a = entorno_->avisos();
             if (!a) return;
-            entorno_->ajustes().omitida = a->app ? a->app->version
-                                                 : QStringLiteral("procesado-") + a->manifiesto->version;
+            entorno_->ajustes().omitida =
+                a->app ? a->app->version : QStringLiteral("procesado-") + a->manifiesto->version;
             entorno_->guardarAjustes();
         });
     });
@@ -67,7 +69,8 @@ void BannerActualizacion::conectar() {
     } catch (const std::logic_error&) {
         return;  // not (yet) below the environment's scope
     }
-    connect(entorno_, &Entorno::cambiado, this, [this] { vigilar("banner", [&] { reconstruir(); }); });
+    connect(entorno_, &Entorno::cambiado, this,
+            [this] { vigilar("banner", [&] { reconstruir(); }); });
     reconstruir();
 }
 

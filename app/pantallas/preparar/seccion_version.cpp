@@ -55,7 +55,8 @@ SeccionVersion::SeccionVersion(QWidget* padre) : QWidget(padre) {
     textoMensaje_->setTextFormat(Qt::PlainText);
     textoMensaje_->setWordWrap(true);
     v->addWidget(textoMensaje_);
-    connect(buscar_, &QPushButton::clicked, this, [this] { vigilar("version.buscar", [&] { comprobar(); }); });
+    connect(buscar_, &QPushButton::clicked, this,
+            [this] { vigilar("version.buscar", [&] { comprobar(); }); });
     connect(app_, &QPushButton::clicked, this, [this] {
         vigilar("version.app", [&] {
             if (entorno_ && entorno_->novedades() && entorno_->novedades()->app)
@@ -75,7 +76,8 @@ void SeccionVersion::conectar() {
     } catch (const std::logic_error&) {
         return;
     }
-    connect(entorno_, &Entorno::cambiado, this, [this] { vigilar("version", [&] { reconstruir(); }); });
+    connect(entorno_, &Entorno::cambiado, this,
+            [this] { vigilar("version", [&] { reconstruir(); }); });
     reconstruir();
 }
 
@@ -118,7 +120,8 @@ void SeccionVersion::comprobar() {
                                return;
                            }
                            const auto n = f.result();
-                           if (!n || (!n->app && !n->manifiesto)) mensaje_ = l10n::tr().tienesUltimaVersion();
+                           if (!n || (!n->app && !n->manifiesto))
+                               mensaje_ = l10n::tr().tienesUltimaVersion();
                            vigilar("version.omitida", [&] {
                                // Every pending version shows in the banner again.
                                entorno_->ajustes().omitida.reset();

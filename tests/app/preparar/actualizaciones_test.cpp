@@ -66,7 +66,8 @@ struct Comprobar : ::testing::Test {
         if (!procesado.is_null()) rutas["/d/procesado.json"] = procesado;
         servidor = std::make_unique<ServidorFalso>(Json{{"rutas", rutas}});
         ASSERT_TRUE(servidor->enMarcha());
-        qputenv("VELISTO_URL_ACTUALIZACIONES", servidor->url("/d/app/actualizaciones.json").toUtf8());
+        qputenv("VELISTO_URL_ACTUALIZACIONES",
+                servidor->url("/d/app/actualizaciones.json").toUtf8());
         qputenv("VELISTO_URL_PROCESADO", servidor->url("/d/procesado.json").toUtf8());
     }
     void instalado(const char* version) {
@@ -113,7 +114,8 @@ TEST_F(Comprobar, NovedadesDeLaApp) {
     servir(app("1.0.10"));
     EXPECT_EQ(comprobar(), "");
     ASSERT_TRUE(n.app);
-    EXPECT_EQ(n.app->url.toString(), servidor->url("/d/app/Velisto.exe")) << "relative to the manifest";
+    EXPECT_EQ(n.app->url.toString(), servidor->url("/d/app/Velisto.exe"))
+        << "relative to the manifest";
     EXPECT_EQ(n.app->notas, "");
     EXPECT_EQ(n.app->bytes, 10);
     EXPECT_FALSE(n.manifiesto) << "no processing program installed";
@@ -185,8 +187,9 @@ TEST_F(Comprobar, LimpiaLaCarpetaDeInstaladores) {
     componentes = std::make_unique<Componentes>(local);
     Actualizaciones a(*componentes);
     const QDir c(a.carpetaInstalador());
-    for (const char* nombre : {"Velisto-1.0.3-instalador.exe", "Velisto-1.0.2-instalador.exe",
-                               "Velisto-0.9-instalador.exe", "notas.txt", "velisto-1.0.9-instalador.exe"})
+    for (const char* nombre :
+         {"Velisto-1.0.3-instalador.exe", "Velisto-1.0.2-instalador.exe",
+          "Velisto-0.9-instalador.exe", "notas.txt", "velisto-1.0.9-instalador.exe"})
         escribirBytes(c.filePath(nombre), "x");
     QDir().mkpath(c.filePath("sub"));
     escribirBytes(c.filePath("sub/Velisto-0.1-instalador.exe"), "x");
@@ -199,11 +202,13 @@ TEST_F(Comprobar, DescargaElInstaladorVerificado) {
     const QByteArray instalador = "#!/bin/sh\nexit 0\n";
     const QString fuente = QDir(local).filePath("fuente.exe");
     escribirBytes(fuente, instalador);
-    servidor = std::make_unique<ServidorFalso>(Json{{"rutas", {{"/i.exe", {{"archivo", fuente.toStdString()}}}}}});
+    servidor = std::make_unique<ServidorFalso>(
+        Json{{"rutas", {{"/i.exe", {{"archivo", fuente.toStdString()}}}}}});
     componentes = std::make_unique<Componentes>(local);
     Actualizaciones a(*componentes);
     VersionApp v{"1.0.3", QUrl(servidor->url("/i.exe")),
-                 QString::fromLatin1(QCryptographicHash::hash(instalador, QCryptographicHash::Sha256).toHex()),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(instalador, QCryptographicHash::Sha256).toHex()),
                  instalador.size(), ""};
     std::vector<std::pair<qint64, qint64>> avances;
     auto f = a.descargar(v, [&](qint64 n, qint64 t) { avances.emplace_back(n, t); });
@@ -224,10 +229,13 @@ TEST(Instalador, Argumentos) {
         const char* ultimo;
     };
     for (const Fila& f : std::vector<Fila>{
-             {"C:\\Users\\ana\\AppData\\Local", "c:/users/ANA/appdata/local/Programs/Velisto/velisto.exe", "/CURRENTUSER"},
+             {"C:\\Users\\ana\\AppData\\Local",
+              "c:/users/ANA/appdata/local/Programs/Velisto/velisto.exe", "/CURRENTUSER"},
              {"/home/ana/.local", "/home/ana/.local/velisto/velisto", "/CURRENTUSER"},
-             {"C:\\Users\\ana\\AppData\\Local", "C:\\Users\\ana\\AppData\\Local2\\x\\velisto.exe", "/ALLUSERS"},
-             {"C:\\Users\\ana\\AppData\\Local", "C:\\Program Files\\Velisto\\velisto.exe", "/ALLUSERS"},
+             {"C:\\Users\\ana\\AppData\\Local", "C:\\Users\\ana\\AppData\\Local2\\x\\velisto.exe",
+              "/ALLUSERS"},
+             {"C:\\Users\\ana\\AppData\\Local", "C:\\Program Files\\Velisto\\velisto.exe",
+              "/ALLUSERS"},
              {"C:\\Users\\ana\\AppData\\Local", "C:\\Users\\ana\\AppData\\Local", "/ALLUSERS"},
              {nullptr, "/opt/velisto/velisto", "/ALLUSERS"},
          }) {
