@@ -28,8 +28,12 @@ QString paquete(const std::string& id) {
 Json estado(const std::string& id, const std::string& e, double progreso, Json paso = nullptr,
             Json paquete = nullptr, const std::string& mensaje = "") {
     return {{"json",
-             {{"id", id}, {"estado", e}, {"progreso", progreso}, {"paso", paso},
-              {"paquete", paquete}, {"mensaje", mensaje}}}};
+             {{"id", id},
+              {"estado", e},
+              {"progreso", progreso},
+              {"paso", paso},
+              {"paquete", paquete},
+              {"mensaje", mensaje}}}};
 }
 
 class Trabajos : public ::testing::Test {
@@ -68,12 +72,13 @@ class Trabajos : public ::testing::Test {
         Json rutas = {
             {"/v1/estado", {{"json", Json::object()}}},
             {"/v1/trabajos", estado("t", "en_cola", 0)},
-            {"/v1/trabajos/t", Json::array({estado("t", "en_cola", 0),
-                                            estado("t", "corriendo", 0.5, "separacion"),
-                                            estado("t", "listo", 1, "empaquetar", id)})},
+            {"/v1/trabajos/t",
+             Json::array({estado("t", "en_cola", 0), estado("t", "corriendo", 0.5, "separacion"),
+                          estado("t", "listo", 1, "empaquetar", id)})},
             {"/v1/paquetes",
-             {{"json", Json::array({{{"id", id},
-                                     {"idioma", {{"codigo", "en"}, {"confirmado", confirmado}}}}})}}},
+             {{"json",
+               Json::array(
+                   {{{"id", id}, {"idioma", {{"codigo", "en"}, {"confirmado", confirmado}}}}})}}},
             {"/v1/paquetes/" + id + ".velisto", {{"archivo", paquete(id).toStdString()}}},
             {"/v1/paquetes/" + id, {{"cuerpo", ""}}},
             {"/v1/paquetes/" + id + "/letra", estado("l", "en_cola", 0)},
@@ -129,7 +134,8 @@ TEST_F(Trabajos, DosTrabajosCompartenUnArranqueYAcabanEnLaBiblioteca) {
     ASSERT_EQ(entorno->trabajos().size(), 2u);
     EXPECT_EQ(entorno->trabajos()[0]->texto(), l10n::tr().arrancandoProcesado());
     ASSERT_TRUE(velisto::prueba::esperar([&] { return entorno->trabajos().empty(); }, 30000))
-        << (entorno->trabajos().empty() ? QString() : entorno->trabajos()[0]->texto()).toStdString();
+        << (entorno->trabajos().empty() ? QString() : entorno->trabajos()[0]->texto())
+               .toStdString();
 
     EXPECT_EQ(prog->arranques().size(), 1u);  // one child for both
     EXPECT_EQ(preguntas, 0);                  // a confirmed language asks nothing
