@@ -48,15 +48,16 @@ struct PrepararServicio : ::testing::Test {
 };
 
 TEST_F(PrepararServicio, LosModelosSeDescarganYSinTarjetaGraficaAvisa) {
-    abrir("preparar_servicio_modelos",
-          {{"/v1/estado", {{"json", {{"gpu", nullptr}}}}},
-           {"/v1/modelos",
-            Json::array({{{"json", {{"listo", false}, {"descargando", false}, {"bytes", 0},
-                                    {"total", 1073741824}}}},
-                         {{"json", {{"descargando", true}, {"bytes", 0}, {"total", 1073741824}}}},
-                         {{"json", {{"descargando", true}, {"bytes", 536870912},
-                                    {"total", 1073741824}}}},
-                         {{"json", {{"listo", true}}}}})}});
+    abrir(
+        "preparar_servicio_modelos",
+        {{"/v1/estado", {{"json", {{"gpu", nullptr}}}}},
+         {"/v1/modelos",
+          Json::array(
+              {{{"json",
+                 {{"listo", false}, {"descargando", false}, {"bytes", 0}, {"total", 1073741824}}}},
+               {{"json", {{"descargando", true}, {"bytes", 0}, {"total", 1073741824}}}},
+               {{"json", {{"descargando", true}, {"bytes", 536870912}, {"total", 1073741824}}}},
+               {{"json", {{"listo", true}}}}})}});
     auto* p = empujar();
     ASSERT_EQ(p->fasePrograma(), Fase::listo);
     ASSERT_TRUE(esperarHasta([&] { return p->faseModelos() == Fase::falta; }, 20000))
