@@ -31,7 +31,10 @@ namespace {
 Json estado(const std::string& id, const std::string& e, double progreso, Json paso = nullptr,
             Json paquete = nullptr) {
     return {{"json",
-             {{"id", id}, {"estado", e}, {"progreso", progreso}, {"paso", paso},
+             {{"id", id},
+              {"estado", e},
+              {"progreso", progreso},
+              {"paso", paso},
               {"paquete", paquete}}}};
 }
 
@@ -57,22 +60,23 @@ TEST(TrabajosRaiz, TarjetasDeTrabajoYPreguntaDelIdiomaSobreLaBiblioteca) {
         "raiz-trabajos.velisto",
         "python3 '" VELISTO_FUENTES "/scripts/hacer_paquete.py' --id p3 --titulo 'Luna' {}");
     ASSERT_FALSE(paquete.empty());
-    ProgramaFalso prog(Json{
-        {"rutas",
-         {{"/v1/estado", {{"json", Json::object()}}},
-          {"/v1/trabajos",
-           Json::array({estado("t1", "en_cola", 0),
-                        {{"estado", 422}, {"json", {{"detail", "Formato no admitido"}}}},
-                        estado("t3", "en_cola", 0)})},
-          {"/v1/trabajos/t1",
-           Json::array({estado("t1", "en_cola", 0), estado("t1", "corriendo", 0.42, "separacion")})},
-          {"/v1/trabajos/t3", estado("t3", "listo", 1, "empaquetar", "p3")},
-          {"/v1/paquetes",
-           {{"json", Json::array({{{"id", "p3"}, {"idioma", {{"codigo", "en"}, {"confirmado", false}}}}})}}},
-          {"/v1/paquetes/p3/letra", estado("l", "en_cola", 0)},
-          {"/v1/trabajos/l", estado("l", "listo", 1, "letra", "p3")},
-          {"/v1/paquetes/p3.velisto", {{"archivo", paquete}}},
-          {"/v1/paquetes/p3", {{"cuerpo", ""}}}}}});
+    ProgramaFalso prog(
+        Json{{"rutas",
+              {{"/v1/estado", {{"json", Json::object()}}},
+               {"/v1/trabajos",
+                Json::array({estado("t1", "en_cola", 0),
+                             {{"estado", 422}, {"json", {{"detail", "Formato no admitido"}}}},
+                             estado("t3", "en_cola", 0)})},
+               {"/v1/trabajos/t1", Json::array({estado("t1", "en_cola", 0),
+                                                estado("t1", "corriendo", 0.42, "separacion")})},
+               {"/v1/trabajos/t3", estado("t3", "listo", 1, "empaquetar", "p3")},
+               {"/v1/paquetes",
+                {{"json", Json::array({{{"id", "p3"},
+                                        {"idioma", {{"codigo", "en"}, {"confirmado", false}}}}})}}},
+               {"/v1/paquetes/p3/letra", estado("l", "en_cola", 0)},
+               {"/v1/trabajos/l", estado("l", "listo", 1, "letra", "p3")},
+               {"/v1/paquetes/p3.velisto", {{"archivo", paquete}}},
+               {"/v1/paquetes/p3", {{"cuerpo", ""}}}}}});
     qputenv("VELISTO_PROCESADO", prog.carpeta().toUtf8());
     const QString audio = base + "/a.mp3";
     {
@@ -100,17 +104,19 @@ TEST(TrabajosRaiz, TarjetasDeTrabajoYPreguntaDelIdiomaSobreLaBiblioteca) {
     ASSERT_TRUE(esperar(
         [&] {
             return tarjetas(raiz).size() == 1 &&
-                   TarjetaTrabajo::linea({"", entorno.trabajos()[0]->texto(),
-                                          entorno.trabajos()[0]->estado
-                                              ? std::optional(entorno.trabajos()[0]->estado->progreso)
-                                              : std::nullopt,
-                                          {}}) == t.separandoVoz() + " · 42 %";
+                   TarjetaTrabajo::linea(
+                       {"",
+                        entorno.trabajos()[0]->texto(),
+                        entorno.trabajos()[0]->estado
+                            ? std::optional(entorno.trabajos()[0]->estado->progreso)
+                            : std::nullopt,
+                        {}}) == t.separandoVoz() + " · 42 %";
         },
         20000));
     // A job the service refuses: its text, a close button and no bar.
     entorno.procesar(audio, "Formato raro", std::nullopt, std::nullopt);
-    ASSERT_TRUE(esperar([&] { return entorno.trabajos().size() == 2 && entorno.trabajos()[1]->error; },
-                        20000));
+    ASSERT_TRUE(esperar(
+        [&] { return entorno.trabajos().size() == 2 && entorno.trabajos()[1]->error; }, 20000));
     EXPECT_EQ(*entorno.trabajos()[1]->error, t.error_3(QStringLiteral("Formato no admitido")));
     ASSERT_TRUE(esperar([&] { return tarjetas(raiz).size() == 2; }));
     auto cards = tarjetas(raiz);
