@@ -78,9 +78,9 @@ void Subida500MB(benchmark::State& state) {
     const QString audio = carpeta().filePath("audio.bin");
     if (QFileInfo(audio).size() != 500000000)
         velisto::prueba::ejecutar("head -c 500000000 /dev/zero > '" + audio.toStdString() + "'");
-    ProgramaFalso prog(Json{{"rutas",
-                             {{"/v1/estado", {{"json", Json::object()}}},
-                              {"/v1/trabajos", estado("t", "en_cola")}}}});
+    ProgramaFalso prog(Json{
+        {"rutas",
+         {{"/v1/estado", {{"json", Json::object()}}}, {"/v1/trabajos", estado("t", "en_cola")}}}});
     Procesador p(carpeta().filePath("datos"), prog.carpeta(), "/m", opciones());
     if (!esperar(p.arrancar())) return state.SkipWithError("the fake service did not start");
     qint64 crecimiento = 0;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTest>
 #include <chrono>
 
 #include "comun/futuro.h"
@@ -348,6 +349,20 @@ TEST_F(Cliente, SeguirEntregaCadaEstadoHastaElFinal) {
     resultado(p->seguir("y", &oyente, [&](const EstadoTrabajo& e) { vistos.push_back(e); }));
     EXPECT_EQ(vistos.size(), 1u);
     EXPECT_EQ(prog->peticiones("/v1/trabajos/y").size(), 1u);
+}
+
+TEST_F(Cliente, SeguirParaCuandoSuOyenteSeVa) {
+    auto p = servicio({{"/v1/trabajos/t",
+                        {{"json", {{"id", "t"}, {"estado", "corriendo"}, {"progreso", 0.1}}}}}});
+    auto oyente = std::make_unique<QObject>();
+    int vistos = 0;
+    QFuture<EstadoTrabajo> f = p->seguir("t", oyente.get(), [&](const EstadoTrabajo&) {
+        if (++vistos == 2) oyente.reset();
+    });
+    ASSERT_TRUE(velisto::prueba::terminar(f));
+    QTest::qWait(200);  // several poll intervals: nothing more is asked
+    EXPECT_EQ(vistos, 2);
+    EXPECT_EQ(prog->peticiones("/v1/trabajos/t").size(), 2u);
 }
 
 TEST_F(Cliente, ElManifiestoBuscaSuPaquete) {
