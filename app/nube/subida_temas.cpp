@@ -283,7 +283,8 @@ void SubidaTemas::escribirCola(const Json& cola) {
 
 QStringList SubidaTemas::pendientes() const {
     QStringList ids;
-    for (const auto& [k, v] : leerCola().items()) ids << QString::fromStdString(k);
+    const Json cola = leerCola();  // items() refers to it: not a temporary
+    for (const auto& [k, v] : cola.items()) ids << QString::fromStdString(k);
     return ids;
 }
 

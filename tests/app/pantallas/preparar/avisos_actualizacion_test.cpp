@@ -32,7 +32,8 @@ namespace {
 constexpr qint64 kMiB = 1048576;
 
 VersionApp app(const char* version, qint64 bytes = 50 * kMiB) {
-    return {QString::fromUtf8(version), QUrl("http://127.0.0.1:9/x.exe"), "00", bytes, "Notas & <b>más</b>"};
+    return {QString::fromUtf8(version), QUrl("http://127.0.0.1:9/x.exe"), "00", bytes,
+            "Notas & <b>más</b>"};
 }
 
 Manifiesto procesado(const char* version) {
@@ -109,7 +110,8 @@ TEST_F(Avisos, UnaVersionOmitidaNoSaleEnElBannerPeroSiEnLaSeccion) {
 }
 
 TEST_F(Avisos, UnaComprobacionManualSinNadaDiceQueEsLaUltimaYBorraLaOmitida) {
-    ServidorFalso s(Json{{"rutas", {{"/a.json", {{"json", {{"formato", "velisto-actualizaciones"}}}}}}}});
+    ServidorFalso s(
+        Json{{"rutas", {{"/a.json", {{"json", {{"formato", "velisto-actualizaciones"}}}}}}}});
     ASSERT_TRUE(s.enMarcha());
     // The checker read its address when the environment was made: make another.
     TearDown();
@@ -133,8 +135,8 @@ TEST_F(Avisos, UnaComprobacionManualFallidaMuestraSuMensaje) {
 }
 
 TEST_F(Avisos, ConfirmacionConNotasYTamanoEnMiB) {
-    for (const auto& [bytes, texto] : {std::pair<qint64, const char*>{50 * kMiB, "50"},
-                                       {50 * kMiB + kMiB / 2, "51"}}) {
+    for (const auto& [bytes, texto] :
+         {std::pair<qint64, const char*>{50 * kMiB, "50"}, {50 * kMiB + kMiB / 2, "51"}}) {
         SCOPED_TRACE(texto);
         actualizarApp(pantalla, app("1.0.3", bytes));
         ASSERT_NE(dialogo(), nullptr);
@@ -160,7 +162,8 @@ TEST_F(Avisos, UnaCancionProcesandoseImpideActualizar) {
     dialogo()->findChild<QPushButton*>("actualizar")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(Aviso::actual(pantalla), nullptr);
-    EXPECT_EQ(Aviso::actual(pantalla)->texto(), l10n::tr().hayCancionesProcesandoseActualizaCuando());
+    EXPECT_EQ(Aviso::actual(pantalla)->texto(),
+              l10n::tr().hayCancionesProcesandoseActualizaCuando());
     EXPECT_EQ(dialogo(), nullptr) << "no download starts";
     // A failed job does not block: the download dialog opens.
     servicios->trabajo = false;
@@ -175,23 +178,29 @@ TEST_F(Avisos, ReintentarConservaLaBarraHastaQueHayaAvance) {
     const QByteArray bytes(10000, 'v');
     const QString fuente = v->base + "/instalador.bin";
     velisto::prueba::escribirBytes(fuente, bytes);
-    ServidorFalso s(Json{{"rutas",
-                          {{"/i.exe", Json::array({{{"archivo", fuente.toStdString()}, {"parar_tras", 5000}},
-                                                   {{"archivo", fuente.toStdString()}, {"retraso", 1}}})}}}});
+    ServidorFalso s(
+        Json{{"rutas",
+              {{"/i.exe", Json::array({{{"archivo", fuente.toStdString()}, {"parar_tras", 5000}},
+                                       {{"archivo", fuente.toStdString()}, {"retraso", 1}}})}}}});
     ASSERT_TRUE(s.enMarcha());
     PlazosActualizaciones plazos;
-    plazos.instalador = {std::chrono::seconds(5), std::chrono::milliseconds(300), std::chrono::milliseconds(0)};
+    plazos.instalador = {std::chrono::seconds(5), std::chrono::milliseconds(300),
+                         std::chrono::milliseconds(0)};
     Actualizaciones act(v->entorno->componentes(), plazos);
-    VersionApp a{"1.0.3", QUrl(s.url("/i.exe")),
-                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
-                 bytes.size(), ""};
+    VersionApp a{
+        "1.0.3", QUrl(s.url("/i.exe")),
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+        bytes.size(), ""};
     auto* d = new DialogoDescarga(act, a);
     std::optional<QVariant> resultado;
     bool cerrado = false;
-    DialogoEscena::abrir(pantalla, d, [&](std::optional<QVariant> r) {
-        resultado = r;
-        cerrado = true;
-    }, false);
+    DialogoEscena::abrir(
+        pantalla, d,
+        [&](std::optional<QVariant> r) {
+            resultado = r;
+            cerrado = true;
+        },
+        false);
     d->empezar();
     ASSERT_TRUE(esperarHasta([&] { return d->error().has_value(); }));
     EXPECT_EQ(*d->error(), l10n::tr().descargaQuedoParadaVuelvePulsar());
@@ -216,13 +225,15 @@ import json, os, sys
 json.dump(sys.argv[1:], open(os.environ["VELISTO_REGISTRO_INSTALADOR"], "w"))
 )"));
     const QByteArray contenido = velisto::prueba::leerBytes(falso);
-    QFile::setPermissions(falso, QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // as downloaded
+    QFile::setPermissions(falso,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // as downloaded
     const QString registro = v->base + "/argumentos.json";
     qputenv("VELISTO_REGISTRO_INSTALADOR", registro.toUtf8());
     ServidorFalso s(Json{{"rutas", {{"/Velisto.exe", {{"archivo", falso.toStdString()}}}}}});
     ASSERT_TRUE(s.enMarcha());
     VersionApp a{"1.0.3", QUrl(s.url("/Velisto.exe")),
-                 QString::fromLatin1(QCryptographicHash::hash(contenido, QCryptographicHash::Sha256).toHex()),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(contenido, QCryptographicHash::Sha256).toHex()),
                  contenido.size(), ""};
     std::optional<int> codigo;
     bool cerradoAlSalir = false;
@@ -236,12 +247,14 @@ json.dump(sys.argv[1:], open(os.environ["VELISTO_REGISTRO_INSTALADOR"], "w"))
     ASSERT_TRUE(esperarHasta([&] { return codigo.has_value(); }, 10000));
     EXPECT_EQ(*codigo, 0);
     EXPECT_TRUE(cerradoAlSalir) << "the environment closes first";
-    ASSERT_TRUE(esperarHasta([&] { return QFileInfo::exists(registro) && QFileInfo(registro).size() > 0; }));
+    ASSERT_TRUE(esperarHasta(
+        [&] { return QFileInfo::exists(registro) && QFileInfo(registro).size() > 0; }));
     const Json args = Json::parse(velisto::prueba::leerBytes(registro).toStdString());
     EXPECT_EQ(args.size(), 6u);
     EXPECT_EQ(args[0], "/SILENT");
     EXPECT_EQ(args[4], "/ACTUALIZAR=1");
-    const QString descargado = v->entorno->actualizaciones().carpetaInstalador() + "/Velisto-1.0.3-instalador.exe";
+    const QString descargado =
+        v->entorno->actualizaciones().carpetaInstalador() + "/Velisto-1.0.3-instalador.exe";
     EXPECT_TRUE(QFileInfo(descargado).permissions() & QFileDevice::ExeOwner);
     qunsetenv("VELISTO_REGISTRO_INSTALADOR");
 }
@@ -249,7 +262,9 @@ json.dump(sys.argv[1:], open(os.environ["VELISTO_REGISTRO_INSTALADOR"], "w"))
 // Mended: an installer that cannot start left the user with no word.
 TEST_F(Avisos, UnInstaladorQueNoArrancaAvisaYNoCierraNada) {
     const QString roto = v->base + "/roto.exe";
-    velisto::prueba::escribirBytes(roto, QByteArray("\x7f" "ELF-broken", 11));
+    velisto::prueba::escribirBytes(roto, QByteArray("\x7f"
+                                                    "ELF-broken",
+                                                    11));
     bool salio = false;
     v->entorno->salirDelProceso = [&](int) { salio = true; };
     EXPECT_THROW(v->entorno->instalarActualizacion(roto), ErrorArchivo);
