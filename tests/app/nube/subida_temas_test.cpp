@@ -36,29 +36,37 @@ struct Subida : ::testing::Test {
         id = biblioteca->importar(QString::fromStdString(velisto::prueba::paqueteDemo(true))).id();
     }
     // The service: the announcement, the PUT and the confirmation answers.
-    void servir(Json subir, Json put = {{"estado", 200}}, Json confirmar = {{"json", {{"pendientes", Json::array()}}}}) {
-        servidor = std::make_unique<ServidorFalso>(Json{
-            {"rutas", {{"/v1/temas/subir", subir}, {"/put/letra", put}, {"/v1/temas/confirmar", confirmar}}}});
+    void servir(Json subir, Json put = {{"estado", 200}},
+                Json confirmar = {{"json", {{"pendientes", Json::array()}}}}) {
+        servidor = std::make_unique<ServidorFalso>(Json{{"rutas",
+                                                         {{"/v1/temas/subir", subir},
+                                                          {"/put/letra", put},
+                                                          {"/v1/temas/confirmar", confirmar}}}});
         ASSERT_TRUE(servidor->enMarcha());
     }
     // The PUT goes to the same server (its address is known once it runs:
     // the answer names the path; `crear` gives the base).
     Json pideLetra() const {
-        return {{"json",
-                 {{"subir", Json::array({{{"nombre", "letra.json"},
-                                          {"url", "http://127.0.0.1:{puerto}/put/letra"},
-                                          {"cabeceras", {{"X-Firma", "abc"}, {"Content-Length", "1"}}}}})}}}};
+        return {
+            {"json",
+             {{"subir",
+               Json::array({{{"nombre", "letra.json"},
+                             {"url", "http://127.0.0.1:{puerto}/put/letra"},
+                             {"cabeceras", {{"X-Firma", "abc"}, {"Content-Length", "1"}}}}})}}}};
     }
     void crear(QString base = {}) {
         PlazosSubida plazos;
         plazos.reintento = 300ms;
         plazos.post = 3s;
         plazos.put = 2s;
-        s = std::make_unique<SubidaTemas>(*biblioteca, base.isNull() ? servidor->url() : base,
-                                          [this] { return permiso; }, plazos);
+        s = std::make_unique<SubidaTemas>(
+            *biblioteca, base.isNull() ? servidor->url() : base, [this] { return permiso; },
+            plazos);
     }
     Json cola() { return Json::parse(leerBytes(s->rutaCola()).toStdString()); }
-    void ponerCola(const QByteArray& contenido) { escribirBytes(QDir(datos).filePath("subidas.json"), contenido); }
+    void ponerCola(const QByteArray& contenido) {
+        escribirBytes(QDir(datos).filePath("subidas.json"), contenido);
+    }
     bool pasar() {
         auto f = s->vaciar();
         return velisto::prueba::terminar(f);
@@ -101,8 +109,10 @@ TEST_F(Subida, UnaPasadaCompletaConSusDigestos) {
     ASSERT_EQ(puts.size(), 1u);
     EXPECT_EQ(puts[0]["metodo"], "PUT");
     EXPECT_EQ(puts[0]["cabeceras"].value("x-firma", ""), "abc");
-    const QByteArray letra = leerBytes(QDir(biblioteca->carpetaCanciones()).filePath(id + "/letra.json"));
-    EXPECT_EQ(puts[0]["cabeceras"].value("content-length", ""), std::to_string(letra.size())) << "ours wins";
+    const QByteArray letra =
+        leerBytes(QDir(biblioteca->carpetaCanciones()).filePath(id + "/letra.json"));
+    EXPECT_EQ(puts[0]["cabeceras"].value("content-length", ""), std::to_string(letra.size()))
+        << "ours wins";
     for (const auto& a : cuerpo["archivos"]) {
         if (a["nombre"] != "letra.json") continue;
         EXPECT_EQ(a["sha256"], puts[0]["sha256"]) << "as the service recomputes it";
@@ -202,8 +212,12 @@ TEST_F(Subida, CerrarDuranteUnPutNoCuestaUnIntento) {
 TEST_F(Subida, DireccionesYCabecerasMalformadas) {
     for (const Json& pedido :
          {Json{{"nombre", "letra.json"}, {"url", "file:///tmp/x"}, {"cabeceras", Json::object()}},
-          Json{{"nombre", "letra.json"}, {"url", "http://127.0.0.1:9/x"}, {"cabeceras", {{"Mala Cabecera", "v"}}}},
-          Json{{"nombre", "letra.json"}, {"url", "http://127.0.0.1:9/x"}, {"cabeceras", {{"X", "a\r\nB: c"}}}}}) {
+          Json{{"nombre", "letra.json"},
+               {"url", "http://127.0.0.1:9/x"},
+               {"cabeceras", {{"Mala Cabecera", "v"}}}},
+          Json{{"nombre", "letra.json"},
+               {"url", "http://127.0.0.1:9/x"},
+               {"cabeceras", {{"X", "a\r\nB: c"}}}}}) {
         SCOPED_TRACE(pedido.dump());
         servir({{"json", {{"subir", Json::array({pedido})}}}});
         crear();
