@@ -63,8 +63,9 @@ void BM_ComprobarDosManifiestos(benchmark::State& estado) {
     v.open(QIODevice::WriteOnly);
     v.write("1.0");
     v.close();
-    const Json appJson = {{"formato", "velisto-actualizaciones"},
-                          {"app", {{"version", "1.0.3"}, {"url", "i.exe"}, {"sha256", "00"}, {"bytes", 1}}}};
+    const Json appJson = {
+        {"formato", "velisto-actualizaciones"},
+        {"app", {{"version", "1.0.3"}, {"url", "i.exe"}, {"sha256", "00"}, {"bytes", 1}}}};
     const Json procJson = {{"formato", "velisto-procesado"},
                            {"version", "2.0"},
                            {"bytes_instalado", 1},
@@ -87,7 +88,10 @@ void BM_ComprobarDosManifiestos(benchmark::State& estado) {
             estado.SkipWithError("no news");
     }
 }
-BENCHMARK(BM_ComprobarDosManifiestos)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComprobarDosManifiestos)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Subir60MB(benchmark::State& estado) {
     app();
@@ -98,22 +102,23 @@ void BM_Subir60MB(benchmark::State& estado) {
     {
         QFile m(carpeta + "/manifest.json");
         m.open(QIODevice::WriteOnly);
-        m.write(R"({"formato":"velisto-paquete","version_formato":1,"id":"grande","titulo":"Grande",)"
-                R"("duracion_s":200.0,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus","coros":null},)"
-                R"("sha256":{"instrumental.opus":"00"}})");
+        m.write(
+            R"({"formato":"velisto-paquete","version_formato":1,"id":"grande","titulo":"Grande",)"
+            R"("duracion_s":200.0,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus","coros":null},)"
+            R"("sha256":{"instrumental.opus":"00"}})");
         QFile i(carpeta + "/instrumental.opus");
         i.open(QIODevice::WriteOnly);
         i.resize(60 * 1000 * 1000);
     }
-    velisto::prueba::ServidorFalso s(Json{
-        {"rutas",
-         {{"/v1/temas/subir",
-           {{"json",
-             {{"subir", Json::array({{{"nombre", "instrumental.opus"},
-                                      {"url", "http://127.0.0.1:{puerto}/put"},
-                                      {"cabeceras", Json::object()}}})}}}}},
-          {"/put", {{"estado", 200}}},
-          {"/v1/temas/confirmar", {{"json", {{"pendientes", Json::array()}}}}}}}});
+    velisto::prueba::ServidorFalso s(
+        Json{{"rutas",
+              {{"/v1/temas/subir",
+                {{"json",
+                  {{"subir", Json::array({{{"nombre", "instrumental.opus"},
+                                           {"url", "http://127.0.0.1:{puerto}/put"},
+                                           {"cabeceras", Json::object()}}})}}}}},
+               {"/put", {{"estado", 200}}},
+               {"/v1/temas/confirmar", {{"json", {{"pendientes", Json::array()}}}}}}}});
     for (auto _ : estado) {
         SubidaTemas subidas(biblioteca, s.url(), [] { return true; });
         QFile cola(datos.filePath("subidas.json"));
