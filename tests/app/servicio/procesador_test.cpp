@@ -428,7 +428,7 @@ TEST_F(Cliente, DescargarEscribeElPaqueteYUnBorradoFallidoLoConserva) {
 
     // A delete that never answers fails after the idle limit: the song stays.
     OpcionesProcesador o = rapidas();
-    o.inactividad = 400ms;
+    o.inactividad = 1000ms;
     auto* q = servicio({}, o);
     EXPECT_EQ(resultado(q->descargar("p2", dir)), dir + "/p2.velisto");
     EXPECT_EQ(QFileInfo(dir + "/p2.velisto").size(), 300000);
