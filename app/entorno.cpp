@@ -73,8 +73,9 @@ Entorno::Entorno(OpcionesEntorno opciones, QObject* padre)
       biblioteca_(Biblioteca::porDefecto()),
       componentes_(Componentes::carpetaLocalPorDefecto()),
       serviciosPreparar_(std::make_unique<ServiciosEntorno>(*this)),
-      actualizaciones_(std::make_unique<Actualizaciones>(componentes_)),
-      salirDelProceso([](int codigo) { QCoreApplication::exit(codigo); }) {}
+      actualizaciones_(std::make_unique<Actualizaciones>(componentes_)) {
+    salirDelProceso = [](int codigo) { QCoreApplication::exit(codigo); };
+}
 
 void Entorno::ponerNovedades(std::optional<Novedades> n) {
     novedades_ = std::move(n);
