@@ -1,6 +1,9 @@
 #include "entorno.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QMetaMethod>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
 #include <cmath>
@@ -8,7 +11,10 @@
 #include <stdexcept>
 
 #include "comun/carpetas.h"
+#include "comun/futuro.h"
+#include "comun/registro_fallos.h"
 #include "l10n/idioma.h"
+#include "servicios_locales.h"
 
 namespace {
 
@@ -37,6 +43,25 @@ std::exception_ptr falloDe(QFuture<void> f) {
     return nullptr;
 }
 
+// The set-up screen's view of the environment: the pending processing
+// update. (The processing service and jobs join here with local processing.)
+class ServiciosEntorno : public ServiciosLocales {
+  public:
+    explicit ServiciosEntorno(Entorno& e) : ServiciosLocales(e), e_(e) {}
+    std::optional<Manifiesto> manifiestoOfrecido() const override {
+        return e_.novedades() ? e_.novedades()->manifiesto : std::nullopt;
+    }
+    void soltarManifiesto() override {
+        if (!e_.novedades()) return;
+        Novedades n = *e_.novedades();
+        n.manifiesto.reset();
+        e_.ponerNovedades(n.app ? std::optional<Novedades>(n) : std::nullopt);
+    }
+
+  private:
+    Entorno& e_;
+};
+
 }  // namespace
 
 struct Entorno::Paso {
@@ -48,7 +73,84 @@ Entorno::Entorno(OpcionesEntorno opciones, QObject* padre)
     : QObject(padre),
       opciones_(opciones),
       biblioteca_(Biblioteca::porDefecto()),
-      componentes_(Componentes::carpetaLocalPorDefecto()) {}
+      componentes_(Componentes::carpetaLocalPorDefecto()),
+      serviciosPreparar_(std::make_unique<ServiciosEntorno>(*this)),
+      actualizaciones_(std::make_unique<Actualizaciones>(componentes_)) {
+    salirDelProceso = [](int codigo) { QCoreApplication::exit(codigo); };
+    componentes_.alParar = [this] { return pararProcesado(); };
+    encolarSubida = [this](const Cancion& c) { subidas().encolar(c.id()); };
+}
+
+void Entorno::ponerNovedades(std::optional<Novedades> n) {
+    novedades_ = std::move(n);
+    avisar();
+}
+
+QFuture<std::optional<Novedades>> Entorno::comprobarActualizaciones(bool manual) {
+    auto promesa = futuro::promesa<std::optional<Novedades>>();
+    futuro::alTerminar(actualizaciones_->comprobar(), this,
+                       [this, promesa, manual](QFuture<Novedades> f) {
+                           if (auto fallo = futuro::falloDe(f)) {
+                               if (manual) {
+                                   futuro::fallar(*promesa, fallo);
+                               } else {
+                                   promesa->addResult(std::nullopt);
+                                   promesa->finish();
+                               }
+                               return;
+                           }
+                           const Novedades n = f.result();
+                           ponerNovedades(n);
+                           promesa->addResult(n);
+                           promesa->finish();
+                       });
+    return promesa->future();
+}
+
+std::optional<Novedades> Entorno::avisos() {
+    if (!novedades_) return std::nullopt;
+    Novedades n = *novedades_;
+    const std::optional<QString>& omitida = ajustes().omitida;
+    if (omitida && n.app && n.app->version == *omitida) n.app.reset();
+    if (omitida && n.manifiesto && QStringLiteral("procesado-") + n.manifiesto->version == *omitida)
+        n.manifiesto.reset();
+    if (!n.app && !n.manifiesto) return std::nullopt;
+    return n;
+}
+
+void Entorno::instalarActualizacion(const QString& archivo) {
+    Actualizaciones::lanzar(archivo);  // throws before anything is closed
+    futuro::alTerminar(cerrar(), this, [this](QFuture<void>) {
+        if (salirDelProceso) salirDelProceso(0);
+    });
+}
+
+SubidaTemas& Entorno::subidas() {
+    if (!subidas_) {
+        subidas_ =
+            std::make_unique<SubidaTemas>(biblioteca_, QStringLiteral(VELISTO_URL_SUBIDAS),
+                                          [this] { return !usaNube() && ajustes().subirTemas; });
+        if (cerrado_) subidas_->cerrar();
+    }
+    return *subidas_;
+}
+
+void Entorno::pasadaSubidas() {
+    if (cerrado_) return;
+    subidas().vaciar();
+}
+
+void Entorno::programarArranque(std::chrono::milliseconds actualizaciones,
+                                std::chrono::milliseconds subida) {
+    QTimer::singleShot(actualizaciones, this, [this] {
+        if (cerrado_) return;
+        vigilar("entorno: update check", [&] { comprobarActualizaciones(false); });
+    });
+    QTimer::singleShot(subida, this, [this] {
+        if (cerrado_) return;
+        vigilar("entorno: upload pass", [&] { pasadaSubidas(); });
+    });
+}
 
 Entorno::~Entorno() = default;
 
@@ -123,6 +225,85 @@ void Entorno::borrarCancion(const Cancion& cancion) {
     avisar();
 }
 
+QString Entorno::carpetaModelos() const {
+    if (qEnvironmentVariableIsSet("VELISTO_MODELOS"))
+        return qEnvironmentVariable("VELISTO_MODELOS");
+    return QDir(componentes_.carpeta()).filePath(QStringLiteral("modelos"));
+}
+
+QFuture<std::shared_ptr<Procesador>> Entorno::procesado() {
+    if (cerrado_)
+        return futuro::fallido<std::shared_ptr<Procesador>>(
+            std::make_exception_ptr(std::logic_error("the application is closing")));
+    if (!procesador_) {
+        procesador_ = std::make_shared<Procesador>(
+            QDir(componentes_.carpeta()).filePath(QStringLiteral("servicio")),
+            componentes_.carpetaProcesado(), carpetaModelos(), opciones_.procesado);
+    }
+    std::shared_ptr<Procesador> p = procesador_;
+    if (!arranque_) {
+        QFuture<void> f = p->arrancar();
+        arranque_ = f;
+        std::weak_ptr<Procesador> debil = p;
+        futuro::alTerminar(f, this, [this, debil](QFuture<void> hecho) {
+            // Only the start of the supervisor still held is forgotten.
+            if (futuro::falloDe(hecho) && procesador_ && procesador_ == debil.lock())
+                arranque_.reset();
+        });
+    }
+    auto promesa = futuro::promesa<std::shared_ptr<Procesador>>();
+    futuro::alTerminar(*arranque_, this, [promesa, p](QFuture<void> hecho) {
+        if (auto fallo = futuro::falloDe(hecho)) return futuro::fallar(*promesa, fallo);
+        promesa->addResult(p);
+        promesa->finish();
+    });
+    return promesa->future();
+}
+
+QFuture<void> Entorno::pararProcesado() {
+    std::shared_ptr<Procesador> p = std::move(procesador_);
+    procesador_.reset();
+    arranque_.reset();
+    if (!p) return QtFuture::makeReadyFuture();
+    auto promesa = futuro::promesa<void>();
+    // `p` rides along until its stop is over; jobs may still hold it.
+    futuro::alTerminar(p->parar(), this, [promesa, p](QFuture<void>) { promesa->finish(); });
+    return promesa->future();
+}
+
+void Entorno::procesar(const QString& archivo, const QString& titulo,
+                       const std::optional<QString>& artista,
+                       const std::optional<QString>& idioma) {
+    auto trabajo = std::make_shared<Trabajo>();
+    trabajo->titulo = titulo;
+    trabajos_.push_back(trabajo);
+    avisar();
+    TrabajoLocal::Datos datos{archivo, titulo, artista, idioma};
+    if (usaNube() && procesarEnNube) {
+        procesarEnNube(trabajo, std::move(datos));
+        return;
+    }
+    EntornoTrabajo e;
+    e.procesado = [this] { return procesado(); };
+    e.importar = [this](const QString& ruta) {
+        // A song loaded in the engine keeps its stems open.
+        soltarPistas();
+        return biblioteca_.importar(ruta);
+    };
+    e.encolar = [this](const Cancion& c) {
+        if (encolarSubida) encolarSubida(c);
+    };
+    e.pregunta = [this] { return preguntarIdioma; };
+    e.avisar = [this] { avisar(); };
+    e.quitar = [this](const std::shared_ptr<Trabajo>& t) { std::erase(trabajos_, t); };
+    TrabajoLocal::correr(trabajo, std::move(datos), std::move(e), this);
+}
+
+void Entorno::quitarTrabajo(const std::shared_ptr<Trabajo>& trabajo) {
+    std::erase(trabajos_, trabajo);
+    avisar();
+}
+
 void Entorno::avisar() {
     // Listeners are slots of screens; none may let an exception into Qt's
     // signal machinery, and one that does must not stop the others' caller.
@@ -186,12 +367,17 @@ QFuture<void> Entorno::cerrar() {
     cierre_ = promesaCierre_->future();
 
     // In this order. Services that later join the environment (upload
-    // queue, processing service) take their places before the receiver: the
-    // upload queue before the TV server, the processing service after it.
+    // queue, TV server, processing service) take their places before the
+    // receiver.
     auto pasos = std::make_shared<std::vector<Paso>>(std::vector<Paso>{
         {"tickers",
          [this] {
              Q_EMIT cerrando();
+             return QtFuture::makeReadyFuture();
+         }},
+        {"subidas",
+         [this] {
+             if (subidas_) subidas_->cerrar();
              return QtFuture::makeReadyFuture();
          }},
         {"tele",
@@ -199,8 +385,17 @@ QFuture<void> Entorno::cerrar() {
              if (tele_) tele_->cerrar();
              return QtFuture::makeReadyFuture();
          }},
+        // Its child and whatever that started must not outlive us.
+        {"procesado", [this] { return pararProcesado(); }},
         {"receptor",
          [this] { return receptor_ ? receptor_->cerrar() : QtFuture::makeReadyFuture(); }},
+        // After the processing service, before the engine: downloads
+        // dropped, tar killed; the installed program stays as it was.
+        {"instalacion",
+         [this] {
+             componentes_.cancelar();
+             return QtFuture::makeReadyFuture();
+         }},
         {"nucleo",
          [this] {
              if (nucleo_) nucleo_->destruir();

@@ -8,6 +8,8 @@
 #include <QPromise>
 #include <QString>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -15,10 +17,16 @@
 
 #include "comun/ajustes.h"
 #include "comun/pantalla.h"
+#include "nube/subida_temas.h"
 #include "nucleo/nucleo.h"
 #include "paquete/biblioteca.h"
 #include "practica/historial.h"
+#include "preparar/actualizaciones.h"
 #include "preparar/componentes.h"
+#include "preparar/servicios_preparar.h"
+#include "servicio/procesador.h"
+#include "servicio/trabajo.h"
+#include "servicio/trabajo_local.h"
 #include "tele/servidor_tele.h"
 
 // What the environment needs of the phone-microphone receiver, which the
@@ -53,6 +61,8 @@ struct OpcionesEntorno {
     bool audioNulo = false;
     // The TV library server's ports and pauses (tests give their own).
     OpcionesTele tele;
+    // The processing service's port and time limits (tests shorten them).
+    OpcionesProcesador procesado;
 };
 
 // One per process, on the user-interface thread. Fields are made on first use
@@ -69,8 +79,46 @@ class Entorno : public QObject {
 
     Biblioteca& biblioteca() { return biblioteca_; }
     Componentes& componentes() { return componentes_; }
+    // What the processing set-up screen needs of the service, the jobs and
+    // the pending updates (never null; a base without those features until a
+    // feature puts its own).
+    ServiciosPreparar& serviciosPreparar() { return *serviciosPreparar_; }
+    void ponerServiciosPreparar(std::unique_ptr<ServiciosPreparar> s) {
+        serviciosPreparar_ = std::move(s);
+    }
     // The data folder: the library's root, where every stored file lives.
     const QString& carpetaDatos() const { return biblioteca_.carpeta(); }
+
+    // The update checker, made with the components.
+    Actualizaciones& actualizaciones() { return *actualizaciones_; }
+    // The last successful check's news (none before one).
+    const std::optional<Novedades>& novedades() const { return novedades_; }
+    // Replaces the pending news and announces.
+    void ponerNovedades(std::optional<Novedades> n);
+    // Runs a check, stores its news and announces. An automatic check
+    // (`manual` false) swallows its failure (none, news unchanged); a manual
+    // one passes it on.
+    QFuture<std::optional<Novedades>> comprobarActualizaciones(bool manual = false);
+    // The pending news without the version the user skipped ("omitida").
+    std::optional<Novedades> avisos();
+    // Starts the installer detached, closes the environment and ends the
+    // process with code 0 (through `salirDelProceso`). An installer that
+    // cannot start throws ErrorArchivo and nothing is closed.
+    void instalarActualizacion(const QString& archivo);
+    // Ends the process; tests replace it. Default: the event loop exits.
+    std::function<void(int)> salirDelProceso;
+
+    // The background song upload queue, made at the first call (with the
+    // build's collection-service address).
+    SubidaTemas& subidas();
+    // One pass of the queue, not awaited; nothing after the shut-down.
+    void pasadaSubidas();
+
+    // Start-up: after `actualizaciones` the automatic update check, after
+    // `subida` one pass of the upload queue; one-shot timers of the
+    // environment, ignored once it closes.
+    void programarArranque(std::chrono::milliseconds actualizaciones = std::chrono::seconds(3),
+                           std::chrono::milliseconds subida = std::chrono::seconds(20));
 
     // The settings record, read from ajustes.json at the first call (never
     // fails: defaults when missing or unreadable). Changed in place; saved
@@ -127,16 +175,46 @@ class Entorno : public QObject {
     // failed move throws ErrorArchivo and announces nothing.
     void borrarCancion(const Cancion& cancion);
 
+    // The local processing service. `procesado` answers the running service
+    // for every caller: it makes the supervisor on first use and starts it
+    // once; callers during a start share it. A failed start is forgotten (the
+    // supervisor and its key stay) so that the next call starts again.
+    std::shared_ptr<Procesador> procesador() const { return procesador_; }
+    // The start under way or done, if any.
+    const std::optional<QFuture<void>>& arranque() const { return arranque_; }
+    QFuture<std::shared_ptr<Procesador>> procesado();
+    // Stops the service and forgets the supervisor: the next use makes a new
+    // one (new key, program folder looked up again). Never fails.
+    QFuture<void> pararProcesado();
+    // VELISTO_MODELOS when set, else "modelos" in the local folder.
+    QString carpetaModelos() const;
+
+    // The processing jobs, running and failed, in the order they started.
+    const std::vector<std::shared_ptr<Trabajo>>& trabajos() const { return trabajos_; }
+    // Starts a job for an audio file; never fails (a failure stays in the
+    // job). The caller does not wait for it.
+    void procesar(const QString& archivo, const QString& titulo,
+                  const std::optional<QString>& artista, const std::optional<QString>& idioma);
+    void quitarTrabajo(const std::shared_ptr<Trabajo>& trabajo);
+    // The lyrics-language question, filled by the library screen.
+    SlotIdioma preguntarIdioma;
+    // Cloud mode's job flow, which takes a job over once it is in the list;
+    // while empty, jobs run on the local service in either mode.
+    std::function<void(std::shared_ptr<Trabajo>, TrabajoLocal::Datos)> procesarEnNube;
+    // Queues a song made by a local job for the background upload (the
+    // upload queue's `encolar`, set by the constructor; tests replace it).
+    std::function<void(const Cancion&)> encolarSubida;
+
     // Announces a change to every listener.
     void avisar();
 
     // Shut-down. Announces `cerrando` (screens stop their tickers), closes
-    // the TV server, stops the phone-microphone receiver and destroys the
-    // engine, in that order.
-    // Every step runs even when an earlier one fails (the failure is
-    // logged), so the window always closes. The future finishes when all
-    // steps are done and never carries a failure; a second call answers the
-    // same future.
+    // the upload queue, closes the TV server, stops the processing service and
+    // the phone-microphone receiver, ends a processing-program installation
+    // under way and destroys the engine, in that order. Every step runs even
+    // when an earlier one fails (the failure is logged), so the window always
+    // closes. The future finishes when all steps are done and never carries a
+    // failure; a second call answers the same future.
     QFuture<void> cerrar();
     bool cerrado() const { return cerrado_; }
 
@@ -153,11 +231,18 @@ class Entorno : public QObject {
     OpcionesEntorno opciones_;
     Biblioteca biblioteca_;
     Componentes componentes_;
+    std::unique_ptr<ServiciosPreparar> serviciosPreparar_;
+    std::unique_ptr<Actualizaciones> actualizaciones_;
+    std::optional<Novedades> novedades_;
+    std::unique_ptr<SubidaTemas> subidas_;
     std::optional<Ajustes> ajustes_;
     std::unique_ptr<Nucleo> nucleo_;
     std::unique_ptr<Historial> historial_;
     std::unique_ptr<ReceptorRemoto> receptor_;
     std::unique_ptr<ServidorTele> tele_;
+    std::shared_ptr<Procesador> procesador_;
+    std::optional<QFuture<void>> arranque_;
+    std::vector<std::shared_ptr<Trabajo>> trabajos_;
     bool cerrado_ = false;
     std::optional<QFuture<void>> cierre_;
     std::shared_ptr<QPromise<void>> promesaCierre_;

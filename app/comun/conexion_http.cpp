@@ -77,7 +77,7 @@ void ConexionHttp::soltar() {
 void ConexionHttp::reiniciarParser() {
     http_parser_init(&parser_, HTTP_REQUEST);
     parser_.data = this;
-    peticion_ = PeticionHttp{};
+    peticion_ = PeticionServidor{};
     campo_.clear();
     valor_.clear();
     enValor_ = false;
@@ -185,7 +185,7 @@ void ConexionHttp::leerMasCuerpo() {
     }
 }
 
-void ConexionHttp::responder(RespuestaHttp respuesta) {
+void ConexionHttp::responder(RespuestaServidor respuesta) {
     if ((fase_ != Fase::dueno && fase_ != Fase::cuerpo) || respondido_) return;
     consumirCabecera();
     // A body left (partly) unread would be taken for the next request.
@@ -195,11 +195,11 @@ void ConexionHttp::responder(RespuestaHttp respuesta) {
 }
 
 void ConexionHttp::fallar(int estado) {
-    RespuestaHttp r = RespuestaHttp::vacia(estado);
+    RespuestaServidor r = RespuestaServidor::vacia(estado);
     escribir(r, true);
 }
 
-void ConexionHttp::escribir(const RespuestaHttp& respuesta, bool cerrar) {
+void ConexionHttp::escribir(const RespuestaServidor& respuesta, bool cerrar) {
     respondido_ = true;
     plazo_.stop();
     inactividad_.start();
@@ -346,7 +346,7 @@ int ConexionHttp::alValor(http_parser* p, const char* d, size_t n) {
 
 int ConexionHttp::alCabeceraCompleta(http_parser* p) {
     ConexionHttp& c = de(p);
-    PeticionHttp& r = c.peticion_;
+    PeticionServidor& r = c.peticion_;
     if (c.enValor_ || !c.campo_.isEmpty()) r.cabeceras.emplace_back(c.campo_.toLower(), c.valor_);
     for (const auto& [n, v] : r.cabeceras) {
         if (n == "content-length") ++c.longitudes_;

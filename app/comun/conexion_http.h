@@ -23,7 +23,7 @@ class ConexionHttp : public QObject {
 
     void leerCuerpo(qsizetype maximo,
                     std::function<void(IntercambioHttp::Cuerpo, QByteArray)> listo);
-    void responder(RespuestaHttp respuesta);
+    void responder(RespuestaServidor respuesta);
     bool entregarWebSocket(QWebSocketServer& servidor);
     QHostAddress origen() const;
 
@@ -37,7 +37,7 @@ class ConexionHttp : public QObject {
     void leerCabecera();
     void leerMasCuerpo();
     void consumirCabecera();
-    void escribir(const RespuestaHttp& respuesta, bool cerrar);
+    void escribir(const RespuestaServidor& respuesta, bool cerrar);
     void escribirMas();
     void terminarPeticion();
     void siguientePeticion();
@@ -58,7 +58,7 @@ class ConexionHttp : public QObject {
     Fase fase_ = Fase::cabecera;
 
     // The request being parsed or handled.
-    PeticionHttp peticion_;
+    PeticionServidor peticion_;
     QByteArray campo_, valor_;
     bool enValor_ = false;
     int campos_ = 0;

@@ -4,7 +4,7 @@ find_path(HTTP_PARSER_INCLUDE_DIR http_parser.h REQUIRED)
 find_library(HTTP_PARSER_LIBRARY http_parser REQUIRED)
 add_library(velisto_servidor_http STATIC
   ${CMAKE_CURRENT_LIST_DIR}/conexion_http.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/peticion_http.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/peticion_servidor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/servidor_http.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texto_limpio.cpp)
 target_include_directories(velisto_servidor_http PRIVATE ${HTTP_PARSER_INCLUDE_DIR})

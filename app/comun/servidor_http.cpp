@@ -7,7 +7,7 @@
 
 Q_LOGGING_CATEGORY(lcRed, "velisto.red")
 
-IntercambioHttp::IntercambioHttp(ConexionHttp* conexion, PeticionHttp peticion)
+IntercambioHttp::IntercambioHttp(ConexionHttp* conexion, PeticionServidor peticion)
     : conexion_(conexion), peticion_(std::move(peticion)) {}
 
 IntercambioHttp::~IntercambioHttp() = default;
@@ -20,7 +20,7 @@ void IntercambioHttp::leerCuerpo(qsizetype maximo, std::function<void(Cuerpo, QB
     if (conexion_) conexion_->leerCuerpo(maximo, std::move(listo));
 }
 
-void IntercambioHttp::responder(RespuestaHttp respuesta) {
+void IntercambioHttp::responder(RespuestaServidor respuesta) {
     if (conexion_) conexion_->responder(std::move(respuesta));
 }
 
@@ -32,7 +32,7 @@ QHostAddress IntercambioHttp::origen() const {
     return conexion_ ? conexion_->origen() : QHostAddress();
 }
 
-ServidorHttp::ServidorHttp(LimitesHttp limites, QObject* padre)
+ServidorHttp::ServidorHttp(LimitesServidor limites, QObject* padre)
     : QObject(padre), limites_(limites) {
     // Connections beyond the cap are closed as they come; the backlog of
     // the listening socket is the system's.
@@ -81,14 +81,14 @@ void ServidorHttp::olvidar(ConexionHttp* conexion) {
 }
 
 void ServidorHttp::atender(std::shared_ptr<IntercambioHttp> intercambio) {
-    if (!manejador_) return intercambio->responder(RespuestaHttp::vacia(404));
+    if (!manejador_) return intercambio->responder(RespuestaServidor::vacia(404));
     try {
         manejador_(intercambio);
     } catch (const std::exception& e) {
         qCWarning(lcRed, "request handler failed: %s", e.what());
-        intercambio->responder(RespuestaHttp::vacia(500));
+        intercambio->responder(RespuestaServidor::vacia(500));
     } catch (...) {
         qCWarning(lcRed, "request handler failed");
-        intercambio->responder(RespuestaHttp::vacia(500));
+        intercambio->responder(RespuestaServidor::vacia(500));
     }
 }

@@ -4,7 +4,7 @@
 // time, in order. All of it runs on the thread that made the server (the
 // application's event loop); nothing blocks.
 //
-// What an outside peer can make the server hold is bounded by `LimitesHttp`:
+// What an outside peer can make the server hold is bounded by `LimitesServidor`:
 // a head is at most `maxCabecera` bytes and `maxCampos` header fields
 // (431 and close), must arrive within `plazoCabecera`, a connection with no
 // request in progress is closed after `inactividad`, and at most
@@ -21,12 +21,12 @@
 #include <memory>
 #include <set>
 
-#include "comun/peticion_http.h"
+#include "comun/peticion_servidor.h"
 
 class ConexionHttp;
 class QWebSocketServer;
 
-struct LimitesHttp {
+struct LimitesServidor {
     qsizetype maxCabecera = 16 * 1024;
     int maxCampos = 100;
     std::chrono::milliseconds plazoCabecera{10'000};
@@ -43,7 +43,7 @@ class IntercambioHttp {
     enum class Cuerpo { leido, demasiadoGrande };
     ~IntercambioHttp();
 
-    const PeticionHttp& peticion() const { return peticion_; }
+    const PeticionServidor& peticion() const { return peticion_; }
     bool vivo() const;
 
     // Reads the body, at most `maximo` bytes. A declared length above it
@@ -54,7 +54,7 @@ class IntercambioHttp {
     void leerCuerpo(qsizetype maximo, std::function<void(Cuerpo, QByteArray)> listo);
     // Writes the answer with the server's common headers. Only the first
     // call counts.
-    void responder(RespuestaHttp respuesta);
+    void responder(RespuestaServidor respuesta);
     // Hands the connection over to `servidor` for a WebSocket handshake: the
     // head is still unread in the socket, and the layer lets go of it. Only
     // for a request whose head asks for an upgrade; false otherwise (or when
@@ -65,9 +65,9 @@ class IntercambioHttp {
 
   private:
     friend class ConexionHttp;
-    IntercambioHttp(ConexionHttp* conexion, PeticionHttp peticion);
+    IntercambioHttp(ConexionHttp* conexion, PeticionServidor peticion);
     QPointer<ConexionHttp> conexion_;
-    PeticionHttp peticion_;
+    PeticionServidor peticion_;
 };
 
 class ServidorHttp : public QObject {
@@ -75,7 +75,7 @@ class ServidorHttp : public QObject {
   public:
     using Manejador = std::function<void(std::shared_ptr<IntercambioHttp>)>;
 
-    explicit ServidorHttp(LimitesHttp limites = {}, QObject* padre = nullptr);
+    explicit ServidorHttp(LimitesServidor limites = {}, QObject* padre = nullptr);
     ~ServidorHttp() override;
 
     // Headers put on every answer, the layer's own framing errors included.
@@ -98,7 +98,7 @@ class ServidorHttp : public QObject {
     void cerrar();
     int conexiones() const { return static_cast<int>(conexiones_.size()); }
 
-    const LimitesHttp& limites() const { return limites_; }
+    const LimitesServidor& limites() const { return limites_; }
 
   private:
     friend class ConexionHttp;
@@ -106,7 +106,7 @@ class ServidorHttp : public QObject {
     void atender(std::shared_ptr<IntercambioHttp> intercambio);
     void olvidar(ConexionHttp* conexion);
 
-    LimitesHttp limites_;
+    LimitesServidor limites_;
     QTcpServer servidor_;
     std::vector<std::pair<QByteArray, QByteArray>> comunes_;
     Manejador manejador_;

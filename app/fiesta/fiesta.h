@@ -35,7 +35,7 @@ struct OpcionesFiesta {
     // port.
     std::vector<quint16> puertos = {8770, 8772, 8773, 8774, 8775, 8776, 8777, 8778, 8779};
     QHostAddress escucha = QHostAddress::AnyIPv4;
-    LimitesHttp limites;
+    LimitesServidor limites;
     qsizetype maxCuerpo = 4096;
 };
 

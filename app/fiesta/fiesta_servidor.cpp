@@ -90,12 +90,12 @@ std::optional<int> ajusteDe(const Json& cuerpo) {
     return enteroDe(*i);
 }
 
-RespuestaHttp respuestaJson(int estado, const Json& j) {
-    return RespuestaHttp::json(estado, QByteArray::fromStdString(j.dump()));
+RespuestaServidor respuestaJson(int estado, const Json& j) {
+    return RespuestaServidor::json(estado, QByteArray::fromStdString(j.dump()));
 }
 
-RespuestaHttp respuestaError(const QString& mensaje, bool cerrar) {
-    RespuestaHttp r = respuestaJson(400, Json{{"error", utf8(mensaje)}});
+RespuestaServidor respuestaError(const QString& mensaje, bool cerrar) {
+    RespuestaServidor r = respuestaJson(400, Json{{"error", utf8(mensaje)}});
     r.cerrar = cerrar;
     return r;
 }
@@ -255,18 +255,18 @@ std::string Fiesta::textoEstado(const QString& cliente, bool anfitrion) const {
 }
 
 void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
-    const PeticionHttp& p = intercambio->peticion();
+    const PeticionServidor& p = intercambio->peticion();
     QStringList segmentos = p.segmentos;
     segmentos.removeAll(QString());
     if (segmentos.isEmpty() || (segmentos[0] != fichaInvitado_ && segmentos[0] != fichaAnfitrion_))
-        return intercambio->responder(RespuestaHttp::texto(404, l10n::tr().noEncontrado()));
+        return intercambio->responder(RespuestaServidor::texto(404, l10n::tr().noEncontrado()));
     const bool anfitrion = segmentos[0] == fichaAnfitrion_;
     const QString accion = segmentos.size() > 1 ? segmentos[1] : QString();
     try {
         if (p.metodo == "GET" && accion.isEmpty()) {
             if (p.ruta.endsWith('/')) {
-                RespuestaHttp r =
-                    RespuestaHttp::con(200, "text/html; charset=utf-8", paginaFiesta().toUtf8());
+                RespuestaServidor r = RespuestaServidor::con(200, "text/html; charset=utf-8",
+                                                             paginaFiesta().toUtf8());
                 r.cabeceras.emplace_back("Content-Security-Policy",
                                          "default-src 'none'; script-src 'unsafe-inline'; "
                                          "style-src 'unsafe-inline'; connect-src 'self'");
@@ -274,7 +274,7 @@ void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
             }
             // Built from the token, not from the raw path: "//TOKEN" would
             // otherwise send the browser to another host.
-            RespuestaHttp r = RespuestaHttp::vacia(301);
+            RespuestaServidor r = RespuestaServidor::vacia(301);
             r.cabeceras.emplace_back("Location", ("/" + segmentos[0] + "/").toUtf8());
             return intercambio->responder(std::move(r));
         }
@@ -288,9 +288,9 @@ void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
         if (cliente.size() < minCliente || cliente.size() > maxCliente)
             throw ErrorFiesta(l10n::tr().recargaPagina());
         if (p.metodo == "GET" && accion == QLatin1String("estado"))
-            return intercambio->responder(RespuestaHttp::json(
+            return intercambio->responder(RespuestaServidor::json(
                 200, QByteArray::fromStdString(textoEstado(cliente, anfitrion))));
-        if (p.metodo != "POST") return intercambio->responder(RespuestaHttp::vacia(405));
+        if (p.metodo != "POST") return intercambio->responder(RespuestaServidor::vacia(405));
         atenderAccion(intercambio, accion, cliente, anfitrion);
     } catch (const ErrorFiesta& e) {
         intercambio->responder(respuestaError(e.mensaje(), true));
@@ -345,9 +345,9 @@ void Fiesta::atenderAccion(const std::shared_ptr<IntercambioHttp>& intercambio,
                     if (!orden) throw ErrorFiesta(l10n::tr().ordenDesconocida());
                     f.ordenar(*orden);
                 } else {
-                    return intercambio->responder(RespuestaHttp::vacia(404));
+                    return intercambio->responder(RespuestaServidor::vacia(404));
                 }
-                intercambio->responder(RespuestaHttp::json(
+                intercambio->responder(RespuestaServidor::json(
                     200, QByteArray::fromStdString(f.textoEstado(cliente, anfitrion))));
             } catch (const ErrorFiesta& e) {
                 intercambio->responder(respuestaError(e.mensaje(), true));

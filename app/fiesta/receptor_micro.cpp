@@ -103,17 +103,19 @@ void ReceptorMicro::descubrir() {
 // Every check is made on the head before anything is upgraded; refusals
 // have empty bodies.
 void ReceptorMicro::atender(std::shared_ptr<IntercambioHttp> intercambio) {
-    const PeticionHttp& p = intercambio->peticion();
+    const PeticionServidor& p = intercambio->peticion();
     const bool websocket =
         p.mejora && p.metodo == "GET" &&
         p.cabecera("upgrade").value_or("").compare("websocket", Qt::CaseInsensitive) == 0;
-    if (p.ruta != "/micro" || !websocket) return intercambio->responder(RespuestaHttp::vacia(404));
-    if (!pausaHasta_.hasExpired()) return intercambio->responder(RespuestaHttp::vacia(403));
+    if (p.ruta != "/micro" || !websocket)
+        return intercambio->responder(RespuestaServidor::vacia(404));
+    if (!pausaHasta_.hasExpired()) return intercambio->responder(RespuestaServidor::vacia(403));
     const auto dado = p.parametro(QStringLiteral("codigo"));
     if (dado == codigo_ && p.parametro(QStringLiteral("tasa")) == QString::number(tasa)) {
         fallos_ = 0;
         pausa_ = opciones_.pausaInicial;
-        if (!intercambio->entregarWebSocket(ws_)) intercambio->responder(RespuestaHttp::vacia(400));
+        if (!intercambio->entregarWebSocket(ws_))
+            intercambio->responder(RespuestaServidor::vacia(400));
         return;
     }
     if (dado != codigo_) {
@@ -125,7 +127,7 @@ void ReceptorMicro::atender(std::shared_ptr<IntercambioHttp> intercambio) {
             Q_EMIT cambiado();
         }
     }
-    intercambio->responder(RespuestaHttp::vacia(dado == codigo_ ? 400 : 403));
+    intercambio->responder(RespuestaServidor::vacia(dado == codigo_ ? 400 : 403));
 }
 
 void ReceptorMicro::aceptar() {

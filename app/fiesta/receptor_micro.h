@@ -29,7 +29,7 @@ struct OpcionesMicro {
     quint16 puerto = 8771;                // TCP, the only one tried
     quint16 puertoDescubrimiento = 8772;  // UDP
     QHostAddress escucha = QHostAddress::AnyIPv4;
-    LimitesHttp limites;
+    LimitesServidor limites;
     // A phone that does not answer a close is dropped after this.
     std::chrono::milliseconds esperaCierre{2000};
     std::chrono::milliseconds pausaInicial{30'000};

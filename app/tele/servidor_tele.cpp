@@ -37,10 +37,10 @@ const char* const noEncontrado = "no encontrado";
 constexpr int maxFallos = 10;
 constexpr qsizetype maxNombre = 30;
 
-RespuestaHttp respuesta(int estado, const Json& j) {
-    return RespuestaHttp::json(estado, QByteArray::fromStdString(j.dump()));
+RespuestaServidor respuesta(int estado, const Json& j) {
+    return RespuestaServidor::json(estado, QByteArray::fromStdString(j.dump()));
 }
-RespuestaHttp error(int estado, const char* texto) {
+RespuestaServidor error(int estado, const char* texto) {
     return respuesta(estado, Json{{"error", texto}});
 }
 
@@ -251,7 +251,7 @@ void ServidorTele::olvidar(const TeleEmparejada& tele) {
     escribirTeles(quedan);
 }
 
-bool ServidorTele::autorizado(const PeticionHttp& p) const {
+bool ServidorTele::autorizado(const PeticionServidor& p) const {
     const QList<QByteArray> valores = p.valores("authorization");
     if (valores.size() > 1) throw Invalida("two authorization headers");
     const QByteArray valor = valores.value(0);
@@ -265,7 +265,7 @@ bool ServidorTele::autorizado(const PeticionHttp& p) const {
 }
 
 void ServidorTele::atender(std::shared_ptr<IntercambioHttp> intercambio) {
-    const PeticionHttp& p = intercambio->peticion();
+    const PeticionServidor& p = intercambio->peticion();
     const QStringList& s = p.segmentos;  // empty segments count here
     try {
         if (s.size() >= 2 && s[0] == QLatin1String("v1") && s[1] == QLatin1String("emparejar") &&
@@ -348,7 +348,7 @@ void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& inte
     intercambio->responder(respuesta(200, r));
 }
 
-RespuestaHttp ServidorTele::listaCanciones() const {
+RespuestaServidor ServidorTele::listaCanciones() const {
     Json lista = Json::array();
     for (const Cancion& c : canciones_()) {
         const QByteArray bytes = leerDeCancion(c, QStringLiteral("manifest.json"));
@@ -429,7 +429,7 @@ void ServidorTele::enviarPaquete(const std::shared_ptr<IntercambioHttp>& interca
         fin(false);
         throw;
     }
-    RespuestaHttp r = RespuestaHttp::con(200, "application/zip", std::move(paquete));
+    RespuestaServidor r = RespuestaServidor::con(200, "application/zip", std::move(paquete));
     r.alTerminar = fin;
     intercambio->responder(std::move(r));
     if (!intercambio->vivo()) fin(false);

@@ -31,7 +31,7 @@ struct OpcionesTele {
     std::vector<quint16> puertos = {8773, 8774, 8775, 8776, 8777, 8778, 8779, 8780, 8781, 8782};
     quint16 puertoDescubrimiento = 8774;  // UDP
     QHostAddress escucha = QHostAddress::AnyIPv4;
-    LimitesHttp limites;
+    LimitesServidor limites;
     qsizetype maxCuerpo = 1024;  // pairing bodies
     std::chrono::milliseconds pausaInicial{30'000};
     std::chrono::milliseconds pausaMaxima{15 * 60'000};
@@ -85,8 +85,8 @@ class ServidorTele : public QObject {
     void atender(std::shared_ptr<IntercambioHttp> intercambio);
     void emparejar(const std::shared_ptr<IntercambioHttp>& intercambio);
     void alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& intercambio, QByteArray cuerpo);
-    bool autorizado(const PeticionHttp& peticion) const;
-    RespuestaHttp listaCanciones() const;
+    bool autorizado(const PeticionServidor& peticion) const;
+    RespuestaServidor listaCanciones() const;
     void enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& id);
     void escribirTeles(const std::vector<TeleEmparejada>& teles);
     void nuevoCodigo();

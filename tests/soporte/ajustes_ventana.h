@@ -18,6 +18,7 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "soporte/app_qt.h"
+#include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
 
 namespace velisto::prueba {
@@ -54,7 +55,11 @@ class VentanaPrueba {
         base = QString::fromStdString(carpetaTemporal(nombre));
         setenv("APPDATA", (base + "/roaming").toUtf8().constData(), 1);
         setenv("LOCALAPPDATA", (base + "/local").toUtf8().constData(), 1);
-        entorno = std::make_unique<Entorno>(OpcionesEntorno{.audioNulo = true});
+        direcciones = std::make_unique<DireccionesLocales>();
+        // Port 0: suites that start the processing service run in parallel.
+        OpcionesEntorno opciones{.audioNulo = true};
+        opciones.procesado.puerto = 0;
+        entorno = std::make_unique<Entorno>(opciones);
         scope = std::make_unique<EntornoScope>(*entorno);
         nav = new Navegador;
         scope->ponerHijo(nav);
@@ -85,6 +90,7 @@ class VentanaPrueba {
     }
 
     QString base;
+    std::unique_ptr<DireccionesLocales> direcciones;
     std::unique_ptr<Entorno> entorno;
     std::unique_ptr<EntornoScope> scope;
     Navegador* nav = nullptr;

@@ -57,6 +57,7 @@ void LogicaAjustes::soltarRetorno() {
 void LogicaAjustes::cambiarSubida(bool on) {
     entorno_.ajustes().subirTemas = on;
     entorno_.guardarAjustes();
+    if (on) entorno_.pasadaSubidas();
 }
 
 void LogicaAjustes::guardarLatencia(double segundos) {

@@ -38,6 +38,7 @@
 #include "pantallas/ajustes/seccion_sin_cascos.h"
 #include "pantallas/ajustes/seccion_subida.h"
 #include "pantallas/ajustes/seccion_tele.h"
+#include "pantallas/preparar/seccion_version.h"
 
 PantallaAjustes::PantallaAjustes(QWidget* padre)
     : Pantalla(padre), calibracion_([this](double segundos) {
@@ -188,6 +189,7 @@ void PantallaAjustes::construir() {
     v->addWidget(subida_);  // with its own divider above, hidden together
     v->addWidget(piezasAjustes::divisor(cuerpo));
     v->addWidget(acerca_);
+    v->addWidget(new SeccionVersion(cuerpo));
     v->addStretch(1);
 
     retraducir();

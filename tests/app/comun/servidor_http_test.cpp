@@ -27,41 +27,41 @@ QCoreApplication& app() {
 // body (cap 64) and answers it, or 413 when it is too large; "/lento"
 // answers only when `pendiente` is answered by the test; "/ws" upgrades.
 struct Banco : ::testing::Test {
-    LimitesHttp limites{1024, 10, 400ms, 400ms, 4};
+    LimitesServidor limites{1024, 10, 400ms, 400ms, 4};
     ServidorHttp servidor{limites};
     QWebSocketServer ws{QStringLiteral("prueba"), QWebSocketServer::NonSecureMode};
-    std::vector<PeticionHttp> vistas;
+    std::vector<PeticionServidor> vistas;
     std::shared_ptr<IntercambioHttp> pendiente;
 
     void SetUp() override {
         app();
         servidor.ponerCabecerasComunes({{"X-Comun", "si"}});
         servidor.ponerManejador([this](std::shared_ptr<IntercambioHttp> i) {
-            const PeticionHttp& p = i->peticion();
+            const PeticionServidor& p = i->peticion();
             vistas.push_back(p);
             if (p.segmentos.value(0) == QLatin1String("ws")) {
                 if (p.parametro(QStringLiteral("si")) && i->entregarWebSocket(ws)) return;
-                return i->responder(RespuestaHttp::vacia(403));
+                return i->responder(RespuestaServidor::vacia(403));
             }
             if (p.segmentos.value(0) == QLatin1String("lento")) {
                 pendiente = i;
                 return;
             }
             if (p.segmentos.value(0) == QLatin1String("enorme"))
-                return i->responder(RespuestaHttp::con(200, "application/octet-stream",
-                                                       QByteArray(64'000'000, 'e')));
+                return i->responder(RespuestaServidor::con(200, "application/octet-stream",
+                                                           QByteArray(64'000'000, 'e')));
             if (p.segmentos.value(0) == QLatin1String("grande"))
-                return i->responder(RespuestaHttp::con(200, "application/octet-stream",
-                                                       QByteArray(5'000'000, 'g')));
+                return i->responder(RespuestaServidor::con(200, "application/octet-stream",
+                                                           QByteArray(5'000'000, 'g')));
             if (p.metodo == "POST" && p.segmentos.value(0) != QLatin1String("sin-leer")) {
                 i->leerCuerpo(64, [i](IntercambioHttp::Cuerpo c, QByteArray b) {
                     if (c == IntercambioHttp::Cuerpo::demasiadoGrande)
-                        return i->responder(RespuestaHttp::vacia(413));
-                    i->responder(RespuestaHttp::con(200, "text/plain", b));
+                        return i->responder(RespuestaServidor::vacia(413));
+                    i->responder(RespuestaServidor::con(200, "text/plain", b));
                 });
                 return;
             }
-            i->responder(RespuestaHttp::texto(200, p.segmentos.join(u'|')));
+            i->responder(RespuestaServidor::texto(200, p.segmentos.join(u'|')));
         });
         ASSERT_TRUE(servidor.escuchar(QHostAddress::LocalHost, 0));
     }
@@ -128,7 +128,7 @@ TEST_F(Banco, PeticionesEnCadenaSeRespondenUnaTrasOtraEnOrden) {
     ASSERT_TRUE(ClienteCrudo::girar([&] { return pendiente != nullptr; }, 5000));
     // The later requests wait until the first is answered.
     EXPECT_EQ(vistas.size(), 1u);
-    pendiente->responder(RespuestaHttp::texto(200, QStringLiteral("uno")));
+    pendiente->responder(RespuestaServidor::texto(200, QStringLiteral("uno")));
     const auto a = c.leer(), b = c.leer(), d = c.leer();
     ASSERT_TRUE(a && b && d);
     EXPECT_EQ(a->cuerpo, "uno");

@@ -1,42 +1,42 @@
-#include "comun/peticion_http.h"
+#include "comun/peticion_servidor.h"
 
-QList<QByteArray> PeticionHttp::valores(QByteArrayView nombre) const {
+QList<QByteArray> PeticionServidor::valores(QByteArrayView nombre) const {
     QList<QByteArray> lista;
     for (const auto& [n, v] : cabeceras)
         if (nombre.compare(n, Qt::CaseInsensitive) == 0) lista.append(v);
     return lista;
 }
 
-std::optional<QByteArray> PeticionHttp::cabecera(QByteArrayView nombre) const {
+std::optional<QByteArray> PeticionServidor::cabecera(QByteArrayView nombre) const {
     for (const auto& [n, v] : cabeceras)
         if (nombre.compare(n, Qt::CaseInsensitive) == 0) return v;
     return std::nullopt;
 }
 
-std::optional<QString> PeticionHttp::parametro(const QString& nombre) const {
+std::optional<QString> PeticionServidor::parametro(const QString& nombre) const {
     if (!consulta.hasQueryItem(nombre)) return std::nullopt;
     return consulta.queryItemValue(nombre, QUrl::FullyDecoded);
 }
 
-RespuestaHttp RespuestaHttp::vacia(int estado) {
-    RespuestaHttp r;
+RespuestaServidor RespuestaServidor::vacia(int estado) {
+    RespuestaServidor r;
     r.estado = estado;
     return r;
 }
 
-RespuestaHttp RespuestaHttp::con(int estado, const QByteArray& tipo, QByteArray cuerpo) {
-    RespuestaHttp r;
+RespuestaServidor RespuestaServidor::con(int estado, const QByteArray& tipo, QByteArray cuerpo) {
+    RespuestaServidor r;
     r.estado = estado;
     r.cabeceras.emplace_back("Content-Type", tipo);
     r.cuerpo = std::move(cuerpo);
     return r;
 }
 
-RespuestaHttp RespuestaHttp::texto(int estado, const QString& texto) {
+RespuestaServidor RespuestaServidor::texto(int estado, const QString& texto) {
     return con(estado, "text/plain; charset=utf-8", texto.toUtf8());
 }
 
-RespuestaHttp RespuestaHttp::json(int estado, QByteArray textoJson) {
+RespuestaServidor RespuestaServidor::json(int estado, QByteArray textoJson) {
     return con(estado, "application/json; charset=utf-8", std::move(textoJson));
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-struct PeticionHttp {
+struct PeticionServidor {
     QByteArray metodo;   // "GET", "POST", ...
     QByteArray destino;  // the request target as sent: path and query
     QByteArray ruta;     // the path part of the target, still percent-encoded
@@ -36,7 +36,7 @@ struct PeticionHttp {
     std::optional<QString> parametro(const QString& nombre) const;
 };
 
-struct RespuestaHttp {
+struct RespuestaServidor {
     int estado = 200;
     std::vector<std::pair<QByteArray, QByteArray>> cabeceras;
     QByteArray cuerpo;
@@ -46,11 +46,11 @@ struct RespuestaHttp {
     // when the connection went first.
     std::function<void(bool)> alTerminar;
 
-    static RespuestaHttp vacia(int estado);
+    static RespuestaServidor vacia(int estado);
     // `tipo` is the Content-Type value.
-    static RespuestaHttp con(int estado, const QByteArray& tipo, QByteArray cuerpo);
-    static RespuestaHttp texto(int estado, const QString& texto);
-    static RespuestaHttp json(int estado, QByteArray textoJson);
+    static RespuestaServidor con(int estado, const QByteArray& tipo, QByteArray cuerpo);
+    static RespuestaServidor texto(int estado, const QString& texto);
+    static RespuestaServidor json(int estado, QByteArray textoJson);
 };
 
 // The status line's reason phrase of the codes the servers use.
