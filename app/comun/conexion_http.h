@@ -1,0 +1,87 @@
+// One TCP connection of the HTTP server layer: parses its requests, hands
+// each to the owner and writes the answers. Internal to the layer; the owner
+// sees only IntercambioHttp. Event-loop thread.
+#pragma once
+
+#include <http_parser.h>
+
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "comun/servidor_http.h"
+
+class ConexionHttp : public QObject {
+    Q_OBJECT
+  public:
+    ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor);
+
+    // Drops the connection now: the socket is aborted and the object goes
+    // with the next turn of the event loop.
+    void soltar();
+
+    void leerCuerpo(qsizetype maximo,
+                    std::function<void(IntercambioHttp::Cuerpo, QByteArray)> listo);
+    void responder(RespuestaHttp respuesta);
+    bool entregarWebSocket(QWebSocketServer& servidor);
+    QHostAddress origen() const;
+
+  private:
+    // cabecera: waiting for (the rest of) a head; dueno: the owner has the
+    // request; cuerpo: reading the body the owner asked for; escribiendo: an
+    // answer is going out; fin: closing or handed over.
+    enum class Fase { cabecera, dueno, cuerpo, escribiendo, fin };
+
+    void alLeer();
+    void leerCabecera();
+    void leerMasCuerpo();
+    void consumirCabecera();
+    void escribir(const RespuestaHttp& respuesta, bool cerrar);
+    void escribirMas();
+    void terminarPeticion();
+    void siguientePeticion();
+    void fallar(int estado);
+    void reiniciarParser();
+
+    static int alUrl(http_parser* p, const char* d, size_t n);
+    static int alCampo(http_parser* p, const char* d, size_t n);
+    static int alValor(http_parser* p, const char* d, size_t n);
+    static int alCabeceraCompleta(http_parser* p);
+    static int alCuerpo(http_parser* p, const char* d, size_t n);
+    static int alMensajeCompleto(http_parser* p);
+    static const http_parser_settings ajustes_;
+
+    QTcpSocket* socket_;
+    ServidorHttp& servidor_;
+    http_parser parser_{};
+    Fase fase_ = Fase::cabecera;
+
+    // The request being parsed or handled.
+    PeticionHttp peticion_;
+    QByteArray campo_, valor_;
+    bool enValor_ = false;
+    int campos_ = 0;
+    int longitudes_ = 0;      // Content-Length headers seen
+    int transferencias_ = 0;  // Transfer-Encoding headers seen
+    bool excesoCampos_ = false;
+    bool cabeceraLista_ = false;
+    qsizetype largoCabecera_ = 0;  // head bytes still in the socket (upgrade requests)
+    bool cabeceraConsumida_ = false;
+    bool mensajeCompleto_ = false;
+    bool respondido_ = false;
+
+    // Body reading for the owner.
+    qsizetype maxCuerpo_ = 0;
+    QByteArray cuerpo_;
+    bool excedido_ = false;
+    std::function<void(IntercambioHttp::Cuerpo, QByteArray)> alCuerpo_;
+
+    // The answer going out: its head, then its body, in slices.
+    QByteArray cabezaSalida_, cuerpoSalida_;
+    qsizetype enviado_ = 0;
+    bool cerrarAlFinal_ = false;
+    bool enEscritura_ = false;
+
+    QTimer plazo_;        // the head must be complete in time
+    QTimer inactividad_;  // no request in progress
+};

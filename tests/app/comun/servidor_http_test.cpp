@@ -1,0 +1,234 @@
+// The HTTP server layer against raw sockets on loopback: framing, limits,
+// body reading, pipelining, the connection cap and the WebSocket handover.
+#include "comun/servidor_http.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include "soporte/http_crudo.h"
+
+using namespace velisto::prueba;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char nombre[] = "servidor_http_test";
+    static char* argv[] = {nombre, nullptr};
+    static auto* a = new QCoreApplication(argc, argv);
+    return *a;
+}
+
+// Echoes what it saw: GET answers the segments joined by "|"; POST reads the
+// body (cap 64) and answers it, or 413 when it is too large; "/lento"
+// answers only when `pendiente` is answered by the test; "/ws" upgrades.
+struct Banco : ::testing::Test {
+    LimitesHttp limites{1024, 10, 400ms, 400ms, 4};
+    ServidorHttp servidor{limites};
+    QWebSocketServer ws{QStringLiteral("prueba"), QWebSocketServer::NonSecureMode};
+    std::vector<PeticionHttp> vistas;
+    std::shared_ptr<IntercambioHttp> pendiente;
+
+    void SetUp() override {
+        app();
+        servidor.ponerCabecerasComunes({{"X-Comun", "si"}});
+        servidor.ponerManejador([this](std::shared_ptr<IntercambioHttp> i) {
+            const PeticionHttp& p = i->peticion();
+            vistas.push_back(p);
+            if (p.segmentos.value(0) == QLatin1String("ws")) {
+                if (p.parametro(QStringLiteral("si")) && i->entregarWebSocket(ws)) return;
+                return i->responder(RespuestaHttp::vacia(403));
+            }
+            if (p.segmentos.value(0) == QLatin1String("lento")) {
+                pendiente = i;
+                return;
+            }
+            if (p.segmentos.value(0) == QLatin1String("grande"))
+                return i->responder(RespuestaHttp::con(200, "application/octet-stream",
+                                                       QByteArray(5'000'000, 'g')));
+            if (p.metodo == "POST" && p.segmentos.value(0) != QLatin1String("sin-leer")) {
+                i->leerCuerpo(64, [i](IntercambioHttp::Cuerpo c, QByteArray b) {
+                    if (c == IntercambioHttp::Cuerpo::demasiadoGrande)
+                        return i->responder(RespuestaHttp::vacia(413));
+                    i->responder(RespuestaHttp::con(200, "text/plain", b));
+                });
+                return;
+            }
+            i->responder(RespuestaHttp::texto(200, p.segmentos.join(u'|')));
+        });
+        ASSERT_TRUE(servidor.escuchar(QHostAddress::LocalHost, 0));
+    }
+    quint16 puerto() { return servidor.puerto(); }
+};
+
+TEST_F(Banco, SegmentosSeDecodificanTrasPartirYConservanLosVacios) {
+    const auto r = pedirCrudo(puerto(), peticion("GET", "/a//b%2Fc/%C3%B1?x=1"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->estado, 200);
+    EXPECT_EQ(QString::fromUtf8(r->cuerpo), QStringLiteral("a||b/c|ñ"));
+    EXPECT_EQ(r->cabecera("x-comun"), "si");
+    EXPECT_EQ(vistas.at(0).parametro(QStringLiteral("x")), QStringLiteral("1"));
+}
+
+TEST_F(Banco, ErroresDeFormaResponden400o431ConLasCabecerasComunesYCierran) {
+    QByteArray muchos = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 11; ++i) muchos += "X-" + QByteArray::number(i) + ": v\r\n";
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        int estado;
+    } casos[] = {
+        {"head over the cap", "GET /" + QByteArray(1100, 'a') + " HTTP/1.1\r\n\r\n", 431},
+        {"head over the cap, unfinished", "GET /" + QByteArray(1100, 'a'), 431},
+        {"too many fields", muchos + "\r\n", 431},
+        {"length and chunked",
+         "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+         400},
+        {"not HTTP", "HOLA\r\n\r\n", 400},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ClienteCrudo cliente;
+        ASSERT_TRUE(cliente.conectar(puerto()));
+        cliente.enviar(c.bytes);
+        const auto r = cliente.leer();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->estado, c.estado);
+        EXPECT_EQ(r->cabecera("x-comun"), "si");
+        EXPECT_TRUE(r->cierra());
+        EXPECT_TRUE(cliente.cerrada());
+    }
+    EXPECT_TRUE(vistas.empty());
+}
+
+TEST_F(Banco, CabeceraLentaYConexionInactivaSeCierran) {
+    ClienteCrudo lenta, quieta;
+    ASSERT_TRUE(lenta.conectar(puerto()));
+    ASSERT_TRUE(quieta.conectar(puerto()));
+    lenta.enviar("GET / HTTP/1.1\r\nHost: x\r\n");
+    EXPECT_TRUE(lenta.cerrada(3000));
+    EXPECT_TRUE(quieta.cerrada(3000));
+    EXPECT_TRUE(lenta.pendiente().isEmpty());
+    EXPECT_TRUE(vistas.empty());
+}
+
+TEST_F(Banco, PeticionesEnCadenaSeRespondenUnaTrasOtraEnOrden) {
+    ClienteCrudo c;
+    ASSERT_TRUE(c.conectar(puerto()));
+    c.enviar(peticion("GET", "/lento") + peticion("POST", "/eco", "hola") +
+             peticion("GET", "/tres"));
+    ASSERT_TRUE(ClienteCrudo::girar([&] { return pendiente != nullptr; }, 5000));
+    // The later requests wait until the first is answered.
+    EXPECT_EQ(vistas.size(), 1u);
+    pendiente->responder(RespuestaHttp::texto(200, QStringLiteral("uno")));
+    const auto a = c.leer(), b = c.leer(), d = c.leer();
+    ASSERT_TRUE(a && b && d);
+    EXPECT_EQ(a->cuerpo, "uno");
+    EXPECT_EQ(b->cuerpo, "hola");
+    EXPECT_EQ(d->cuerpo, "tres");
+    EXPECT_FALSE(d->cierra());
+}
+
+TEST_F(Banco, CuerpoConTopeDeclaradoTroceadoYSinLeer) {
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        int estado;
+        QByteArray cuerpo;
+        bool cierra;
+    } casos[] = {
+        {"64 declared", peticion("POST", "/", QByteArray(64, 'x')), 200, QByteArray(64, 'x'),
+         false},
+        {"65 declared", peticion("POST", "/", QByteArray(65, 'x')), 413, {}, true},
+        {"chunked within",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+         200, "abcde", false},
+        {"chunked past the cap",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + QByteArray(64, 'y') +
+             "\r\n1\r\nz\r\n0\r\n\r\n",
+         413,
+         {},
+         true},
+        {"unread body", peticion("POST", "/sin-leer", "abc"), 200, "sin-leer", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ClienteCrudo cliente;
+        ASSERT_TRUE(cliente.conectar(puerto()));
+        cliente.enviar(c.bytes + peticion("GET", "/despues"));
+        const auto r = cliente.leer();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->estado, c.estado);
+        EXPECT_EQ(r->cuerpo, c.cuerpo);
+        EXPECT_EQ(r->cierra(), c.cierra);
+        if (c.cierra) {
+            EXPECT_TRUE(cliente.cerrada());
+        } else {
+            // The body was consumed exactly: the next request reads clean.
+            const auto s = cliente.leer();
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->cuerpo, "despues");
+        }
+    }
+}
+
+TEST_F(Banco, RespuestaGrandeLlegaEntera) {
+    ClienteCrudo c;
+    ASSERT_TRUE(c.conectar(puerto()));
+    c.enviar(peticion("GET", "/grande"));
+    const auto r = c.leer(20000);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->cuerpo, QByteArray(5'000'000, 'g'));
+}
+
+TEST_F(Banco, TopeDeConexionesYCerrarLasSueltaTodas) {
+    std::vector<std::unique_ptr<ClienteCrudo>> abiertas;
+    for (int i = 0; i < limites.maxConexiones; ++i) {
+        abiertas.push_back(std::make_unique<ClienteCrudo>());
+        ASSERT_TRUE(abiertas.back()->conectar(puerto()));
+    }
+    ASSERT_TRUE(
+        ClienteCrudo::girar([&] { return servidor.conexiones() == limites.maxConexiones; }, 5000));
+    // One more is closed as it comes (it may never look connected).
+    ClienteCrudo una;
+    una.socket().connectToHost(QStringLiteral("127.0.0.1"), puerto());
+    EXPECT_TRUE(una.cerrada(2000));
+    EXPECT_LE(servidor.conexiones(), limites.maxConexiones);
+    servidor.cerrar();
+    for (auto& c : abiertas) EXPECT_TRUE(c->cerrada(2000));
+    EXPECT_EQ(servidor.conexiones(), 0);
+    EXPECT_FALSE(servidor.escuchando());
+}
+
+TEST_F(Banco, MejoraAWebSocketSoloConElSiDelDueno) {
+    QWebSocket* recibido = nullptr;
+    QObject::connect(&ws, &QWebSocketServer::newConnection,
+                     [&] { recibido = ws.nextPendingConnection(); });
+    QWebSocket cliente;
+    QString eco;
+    QObject::connect(&cliente, &QWebSocket::textMessageReceived,
+                     [&](const QString& t) { eco = t; });
+    cliente.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?si=1").arg(puerto())));
+    ASSERT_TRUE(ClienteCrudo::girar([&] { return recibido != nullptr; }, 5000));
+    QObject::connect(recibido, &QWebSocket::textMessageReceived, recibido,
+                     [recibido](const QString& t) { recibido->sendTextMessage(t + "!"); });
+    ASSERT_TRUE(ClienteCrudo::girar(
+        [&] { return cliente.state() == QAbstractSocket::ConnectedState; }, 5000));
+    cliente.sendTextMessage(QStringLiteral("hola"));
+    EXPECT_TRUE(ClienteCrudo::girar([&] { return eco == QLatin1String("hola!"); }, 5000));
+    EXPECT_EQ(servidor.conexiones(), 0);  // the layer let go of it
+
+    QWebSocket rechazado;
+    bool cerrado = false;
+    QObject::connect(&rechazado, &QWebSocket::disconnected, [&] { cerrado = true; });
+    rechazado.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(puerto())));
+    EXPECT_TRUE(ClienteCrudo::girar([&] { return cerrado; }, 5000));
+    delete recibido;
+}
+
+}  // namespace
