@@ -14,10 +14,14 @@ paquetes=(
   # application
   qt6-base-dev qt6-websockets-dev qt6-translations-l10n libgl-dev nlohmann-json3-dev libzip-dev
   fonts-dejavu-core fonts-roboto-unhinted
+  # the party ranking's medal marks
+  fonts-noto-color-emoji
   # HTTP server layer (party page, TV library, phone microphone)
   libhttp-parser-dev
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
+  # reference QR encoder for the QR tests (tests only)
+  libqrcodegen-dev
   # the guest page in a headless browser; network namespaces for the LAN run
   chromium chromium-driver python3-selenium iproute2 util-linux
   # locale sources, so a test can build a comma-decimal locale with localedef
