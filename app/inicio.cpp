@@ -4,9 +4,12 @@
 #include "entorno.h"
 #include "pantallas/ajustes/pantalla_ajustes.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 
-Pantalla* pantallaInicio(Entorno&) {
+Pantalla* pantallaInicio(Entorno& entorno) {
+    // A mix still rendering when the window closes is finished first.
+    entorno.esperarAlCerrar([] { return ExportadorMezcla::pendientes(); });
     auto* biblioteca = new PantallaBiblioteca;
     PantallaBiblioteca::Destinos d;
     d.ajustes = [] { return new PantallaAjustes; };
