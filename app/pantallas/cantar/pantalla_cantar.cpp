@@ -1,0 +1,181 @@
+#include "pantallas/cantar/pantalla_cantar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "comun/aviso.h"
+#include "comun/barra_superior.h"
+#include "comun/dialogo_escena.h"
+#include "comun/escena.h"
+#include "comun/funciones_edicion.h"
+#include "comun/navegador.h"
+#include "comun/registro.h"
+#include "comun/ticker.h"
+#include "entorno.h"
+#include "l10n/idioma.h"
+#include "practica/historial.h"
+
+PantallaCantar::PantallaCantar(Cancion cancion, TurnoCantar* turno, MotorNucleo* motor,
+                               QWidget* padre)
+    : Pantalla(padre), cancion_(std::move(cancion)), turno_(turno), motorFijo_(motor) {
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    barra_ = new BarraSuperior(this);
+    raiz->addWidget(barra_);
+
+    cuerpo_ = new QStackedWidget(this);
+    vista_ = crearVista();
+    error_ = new QLabel(cuerpo_);
+    error_->setObjectName(QStringLiteral("errorCantar"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setContentsMargins(24, 24, 24, 24);
+    cuerpo_->addWidget(vista_);
+    cuerpo_->addWidget(error_);
+    raiz->addWidget(cuerpo_, 1);
+
+    ticker_ = new Ticker(this, [this](double) {
+        if (estado_) estado_->tick();
+    });
+    connect(this, &Pantalla::activaCambio, this, [this](bool a) { alActivar(a); });
+    retraducir();
+}
+
+PantallaCantar::~PantallaCantar() {
+    // Leaving: the take stops and the engine pauses; the stems stay loaded
+    // for the next screen that plays. After the shut-down there is no engine
+    // to talk to.
+    if (estado_ && !(entorno_ && entorno_->cerrado()))
+        vigilar("cantar.cerrar", [&] { estado_->terminar(); });
+}
+
+QWidget* PantallaCantar::crearVista() {
+    auto* w = new QWidget(cuerpo_);
+    w->setObjectName(QStringLiteral("vistaCantar"));
+    return w;
+}
+
+void PantallaCantar::retraducir() {
+    QString titulo;
+    try {
+        titulo = cancion_.titulo();
+    } catch (const std::exception&) {
+        // A manifest without a title still opens; the load shows the fault.
+    }
+    barra_->titulo()->setText(titulo);
+    reconstruir();
+}
+
+QString PantallaCantar::textoError() const {
+    return cuerpo_->currentWidget() == error_ ? error_->text() : QString();
+}
+
+void PantallaCantar::alActivar(bool activa) {
+    if (!activa || iniciada_) return;
+    iniciada_ = true;
+    try {
+        entorno_ = &EntornoScope::de(this);
+    } catch (const std::exception& e) {
+        registrarFallo("cantar", e.what());
+        return;
+    }
+    connect(entorno_, &Entorno::cerrando, this, [this] { ticker_->detener(); });
+    vigilar("cantar.arrancar", [&] { arrancar(); });
+}
+
+void PantallaCantar::arrancar() {
+    MotorNucleo* motor = motorFijo_;
+    if (!motor) {
+        try {
+            motor = &entorno_->nucleo();
+        } catch (const std::exception& e) {
+            const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
+            errorMotor_ = l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
+            reconstruir();
+            return;
+        }
+    }
+    EntornoCantar ec;
+    ec.aviso = [this](const QString& texto) { Aviso::mostrar(this, texto); };
+    ec.reconstruir = [this] { reconstruir(); };
+    ec.despues = [this](std::function<void()> paso) {
+        QTimer::singleShot(0, this, [this, paso = std::move(paso)] {
+            if (estado_ && estado_->vigente()) vigilar("cantar.despues", paso);
+        });
+    };
+    ec.salir = [this] { salir(); };
+    ec.latencia = [this] { return entorno_->latencia(); };
+    ec.elegirFrase = [this](std::function<void(std::optional<int>)> r) { elegirFrase(std::move(r)); };
+    estado_ = std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(),
+                                             entorno_->ajustes(), std::move(ec), turno_,
+                                             funcionesEdicion().dificultadExperto);
+    estado_->alTerminarToma = [this](const FinToma& fin) { finToma(fin); };
+    estado_->iniciar();
+    ticker_->iniciar();
+    // The song loads once the first frame is on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (estado_) vigilar("cantar.cargar", [&] { estado_->cargarCancion(); });
+    });
+    reconstruir();
+}
+
+void PantallaCantar::reconstruir() {
+    QString texto = errorMotor_;
+    if (estado_ && estado_->error) texto = *estado_->error;
+    error_->setText(texto);
+    cuerpo_->setCurrentWidget(texto.isEmpty() ? vista_ : error_);
+    Q_EMIT cambiado();
+}
+
+void PantallaCantar::finToma(const FinToma& fin) {
+    // Outside a party the result (attempt, achievements, the take result
+    // dialog) is handled here; in a party the turn's result card then leaves.
+    if (fin.enFiesta) salir();
+}
+
+void PantallaCantar::salir() {
+    if (Navegador* n = navegador()) n->cerrar(this);
+}
+
+void PantallaCantar::elegirFrase(std::function<void(std::optional<int>)> respuesta) {
+    if (!estado_) return;
+    const l10n::AppLocalizations& t = l10n::tr();
+    auto* panel = new QWidget;
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* titulo = new QLabel(t.fraseQuieresPracticar(), panel);
+    titulo->setTextFormat(Qt::PlainText);
+    titulo->setFont(Escena::estilo(Escena::RolTexto::titularPequeno).fuente);
+    v->addWidget(titulo);
+    if (estado_->historial().deCancion(cancion_.id()).empty()) {
+        auto* consejo = new QLabel(t.consejoCantaCancionVezMapa(), panel);
+        consejo->setTextFormat(Qt::PlainText);
+        consejo->setWordWrap(true);
+        v->addWidget(consejo);
+    }
+    const auto& frases = estado_->melodia.frases;
+    for (size_t i = 0; i < frases.size(); ++i) {
+        const QString linea = formatoTiempo(frases[i].inicio) + QStringLiteral("  ") +
+                              estado_->textoFrase(static_cast<int>(i));
+        auto* b = new QPushButton(panel);
+        b->setObjectName(QStringLiteral("frase%1").arg(i));
+        b->setProperty("variante", QStringLiteral("texto"));
+        b->setText(QString(linea).replace('&', QStringLiteral("&&")));
+        b->setToolTip(linea.toHtmlEscaped());
+        v->addWidget(b);
+        connect(b, &QPushButton::clicked, b, [b, i] {
+            if (DialogoEscena* d = DialogoEscena::de(b)) d->cerrar(QVariant(static_cast<int>(i)));
+        });
+    }
+    QPointer<PantallaCantar> yo(this);
+    DialogoEscena::abrir(this, panel,
+                         DialogoEscena::respuesta<int>([yo, respuesta](std::optional<int> i) {
+                             if (!yo) return;
+                             vigilar("cantar.frase", [&] { respuesta(i); });
+                         }));
+}
