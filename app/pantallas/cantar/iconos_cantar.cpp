@@ -1,0 +1,122 @@
+#include "pantallas/cantar/iconos_cantar.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <cmath>
+#include <numbers>
+
+#include "comun/escena.h"
+
+namespace iconos_cantar {
+
+namespace {
+
+void persona(QPainter& p, double cx, double escala) {
+    p.drawEllipse(QPointF(cx, 8), 3.6 * escala, 3.6 * escala);
+    p.drawArc(QRectF(cx - 7 * escala, 14, 14 * escala, 11), 0, 180 * 16);
+}
+
+void dibujar(QPainter& p, Forma forma, const QColor& c) {
+    p.setPen(QPen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (forma) {
+        case Forma::repetir:
+            p.drawArc(QRectF(4, 5, 16, 14), 30 * 16, 150 * 16);
+            p.drawArc(QRectF(4, 5, 16, 14), 210 * 16, 150 * 16);
+            p.drawPolyline(QPolygonF({QPointF(16, 4), QPointF(19, 7), QPointF(15.5, 9)}));
+            p.drawPolyline(QPolygonF({QPointF(8, 20), QPointF(5, 17), QPointF(8.5, 15)}));
+            break;
+        case Forma::salvavidas:
+            p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+            p.drawEllipse(QPointF(12, 12), 3.8, 3.8);
+            for (int i = 0; i < 4; ++i) {
+                const double a = std::numbers::pi / 4 + i * std::numbers::pi / 2;
+                p.drawLine(QPointF(12 + 3.8 * std::cos(a), 12 + 3.8 * std::sin(a)),
+                           QPointF(12 + 8.5 * std::cos(a), 12 + 8.5 * std::sin(a)));
+            }
+            break;
+        case Forma::estrella: {
+            QPolygonF e;
+            for (int i = 0; i < 10; ++i) {
+                const double r = (i % 2) ? 4.2 : 9.5;
+                const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+                e << QPointF(12 + r * std::cos(a), 12.8 + r * std::sin(a));
+            }
+            p.setBrush(c);
+            p.drawPolygon(e);
+            break;
+        }
+        case Forma::parar:
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
+            break;
+        case Forma::menos:
+            p.drawLine(QPointF(5, 12), QPointF(19, 12));
+            break;
+        case Forma::mas:
+            p.drawLine(QPointF(5, 12), QPointF(19, 12));
+            p.drawLine(QPointF(12, 5), QPointF(12, 19));
+            break;
+        case Forma::altavoz: {
+            QPainterPath a;
+            a.moveTo(3.5, 9.5);
+            a.lineTo(7.5, 9.5);
+            a.lineTo(12, 5);
+            a.lineTo(12, 19);
+            a.lineTo(7.5, 14.5);
+            a.lineTo(3.5, 14.5);
+            a.closeSubpath();
+            p.drawPath(a);
+            p.drawArc(QRectF(11, 8, 6, 8), -60 * 16, 120 * 16);
+            p.drawArc(QRectF(11, 4.5, 10, 15), -60 * 16, 120 * 16);
+            break;
+        }
+        case Forma::persona:
+            persona(p, 12, 1.0);
+            break;
+        case Forma::personas:
+            persona(p, 8, 0.8);
+            persona(p, 16.5, 0.8);
+            break;
+        case Forma::tomas:
+            p.drawRoundedRect(QRectF(7, 3.5, 13.5, 13.5), 2, 2);
+            p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(3.5, 20.5), QPointF(17, 20.5)}));
+            p.drawEllipse(QPointF(12.2, 12.8), 1.8, 1.8);
+            p.drawPolyline(QPolygonF({QPointF(14, 12.8), QPointF(14, 7), QPointF(16.5, 7.8)}));
+            break;
+    }
+}
+
+QPixmap mapa(Forma forma, const QColor& c, int lado, qreal escala) {
+    QPixmap px(QSize(lado, lado) * escala);
+    px.setDevicePixelRatio(escala);
+    px.fill(Qt::transparent);
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(lado / 24.0, lado / 24.0);
+    dibujar(p, forma, c);
+    return px;
+}
+
+}  // namespace
+
+QIcon icono(Forma forma, int lado, QColor color) {
+    if (!color.isValid()) color = QColor::fromRgba(Escena::color::sobreSuperficie);
+    static QHash<QString, QIcon> cache;
+    const QString clave = QStringLiteral("%1/%2/%3").arg(int(forma)).arg(lado).arg(color.rgba());
+    if (auto it = cache.constFind(clave); it != cache.constEnd()) return *it;
+    QIcon i;
+    QColor apagado = color;
+    apagado.setAlphaF(color.alphaF() * 0.38);
+    for (qreal escala : {1.0, 2.0}) {
+        i.addPixmap(mapa(forma, color, lado, escala), QIcon::Normal);
+        i.addPixmap(mapa(forma, apagado, lado, escala), QIcon::Disabled);
+    }
+    cache.insert(clave, i);
+    return i;
+}
+
+}  // namespace iconos_cantar

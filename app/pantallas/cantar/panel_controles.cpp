@@ -1,0 +1,177 @@
+#include "pantallas/cantar/panel_controles.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <cmath>
+
+#include "comun/boton_escena.h"
+#include "comun/escena.h"
+#include "comun/iconos.h"
+#include "l10n/idioma.h"
+#include "pantallas/cantar/boton_play.h"
+#include "pantallas/cantar/capa_fluida.h"
+#include "pantallas/cantar/chip_conmutable.h"
+#include "pantallas/cantar/control_deslizador.h"
+#include "pantallas/cantar/iconos_cantar.h"
+#include "pantallas/cantar/mando_tono.h"
+#include "pantallas/cantar/menu_voz.h"
+
+namespace {
+
+QString porcentaje(double v) {
+    return QStringLiteral("%1 %").arg(std::lround(v * 100));
+}
+
+QPushButton* botonLleno(const QIcon& icono, const QString& fondo, const QString& texto) {
+    auto* b = new QPushButton(icono, QString());
+    b->setIconSize(QSize(18, 18));
+    b->setMinimumHeight(44);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:"
+                                    "12px;padding:0 18px;font-weight:600;}"
+                                    "QPushButton:hover{background:%1;}")
+                         .arg(fondo, texto));
+    return b;
+}
+
+}  // namespace
+
+PanelControles::PanelControles(const FuncionesEdicion& funciones,
+                               std::optional<VozRapida> registro, QWidget* padre)
+    : QWidget(padre) {
+    auto* capa = new CapaFluida(16, 8, this);
+
+    play_ = new BotonPlay;
+    connect(play_, &QAbstractButton::clicked, this, [this] {
+        if (alPlayPausa) alPlayPausa();
+    });
+    capa->addWidget(play_);
+
+    parar_ = botonLleno(iconos_cantar::icono(iconos_cantar::Forma::parar, 18, Qt::white),
+                        QColor::fromRgba(Escena::color::error).name(), QStringLiteral("#ffffff"));
+    connect(parar_, &QPushButton::clicked, this, [this] {
+        if (alCantar) alCantar();
+    });
+    salir_ = botonLleno(iconos::icono(iconos::Forma::cruz, 18),
+                        QColor::fromRgba(Escena::color::contenedorMasAlto).name(),
+                        QColor::fromRgba(Escena::color::sobreSuperficie).name());
+    connect(salir_, &QPushButton::clicked, this, [this] {
+        if (alSalirPractica) alSalirPractica();
+    });
+    cantar_ = new BotonEscena(
+        iconos::icono(iconos::Forma::microfono, 18, QColor::fromRgba(Escena::color::sobrePrimario)),
+        QString());
+    connect(cantar_, &QAbstractButton::clicked, this, [this] {
+        if (alCantar) alCantar();
+    });
+    capa->addWidget(parar_);
+    capa->addWidget(salir_);
+    capa->addWidget(cantar_);
+
+    salvavidas_ = new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 18),
+                                     QString());
+    // `clicked` comes from the user only; the checked state itself follows
+    // the state at the next rebuild.
+    connect(salvavidas_, &QAbstractButton::clicked, this, [this](bool marcado) {
+        if (alSalvavidas) alSalvavidas(marcado);
+    });
+    capa->addWidget(salvavidas_);
+
+    sinCascos_ =
+        new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::altavoz, 18), QString());
+    connect(sinCascos_, &QAbstractButton::clicked, this, [this](bool marcado) {
+        if (alSinCascos) alSinCascos(marcado);
+    });
+    capa->addWidget(sinCascos_);
+
+    voz_ = new MenuVoz(funciones.controlTono, registro);
+    capa->addWidget(voz_);
+
+    dificultad_ = new QComboBox;
+    dificultad_->setMinimumHeight(36);
+    for (int i = 0; i < (funciones.dificultadExperto ? 3 : 2); ++i) dificultad_->addItem(QString());
+    connect(dificultad_, &QComboBox::activated, this, [this](int i) {
+        if (alDificultad) alDificultad(i);
+    });
+    capa->addWidget(dificultad_);
+
+    // Fine steps for a level without steps of its own.
+    vozOriginal_ = new ControlDeslizador(0, 1, 1000);
+    vozOriginal_->alMover = [this](double v) {
+        if (alVozMover) alVozMover(v);
+    };
+    vozOriginal_->alSoltar = [this](double v) {
+        if (alVozMover) alVozMover(v);
+        if (alVozSoltar) alVozSoltar(v);
+    };
+    capa->addWidget(vozOriginal_);
+
+    tono_ = new MandoTono(funciones.controlTono);
+    capa->addWidget(tono_);
+
+    if (funciones.controlVelocidad) {
+        velocidad_ = new ControlDeslizador(0.5, 1.5, 20);
+        velocidad_->alMover = [this](double v) {
+            if (alTempo) alTempo(v);
+        };
+        velocidad_->alSoltar = [this](double v) {
+            if (alTempo) alTempo(v);
+        };
+        capa->addWidget(velocidad_);
+    }
+    poner(ValoresPanel{});
+}
+
+void PanelControles::poner(const ValoresPanel& v) {
+    const auto& t = l10n::tr();
+    play_->ponerSonando(v.sonando);
+    play_->setVisible(true);
+    const bool resto = !v.escuchando;
+
+    // The main action: stop a take, leave practice, or start a take.
+    const bool detener = v.bloqueado && !v.practicando;
+    parar_->setText(t.parar());
+    salir_->setText(t.salirPractica());
+    cantar_->ponerEtiqueta(v.modo == Modo::duo     ? t.cantarDuo()
+                           : v.modo == Modo::duelo ? t.empezarDuelo()
+                                                   : t.cantar());
+    parar_->setVisible(resto && detener);
+    salir_->setVisible(resto && v.practicando);
+    cantar_->setVisible(resto && !detener && !v.practicando);
+
+    salvavidas_->ponerEtiqueta(t.salvavidas());
+    salvavidas_->setToolTip(t.siTePierdesVozOriginal().toHtmlEscaped());
+    salvavidas_->setChecked(v.salvavidasOn);
+    salvavidas_->setVisible(resto);
+
+    sinCascos_->ponerEtiqueta(t.sinCascos());
+    sinCascos_->setToolTip(t.musicaAltavozRestaMicroPara().toHtmlEscaped());
+    sinCascos_->setChecked(v.sinCascos);
+    sinCascos_->setEnabled(!v.bloqueado);
+    sinCascos_->setVisible(resto);
+
+    voz_->poner(v.tono, v.bloqueado);
+    voz_->setVisible(resto);
+
+    {
+        const QSignalBlocker bloqueo(dificultad_);
+        const QString nombres[3] = {t.facil(), t.normal(), t.experto()};
+        for (int i = 0; i < dificultad_->count(); ++i) dificultad_->setItemText(i, nombres[i]);
+        dificultad_->setCurrentIndex(std::clamp(v.dificultad, 0, dificultad_->count() - 1));
+    }
+    dificultad_->setEnabled(!v.bloqueado);
+    dificultad_->setVisible(resto);
+
+    vozOriginal_->poner(v.vozOriginal, t.vozOriginal() + QStringLiteral(": ") +
+                                           porcentaje(v.vozOriginal));
+    vozOriginal_->setVisible(resto);
+
+    tono_->poner(v.tono, v.bloqueado);
+    tono_->setVisible(resto);
+
+    if (velocidad_) {
+        velocidad_->poner(v.tempo, t.velocidad() + QStringLiteral(": ") + porcentaje(v.tempo));
+        velocidad_->setVisible(resto);
+    }
+}
