@@ -111,12 +111,13 @@ void recortarWav(const QString& origen, const QString& destino, double desde, do
     for (int64_t i = 0; i < n; ++i) {
         double g = 1.0;
         if (fundido > 0)
-            g = std::min(1.0, static_cast<double>(std::min(i, n - 1 - i)) /
-                                  static_cast<double>(fundido));
+            g = std::min(
+                1.0, static_cast<double>(std::min(i, n - 1 - i)) / static_cast<double>(fundido));
         for (uint32_t c = 0; c < canales; ++c) {
             const auto m = static_cast<int16_t>(le16(src));
             const long v = std::lround(m * g);
-            poner16(dst, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768L, 32767L))));
+            poner16(dst,
+                    static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768L, 32767L))));
             src += 2;
             dst += 2;
         }

@@ -17,10 +17,9 @@ Resultado unirTomas(const std::vector<Resultado>& tomas) {
     r.afinacion = std::min(r.afinacion, 1.0);
     r.ritmo = std::min(r.ritmo, 1.0);
     r.notasLargas = std::min(r.notasLargas, 1.0);
-    std::stable_sort(r.frases.begin(), r.frases.end(),
-                     [](const ResultadoFrase& a, const ResultadoFrase& b) {
-                         return a.inicio < b.inicio;
-                     });
+    std::stable_sort(
+        r.frases.begin(), r.frases.end(),
+        [](const ResultadoFrase& a, const ResultadoFrase& b) { return a.inicio < b.inicio; });
     r.registros = tomas.back().registros;
     return r;
 }

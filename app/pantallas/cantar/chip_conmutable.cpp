@@ -45,12 +45,12 @@ void ChipConmutable::paintEvent(QPaintEvent*) {
     QColor fondo = QColor::fromRgba(marcado ? Escena::color::contenedorPrimario
                                             : Escena::color::contenedorAlto);
     if (underMouse() && isEnabled()) fondo = fondo.lighter(118);
-    p.setPen(QPen(QColor::fromRgba(marcado ? Escena::color::primario : Escena::color::contorno), 1));
+    p.setPen(
+        QPen(QColor::fromRgba(marcado ? Escena::color::primario : Escena::color::contorno), 1));
     p.setBrush(fondo);
     p.drawRoundedRect(caja, 10, 10);
     icon().paint(&p, QRect(12, (height() - 18) / 2, 18, 18));
     p.setFont(fuenteChip());
     p.setPen(QColor::fromRgba(Escena::color::sobreSuperficie));
-    p.drawText(QRect(38, 0, width() - 38 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               text());
+    p.drawText(QRect(38, 0, width() - 38 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

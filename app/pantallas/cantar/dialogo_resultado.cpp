@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "pantallas/cantar/controles_efectos.h"
 #include "pantallas/cantar/datos_toma.h"
 #include "pantallas/cantar/exportar_mezcla.h"
+#include "pantallas/cantar/lista_tomas.h"
 #include "pantallas/cantar/mapa_calor.h"
 #include "practica/medalla.h"
 #include "practica/recortar_wav.h"
@@ -99,20 +99,6 @@ DialogoResultado::DialogoResultado(Datos datos, const FuncionesEdicion& edicion,
     construir();
 }
 
-QString DialogoResultado::nombreToma(const std::optional<QString>& ruta) {
-    if (!ruta) return {};
-    const QFileInfo info(*ruta);
-    const QString fichero = info.fileName();
-    const qsizetype punto = fichero.lastIndexOf(QLatin1Char('.'));
-    const QString base = punto >= 0 ? fichero.left(punto) : fichero;
-    static const QRegularExpression fecha(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})_(\\d{2})(\\d{2})(\\d{2})$"));
-    const auto m = fecha.match(base);
-    if (!m.hasMatch()) return base;
-    return QStringLiteral("%1/%2/%3 %4:%5:%6")
-        .arg(m.captured(3), m.captured(2), m.captured(1), m.captured(4), m.captured(5),
-             m.captured(6));
-}
-
 QStringList DialogoResultado::notas(const Intento& intento, std::optional<int> mejorAntes) {
     const auto& t = l10n::tr();
     QStringList r;
@@ -148,7 +134,8 @@ bool DialogoResultado::practicaPermitida(const std::optional<Intento>& intento,
 }
 
 QString DialogoResultado::titulo() const {
-    return datos_.resultado ? l10n::tr().tuPuntuacion() : nombreToma(datos_.toma);
+    if (datos_.resultado) return l10n::tr().tuPuntuacion();
+    return datos_.toma ? ListaTomas::nombreToma(*datos_.toma) : QString();
 }
 
 QString DialogoResultado::cabecera() const {
@@ -177,7 +164,8 @@ void DialogoResultado::cabeceraDe(QVBoxLayout* capa) {
         else
             cabecera_ = QString::number(r.total);
         capa->addWidget(centrada(cabecera_, 28, true, Escena::color::primario));
-        for (const auto& [nombre, pct] : intento->cantantes) capa->addWidget(barra(nombre, pct / 100.0));
+        for (const auto& [nombre, pct] : intento->cantantes)
+            capa->addWidget(barra(nombre, pct / 100.0));
     } else {
         cabecera_ = QString::number(r.total);
         auto* total = new TextoDegradado(cabecera_, Escena::cifra(72));
@@ -366,9 +354,10 @@ void DialogoResultado::escuchar() {
 void DialogoResultado::guardar() {
     QPointer<DialogoResultado> yo(this);
     const QString nombre = l10n::tr().miVersionWav(datos_.cancion.titulo());
-    mezclar(ExportadorMezcla::rutaMezcla(*datos_.toma), [yo, nombre](std::optional<QString> salida) {
-        if (salida) entregar(yo, *salida, nombre, false);
-    });
+    mezclar(ExportadorMezcla::rutaMezcla(*datos_.toma),
+            [yo, nombre](std::optional<QString> salida) {
+                if (salida) entregar(yo, *salida, nombre, false);
+            });
 }
 
 void DialogoResultado::clip() {
@@ -387,8 +376,8 @@ void DialogoResultado::clip() {
                 throw ErrorTipoDatos(DatosToma::ruta(toma) + QStringLiteral(": tempo"));
             const double d = Nucleo::duracionArchivo(*mezcla).value_or(0);
             // The mix covers song time from the take's start on, at its speed.
-            const Tramo tramo = mejorTramo(frases, datos.inicio, datos.inicio + d * datos.tempo,
-                                           30 * datos.tempo);
+            const Tramo tramo =
+                mejorTramo(frases, datos.inicio, datos.inicio + d * datos.tempo, 30 * datos.tempo);
             const double desde = (tramo.inicio - datos.inicio) / datos.tempo;
             const double hasta = (tramo.fin - datos.inicio) / datos.tempo;
             recortarWav(*mezcla, destino, desde, hasta);
@@ -409,20 +398,20 @@ void DialogoResultado::clip() {
 void DialogoResultado::entregar(QPointer<DialogoResultado> dialogo, const QString& archivo,
                                 const QString& nombreSugerido, bool esClip) {
     const auto& t = l10n::tr();
-    dialogos::guardarArchivo(
-        t.guardar(), {{t.audioWav(), QStringLiteral("*.wav")}}, nombreSugerido,
-        [dialogo, archivo, esClip](std::optional<QString> ruta) {
-            if (!ruta) return;  // cancelled: the mix stays in the take folder
-            const auto& t = l10n::tr();
-            try {
-                ExportadorMezcla::copiar(archivo, *ruta);
-                if (dialogo) Aviso::mostrar(dialogo, t.guardado(*ruta));
-            } catch (const ErrorVelisto& e) {
-                const QString texto = esClip ? t.noPudoHacerClip(e) : t.noPudoMezclar(e);
-                if (dialogo)
-                    dialogo->ponerError(texto);
-                else if (QWidget* ventana = QApplication::activeWindow())
-                    Aviso::mostrar(ventana, texto);
-            }
-        });
+    dialogos::guardarArchivo(t.guardar(), {{t.audioWav(), QStringLiteral("*.wav")}}, nombreSugerido,
+                             [dialogo, archivo, esClip](std::optional<QString> ruta) {
+                                 if (!ruta) return;  // cancelled: the mix stays in the take folder
+                                 const auto& t = l10n::tr();
+                                 try {
+                                     ExportadorMezcla::copiar(archivo, *ruta);
+                                     if (dialogo) Aviso::mostrar(dialogo, t.guardado(*ruta));
+                                 } catch (const ErrorVelisto& e) {
+                                     const QString texto =
+                                         esClip ? t.noPudoHacerClip(e) : t.noPudoMezclar(e);
+                                     if (dialogo)
+                                         dialogo->ponerError(texto);
+                                     else if (QWidget* ventana = QApplication::activeWindow())
+                                         Aviso::mostrar(ventana, texto);
+                                 }
+                             });
 }

@@ -63,10 +63,6 @@ class DialogoResultado : public QWidget {
 
     DialogoResultado(Datos datos, const FuncionesEdicion& edicion, QWidget* padre = nullptr);
 
-    // A take's display name: "yyyyMMdd_HHmmss.wav" shows as
-    // "dd/MM/yyyy HH:mm:ss", any other file as its name without extension;
-    // empty without a path.
-    static QString nombreToma(const std::optional<QString>& ruta);
     // The line of notes under the total, joined by " · " (empty when none
     // applies): medal, speed note, record.
     static QStringList notas(const Intento& intento, std::optional<int> mejorAntes);
@@ -81,6 +77,8 @@ class DialogoResultado : public QWidget {
     const Efectos& efectos() const { return efectos_; }
     bool ocupado() const { return ocupado_; }
     const std::optional<QString>& error() const { return error_; }
+    // `tuPuntuacion` with a result, else the take's name as the take list
+    // shows it (empty without a take).
     QString titulo() const;
     // The header's main line (total, empate, gana or the duet's total) and
     // its notes line; empty when not shown.

@@ -16,10 +16,10 @@ EscenarioCantar::EscenarioCantar(QWidget* padre) : QFrame(padre) {
                       .arg(QColor::fromRgba(Escena::color::contenedorBajo).name(),
                            QColor::fromRgba(Escena::color::contornoVariante).name()));
     guia_ = new GuiaTono(this);
-    salvavidas_ = new ChipConmutable(
-        iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 18,
-                             QColor::fromRgba(Escena::color::terciario)),
-        l10n::tr().salvavidasTeAyudoVozOriginal(), false, this);
+    salvavidas_ =
+        new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 18,
+                                                QColor::fromRgba(Escena::color::terciario)),
+                           l10n::tr().salvavidasTeAyudoVozOriginal(), false, this);
     salvavidas_->setAttribute(Qt::WA_TransparentForMouseEvents);
     salvavidas_->hide();
     puntos_ = new TextoDegradado(QStringLiteral("0"), Escena::cifra(52), this);

@@ -146,14 +146,15 @@ void EstadoCantar::cantar() {
         return;
     }
     const l10n::AppLocalizations& t = l10n::tr();
-    if (!(entorno_.latencia && entorno_.latencia())) avisar(t.calibraLatenciaAjustesParaPuntuacion());
+    if (!(entorno_.latencia && entorno_.latencia()))
+        avisar(t.calibraLatenciaAjustesParaPuntuacion());
     try {
         std::optional<QString> ruta;
         if (!turno_) {
             const QString carpeta = cancion_.tomas();
-            if (!QDir().mkpath(carpeta))
-                throw ErrorArchivo::de(carpeta, QStringLiteral("mkdir"));
-            const QDateTime ahora = entorno_.ahora ? entorno_.ahora() : QDateTime::currentDateTime();
+            if (!QDir().mkpath(carpeta)) throw ErrorArchivo::de(carpeta, QStringLiteral("mkdir"));
+            const QDateTime ahora =
+                entorno_.ahora ? entorno_.ahora() : QDateTime::currentDateTime();
             ruta = QDir(carpeta).filePath(archivoToma(ahora));
         }
         // At the song's end a take would be armed for a block that is
@@ -181,8 +182,8 @@ void EstadoCantar::tick() {
     // The core counts the notes its scorer kept; the view and the lifeline
     // index the melody's own list.
     for (Trama& t : nuevas) {
-        t.nota = (t.nota >= 0 && t.nota < static_cast<int>(mapaNotas_.size())) ? mapaNotas_[t.nota]
-                                                                              : -1;
+        t.nota =
+            (t.nota >= 0 && t.nota < static_cast<int>(mapaNotas_.size())) ? mapaNotas_[t.nota] : -1;
     }
     tramas.insert(tramas.end(), nuevas.begin(), nuevas.end());
 
@@ -363,9 +364,8 @@ void EstadoCantar::fase2(const std::vector<Trama>& nuevas, bool son, double p) {
     if (pasadaBuscada_) {
         // Until the engine applies the pass's seek it reports the old
         // position, which would end the pass again.
-        const bool movida =
-            p < posAntesBusqueda_ ||
-            (p >= objetivoBusqueda_ - 0.01 && p < fr.fin + kDespuesPasadaS && !alFinal);
+        const bool movida = p < posAntesBusqueda_ || (p >= objetivoBusqueda_ - 0.01 &&
+                                                      p < fr.fin + kDespuesPasadaS && !alFinal);
         if (!movida) return;
         pasadaBuscada_ = false;
     }

@@ -65,9 +65,9 @@ struct FinToma {
 
     // A party turn's end: the ranking already holds a scored turn.
     bool enFiesta = false;
-    QString nombre;          // the singer
-    bool puntuado = false;   // some phrase scored above 0
-    int puesto = 0;          // place in the ranking, 0 when not scored
+    QString nombre;         // the singer
+    bool puntuado = false;  // some phrase scored above 0
+    int puesto = 0;         // place in the ranking, 0 when not scored
 };
 
 class EstadoCantar {
@@ -83,8 +83,7 @@ class EstadoCantar {
     // (not owned; outlives the state). `expertoPermitido` is the edition's
     // expert-difficulty switch: without it a stored 2 is used as 1.
     EstadoCantar(Cancion cancion, MotorNucleo& motor, Historial& historial, const Ajustes& ajustes,
-                 EntornoCantar entorno, TurnoCantar* turno = nullptr,
-                 bool expertoPermitido = true);
+                 EntornoCantar entorno, TurnoCantar* turno = nullptr, bool expertoPermitido = true);
     ~EstadoCantar();
     EstadoCantar(const EstadoCantar&) = delete;
     EstadoCantar& operator=(const EstadoCantar&) = delete;
@@ -156,11 +155,11 @@ class EstadoCantar {
 
     // --- The state record. The view reads it; the controls change the
     // fields marked "control" (and send what they change to the engine). ---
-    Letra letra;          // read by `cargarCancion`
-    Melodia melodia;      // read by `cargarCancion`
-    double vozOriginal = 0;  // control: level of stem 1, 0..1
-    double gVoz = 0;         // gain last sent for stem 1
-    int dificultad = 1;      // control: 0..2
+    Letra letra;                // read by `cargarCancion`
+    Melodia melodia;            // read by `cargarCancion`
+    double vozOriginal = 0;     // control: level of stem 1, 0..1
+    double gVoz = 0;            // gain last sent for stem 1
+    int dificultad = 1;         // control: 0..2
     bool salvavidasOn = false;  // control
     // Proposals for the voice menu, made when the melody is read.
     std::optional<TonoIdeal> ideal, tonoGrave, tonoAguda;
@@ -176,8 +175,8 @@ class EstadoCantar {
     int puntos = 0;
     std::optional<QString> escuchando;
     std::optional<QString> error;
-    Modo modo = Modo::solo;              // control
-    std::array<QString, 2> nombres;      // control
+    Modo modo = Modo::solo;          // control
+    std::array<QString, 2> nombres;  // control
     Salvavidas salvavidas;
     std::optional<int> frasePractica;
     std::vector<int> pasadas;
@@ -188,8 +187,8 @@ class EstadoCantar {
     bool arrancada = false;
     bool saltada = false;
     bool tonoListo = false;
-    bool turnoPausado = false;            // the host paused the turn
-    std::vector<Resultado> tomasTurno;    // takes ended by a pause, each cut to its span
+    bool turnoPausado = false;          // the host paused the turn
+    std::vector<Resultado> tomasTurno;  // takes ended by a pause, each cut to its span
 
     // --- Pure helpers ---
     // "20240305_071502.wav" for that local time.

@@ -14,8 +14,8 @@
 #include "comun/carpetas.h"
 #include "comun/errores.h"
 #include "nucleo/nucleo.h"
-#include "paquete/cancion.h"
 #include "pantallas/cantar/datos_toma.h"
+#include "paquete/cancion.h"
 
 namespace {
 
@@ -68,10 +68,9 @@ PedidoMezcla PedidoMezcla::de(const Cancion& cancion, const std::vector<NotaRef>
     PedidoMezcla p;
     p.efectos = efectos;
     p.notas = notas;
-    p.pistas = {cancion.ruta(QStringLiteral("instrumental.opus")),
-                cancion.ruta(QStringLiteral("voz.opus")),
-                cancion.tieneCoros() ? std::optional<QString>(cancion.ruta("coros.opus"))
-                                     : std::nullopt};
+    p.pistas = {
+        cancion.ruta(QStringLiteral("instrumental.opus")), cancion.ruta(QStringLiteral("voz.opus")),
+        cancion.tieneCoros() ? std::optional<QString>(cancion.ruta("coros.opus")) : std::nullopt};
     p.ganancias = {1.0, vozOriginal, 1.0};
     p.toma = toma;
     p.salida = salida;

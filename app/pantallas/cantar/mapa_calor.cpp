@@ -42,7 +42,9 @@ class CeldaCalor : public QWidget {
 QColor MapaCalor::colorEstrellas(int estrellas) {
     const double t = std::clamp(estrellas / 5.0, 0.0, 1.0);
     const QColor a(0xFFFF4F7B), b(0xFF3EE6B5);
-    const auto mezcla = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+    const auto mezcla = [t](int x, int y) {
+        return static_cast<int>(std::lround(x + (y - x) * t));
+    };
     return QColor(mezcla(a.red(), b.red()), mezcla(a.green(), b.green()),
                   mezcla(a.blue(), b.blue()));
 }

@@ -27,8 +27,7 @@ class MapaCalor : public QWidget {
     // with the line "Toca para practicarla".
     static std::vector<Celda> celdas(const std::vector<FraseRef>& frases,
                                      const std::vector<ResultadoFrase>& resultados,
-                                     const std::function<QString(int)>& textoFrase,
-                                     bool practica);
+                                     const std::function<QString(int)>& textoFrase, bool practica);
     // The blend from 0xFFFF4F7B (0 stars) to 0xFF3EE6B5 (5 stars).
     static QColor colorEstrellas(int estrellas);
     // A tooltip text as Qt is made to show it: escaped and wrapped in markup,

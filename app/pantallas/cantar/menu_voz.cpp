@@ -25,12 +25,11 @@ MenuVoz::MenuVoz(ControlTono tipo, std::optional<VozRapida> registro, QWidget* p
     menu_->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 16px;}"));
     const auto& t = l10n::tr();
     const QString ayuda = !registro || *registro == VozRapida::original ? t.elegirTonoParaTuVoz()
-                          : *registro == VozRapida::aguda             ? t.melodiaAguda()
-                                                                      : t.melodiaGrave();
+                          : *registro == VozRapida::aguda               ? t.melodiaAguda()
+                                                                        : t.melodiaGrave();
     cara_->setToolTip(ayuda.toHtmlEscaped());
-    connect(cara_, &QAbstractButton::clicked, this, [this] {
-        menu()->popup(cara_->mapToGlobal(QPoint(0, cara_->height())));
-    });
+    connect(cara_, &QAbstractButton::clicked, this,
+            [this] { menu()->popup(cara_->mapToGlobal(QPoint(0, cara_->height()))); });
     poner(0, false);
 }
 
@@ -53,8 +52,12 @@ void MenuVoz::construir() {
         };
     };
     entrada(t.tonoOriginalCorto(), poner(0));
-    if (p.grave) entrada(t.vozGraveHombre() + QStringLiteral(" · ") + p.grave->texto, poner(p.grave->semitonos));
-    if (p.aguda) entrada(t.vozAgudaMujer() + QStringLiteral(" · ") + p.aguda->texto, poner(p.aguda->semitonos));
+    if (p.grave)
+        entrada(t.vozGraveHombre() + QStringLiteral(" · ") + p.grave->texto,
+                poner(p.grave->semitonos));
+    if (p.aguda)
+        entrada(t.vozAgudaMujer() + QStringLiteral(" · ") + p.aguda->texto,
+                poner(p.aguda->semitonos));
     if (tipo_ == ControlTono::completo) {
         if (p.ideal)
             entrada(t.tonoIdealParaTuVoz(p.ideal->texto), poner(p.ideal->semitonos));

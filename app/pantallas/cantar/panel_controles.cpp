@@ -37,8 +37,8 @@ QPushButton* botonLleno(const QIcon& icono, const QString& fondo, const QString&
 
 }  // namespace
 
-PanelControles::PanelControles(const FuncionesEdicion& funciones,
-                               std::optional<VozRapida> registro, QWidget* padre)
+PanelControles::PanelControles(const FuncionesEdicion& funciones, std::optional<VozRapida> registro,
+                               QWidget* padre)
     : QWidget(padre) {
     auto* capa = new CapaFluida(16, 8, this);
 
@@ -69,8 +69,8 @@ PanelControles::PanelControles(const FuncionesEdicion& funciones,
     capa->addWidget(salir_);
     capa->addWidget(cantar_);
 
-    salvavidas_ = new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 18),
-                                     QString());
+    salvavidas_ =
+        new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 18), QString());
     // `clicked` comes from the user only; the checked state itself follows
     // the state at the next rebuild.
     connect(salvavidas_, &QAbstractButton::clicked, this, [this](bool marcado) {
@@ -163,8 +163,8 @@ void PanelControles::poner(const ValoresPanel& v) {
     dificultad_->setEnabled(!v.bloqueado);
     dificultad_->setVisible(resto);
 
-    vozOriginal_->poner(v.vozOriginal, t.vozOriginal() + QStringLiteral(": ") +
-                                           porcentaje(v.vozOriginal));
+    vozOriginal_->poner(v.vozOriginal,
+                        t.vozOriginal() + QStringLiteral(": ") + porcentaje(v.vozOriginal));
     vozOriginal_->setVisible(resto);
 
     tono_->poner(v.tono, v.bloqueado);

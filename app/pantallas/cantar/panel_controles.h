@@ -25,7 +25,7 @@ class QComboBox;
 class QPushButton;
 
 struct ValoresPanel {
-    bool escuchando = false;   // a recorded take is played back: the play button alone
+    bool escuchando = false;  // a recorded take is played back: the play button alone
     bool sonando = false;
     bool bloqueado = false;    // the take lock: a take or a pass is starting or running
     bool practicando = false;  // a phrase is being practised

@@ -16,6 +16,7 @@
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/cantar/cierre_toma.h"
 #include "practica/historial.h"
 
 PantallaCantar::PantallaCantar(Cancion cancion, TurnoCantar* turno, MotorNucleo* motor,
@@ -95,7 +96,8 @@ void PantallaCantar::arrancar() {
             motor = &entorno_->nucleo();
         } catch (const std::exception& e) {
             const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
-            errorMotor_ = l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
+            errorMotor_ =
+                l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
             reconstruir();
             return;
         }
@@ -110,10 +112,21 @@ void PantallaCantar::arrancar() {
     };
     ec.salir = [this] { salir(); };
     ec.latencia = [this] { return entorno_->latencia(); };
-    ec.elegirFrase = [this](std::function<void(std::optional<int>)> r) { elegirFrase(std::move(r)); };
-    estado_ = std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(),
-                                             entorno_->ajustes(), std::move(ec), turno_,
-                                             funcionesEdicion().dificultadExperto);
+    ec.elegirFrase = [this](std::function<void(std::optional<int>)> r) {
+        elegirFrase(std::move(r));
+    };
+    estado_ =
+        std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(), entorno_->ajustes(),
+                                       std::move(ec), turno_, funcionesEdicion().dificultadExperto);
+    // The result dialog may outlive the screen: its late steps find it gone.
+    QPointer<PantallaCantar> yo(this);
+    cierre_ = std::make_unique<CierreToma>(
+        this, [yo]() -> EstadoCantar* { return yo ? yo->estado_.get() : nullptr; },
+        [yo] {
+            if (yo) yo->salir();
+        },
+        [this](const QString& texto) { Aviso::mostrar(this, texto); },
+        [this] { return entorno_ ? entorno_->ajustes().perfilVoz : std::nullopt; });
     estado_->alTerminarToma = [this](const FinToma& fin) { finToma(fin); };
     estado_->iniciar();
     ticker_->iniciar();
@@ -133,9 +146,7 @@ void PantallaCantar::reconstruir() {
 }
 
 void PantallaCantar::finToma(const FinToma& fin) {
-    // Outside a party the result (attempt, achievements, the take result
-    // dialog) is handled here; in a party the turn's result card then leaves.
-    if (fin.enFiesta) salir();
+    if (cierre_) cierre_->alTerminar(fin);
 }
 
 void PantallaCantar::salir() {

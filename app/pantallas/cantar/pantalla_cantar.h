@@ -11,6 +11,7 @@
 #include "paquete/cancion.h"
 
 class BarraSuperior;
+class CierreToma;
 class Entorno;
 class MotorNucleo;
 class QLabel;
@@ -32,6 +33,7 @@ class PantallaCantar : public Pantalla {
     EstadoCantar* estado() const { return estado_.get(); }
     const Cancion& cancion() const { return cancion_; }
     Ticker* ticker() const { return ticker_; }
+    CierreToma* cierre() const { return cierre_.get(); }
     BarraSuperior* barra() const { return barra_; }
     // The text shown in place of the view (empty while the view shows).
     QString textoError() const;
@@ -55,6 +57,8 @@ class PantallaCantar : public Pantalla {
     MotorNucleo* motorFijo_;
     Entorno* entorno_ = nullptr;
     std::unique_ptr<EstadoCantar> estado_;
+    // The end of a take: attempt, result dialog, party card.
+    std::unique_ptr<CierreToma> cierre_;
     Ticker* ticker_ = nullptr;
     BarraSuperior* barra_ = nullptr;
     QStackedWidget* cuerpo_ = nullptr;

@@ -16,9 +16,9 @@
 #include "comun/dialogos.h"
 #include "comun/escena.h"
 #include "l10n/idioma.h"
+#include "pantallas/cantar/dialogo_resultado.h"
 #include "paquete/biblioteca.h"
 #include "paquete/cancion.h"
-#include "pantallas/cantar/dialogo_resultado.h"
 #include "soporte/app_qt.h"
 #include "soporte/archivos_qt.h"
 #include "soporte/fixtures.h"
@@ -57,7 +57,8 @@ class DialogosGuardar : public dialogos::Dialogos {
 
 // The demo song (with backing vocals when `coros`) in a fresh library.
 inline Cancion cancion(bool coros = false) {
-    const QString dir = velisto::prueba::carpetaTemporalQt(coros ? "resultado_lib_c" : "resultado_lib");
+    const QString dir =
+        velisto::prueba::carpetaTemporalQt(coros ? "resultado_lib_c" : "resultado_lib");
     Biblioteca b(dir);
     return b.importar(QString::fromStdString(velisto::prueba::paqueteDemo(coros)));
 }

@@ -1,10 +1,10 @@
 // The take result dialog and the party result card, offscreen, without a
 // core: header rules, heat map, registers, the edition's parts, the effect
 // controls and the card's own close.
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QButtonGroup>
 #include <QTest>
 
 #include "arnes_resultado.h"
@@ -42,9 +42,15 @@ Resultado resultado(int total) {
 }
 
 Datos datos(const Cancion& c) {
-    return Datos{resultado(6400), std::nullopt, std::nullopt, std::nullopt, c, {},
+    return Datos{resultado(6400),
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 c,
+                 {},
                  {{1.0, 3.0}, {4.0, 6.0}, {7.0, 8.0}},
-                 [](int i) { return QStringLiteral("Frase %1").arg(i + 1); }, 0.6};
+                 [](int i) { return QStringLiteral("Frase %1").arg(i + 1); },
+                 0.6};
 }
 
 class ResultadoToma : public Prueba {
@@ -75,8 +81,8 @@ TEST_F(ResultadoToma, CabeceraPorReglas) {
          "Medalla de plata · Tu récord: 5000"},
         {"un punto más: nuevoRecordAntes", intento(Modo::solo, 0.95, 5001), 5000, "6400",
          "Medalla de plata · ¡Nuevo récord! (antes 5000)"},
-        {"primer intento contado: sin récord", intento(Modo::solo, 1.0, 3000), std::nullopt,
-         "6400", ""},
+        {"primer intento contado: sin récord", intento(Modo::solo, 1.0, 3000), std::nullopt, "6400",
+         ""},
         {"sin intento: el total solo", std::nullopt, 5000, "6400", ""},
         {"duelo 63/63", intento(Modo::duelo, 1.0, 6400, {{"Ana", 63}, {"Bea", 63}}), 5000,
          "¡Empate!", ""},
@@ -108,10 +114,11 @@ TEST_F(ResultadoToma, MapaDeCalorPesosColoresYAyudas) {
         {1.005, 4.2, 0.5, 1, 10},  // matches phrase 1, then replaced by the next
         {1.0, 4.2, 0.61, 3, 20},   // the last match wins
         {5.0099, 6, 1.0, 5, 30},   // still within 0.01 s
-        {0.0, 0.04, 0.0, 0, 0},
-        {7.011, 8, 0.9, 5, 40},  // 0.011 s off: phrase 3 stays unscored
+        {0.0, 0.04, 0.0, 0, 0},   {7.011, 8, 0.9, 5, 40},  // 0.011 s off: phrase 3 stays unscored
     };
-    const auto texto = [](int i) { return i == 2 ? QStringLiteral("<img src=x> & <b>") : QStringLiteral("F%1").arg(i); };
+    const auto texto = [](int i) {
+        return i == 2 ? QStringLiteral("<img src=x> & <b>") : QStringLiteral("F%1").arg(i);
+    };
     const auto celdas = MapaCalor::celdas(frases, res, texto, true);
     ASSERT_EQ(celdas.size(), 4u);
     EXPECT_EQ(celdas[0].peso, 1);
@@ -204,9 +211,6 @@ TEST_F(ResultadoToma, PartesPorEdicionYPorQuienAbre) {
         for (auto* l : dr.findChildren<QLabel*>()) texto |= l->text() == "Esta toma no se grabó.";
         EXPECT_TRUE(texto);
     }
-    EXPECT_EQ(DialogoResultado::nombreToma(QString("/x/ensayo.wav")), "ensayo");
-    EXPECT_EQ(DialogoResultado::nombreToma(QString("/x/2025010_030405.wav")), "2025010_030405");
-    EXPECT_EQ(DialogoResultado::nombreToma(std::nullopt), "");
 }
 
 TEST_F(ResultadoToma, ToqueDeFraseSoloCuandoSePermite) {
@@ -215,11 +219,12 @@ TEST_F(ResultadoToma, ToqueDeFraseSoloCuandoSePermite) {
         const FuncionesEdicion* edicion;
         bool permitida;
     };
-    const Caso casos[] = {{intento(Modo::solo, 1, 1), &FuncionesEdicion::pro, true},
-                          {std::nullopt, &FuncionesEdicion::pro, true},
-                          {intento(Modo::duo, 1, 1, {{"A", 1}, {"B", 2}}), &FuncionesEdicion::pro, false},
-                          {intento(Modo::duelo, 1, 1), &FuncionesEdicion::pro, false},
-                          {intento(Modo::solo, 1, 1), &FuncionesEdicion::party, false}};
+    const Caso casos[] = {
+        {intento(Modo::solo, 1, 1), &FuncionesEdicion::pro, true},
+        {std::nullopt, &FuncionesEdicion::pro, true},
+        {intento(Modo::duo, 1, 1, {{"A", 1}, {"B", 2}}), &FuncionesEdicion::pro, false},
+        {intento(Modo::duelo, 1, 1), &FuncionesEdicion::pro, false},
+        {intento(Modo::solo, 1, 1), &FuncionesEdicion::party, false}};
     for (const auto& c : casos)
         EXPECT_EQ(DialogoResultado::practicaPermitida(c.intento, *c.edicion), c.permitida);
 
@@ -303,14 +308,16 @@ TEST_F(ResultadoToma, TarjetaDeFiesta) {
 
     // Closes by itself after its delay, once.
     int cierres = 0;
-    ResultadoFiesta::abrir(ventana(), "Ana", r, 1, true, [&] { ++cierres; }, 30);
+    ResultadoFiesta::abrir(
+        ventana(), "Ana", r, 1, true, [&] { ++cierres; }, 30);
     ASSERT_TRUE(velisto::prueba::esperar([&] { return cierres == 1; }));
     QTest::qWait(80);
     EXPECT_EQ(cierres, 1);
 
     // `seguir` closes it once; the timer does not fire afterwards.
     cierres = 0;
-    auto* escena = ResultadoFiesta::abrir(ventana(), "Ana", r, 1, true, [&] { ++cierres; }, 60);
+    auto* escena = ResultadoFiesta::abrir(
+        ventana(), "Ana", r, 1, true, [&] { ++cierres; }, 60);
     auto* t = qobject_cast<ResultadoFiesta*>(escena->contenido());
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->relojActivo());

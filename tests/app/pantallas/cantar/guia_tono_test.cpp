@@ -1,12 +1,13 @@
 // The live pitch guide, through its geometry and probes of the image it
 // paints.
+#include "pantallas/cantar/guia_tono.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 
-#include "pantallas/cantar/guia_tono.h"
 #include "soporte/app_qt.h"
 
 namespace {
@@ -106,15 +107,15 @@ TEST(GuiaTono, ElPlegadoDeOctavas) {
         double tono;
         double dibujado;
     } casos[] = {
-        {72, 0, 0, 60},     // an octave above: on the note's row
-        {48, 0, 0, 60},     // an octave below
-        {66, 0, 0, 66},     // exactly 6 above: not moved
-        {54, 0, 0, 54},     // exactly 6 below: not moved
-        {67, 0, 0, 55},     // 7 above: one octave down
-        {84.5, 0, 0, 60.5}, // two octaves
-        {74, 0, 2, 62},     // the target moves with the key
-        {72, -1, 0, 72},    // no expected note: own pitch
-        {72, 5, 0, 72},     // a note index outside the list
+        {72, 0, 0, 60},      // an octave above: on the note's row
+        {48, 0, 0, 60},      // an octave below
+        {66, 0, 0, 66},      // exactly 6 above: not moved
+        {54, 0, 0, 54},      // exactly 6 below: not moved
+        {67, 0, 0, 55},      // 7 above: one octave down
+        {84.5, 0, 0, 60.5},  // two octaves
+        {74, 0, 2, 62},      // the target moves with the key
+        {72, -1, 0, 72},     // no expected note: own pitch
+        {72, 5, 0, 72},      // a note index outside the list
     };
     for (const auto& c : casos) {
         const auto t = GuiaTono::tonoTrazo(trama(0, c.cantado, true, c.esperada), notas, c.tono);

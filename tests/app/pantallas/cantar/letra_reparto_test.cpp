@@ -30,7 +30,8 @@ Linea linea(double inicio, double fin, const QString& texto) {
 Letra letra() {
     Letra l;
     for (int i = 0; i < 5; ++i)
-        l.lineas.push_back(linea(10 + 10 * i, 12 + 10 * i, QStringLiteral("uno dos tres %1").arg(i)));
+        l.lineas.push_back(
+            linea(10 + 10 * i, 12 + 10 * i, QStringLiteral("uno dos tres %1").arg(i)));
     return l;
 }
 
@@ -94,8 +95,8 @@ TEST(VistaLetra, EnDuoLasLineasSeAlternanConSuPrefijo) {
         EXPECT_EQ(v.cantante, cantante) << i;
         EXPECT_EQ(v.canta, t.canta(r.nombres[cantante])) << i;
         if (i < 4)
-            EXPECT_EQ(v.siguiente,
-                      r.nombres[1 - cantante] + ": " + QStringLiteral("uno dos tres %1").arg(i + 1));
+            EXPECT_EQ(v.siguiente, r.nombres[1 - cantante] + ": " +
+                                       QStringLiteral("uno dos tres %1").arg(i + 1));
         else
             EXPECT_FALSE(v.siguiente);
     }
@@ -103,9 +104,8 @@ TEST(VistaLetra, EnDuoLasLineasSeAlternanConSuPrefijo) {
 
 TEST(VistaLetra, LasLineasExtraDeLaFuente) {
     const Letra l = letra();
-    const auto v = VistaLetra::contenido(l, 20, nullptr, [](int i) {
-        return QStringList{QStringLiteral("trad %1").arg(i)};
-    });
+    const auto v = VistaLetra::contenido(
+        l, 20, nullptr, [](int i) { return QStringList{QStringLiteral("trad %1").arg(i)}; });
     EXPECT_EQ(v.extras, QStringList{QStringLiteral("trad 1")});
 }
 

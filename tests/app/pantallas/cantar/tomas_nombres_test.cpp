@@ -31,9 +31,9 @@ struct Tomas : ::testing::Test {
     std::unique_ptr<Historial> hist = Historial::en(raiz);
 
     void SetUp() override {
-        for (const char* f : {"20240307_204501.wav", "20240307_204501_mezcla.wav",
-                              "20240308_090000.wav", "20240307_204501_clip.wav", "Take.WAV",
-                              "ensayo.wav"})
+        for (const char* f :
+             {"20240307_204501.wav", "20240307_204501_mezcla.wav", "20240308_090000.wav",
+              "20240307_204501_clip.wav", "Take.WAV", "ensayo.wav"})
             escribirBytes(carpeta + "/" + f, "RIFF");
         QDir().mkpath(carpeta + "/carpeta.wav");  // a folder is no take
     }
