@@ -100,7 +100,8 @@ void recortarWav(const QString& origen, const QString& destino, double desde, do
     poner32(h + 16, 16);
     poner16(h + 20, 1);
     poner16(h + 22, canales);
-    poner32(h + 24, static_cast<uint32_t>(static_cast<uint64_t>(tasa) * canales * 2));
+    poner32(h + 24, tasa);
+    poner32(h + 28, static_cast<uint32_t>(static_cast<uint64_t>(tasa) * canales * 2));
     poner16(h + 32, canales * 2);
     poner16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);

@@ -27,6 +27,10 @@ class MotorGuion : public MotorNucleo {
     // A seek moves `pos` at once unless the test wants the core's one-block
     // delay (`pos` then changes only when the test sets it).
     bool buscarInmediato = true;
+    // A take armed by `tomaIniciar` becomes active at once unless the test
+    // wants the core's wait for the next played block (it then sets
+    // `tomaEnCurso` itself).
+    bool tomaInmediata = true;
     // Frame batches handed out by `leerTramas`, one batch per call.
     std::deque<std::vector<Trama>> tramas;
     Resultado res;
@@ -80,7 +84,7 @@ class MotorGuion : public MotorNucleo {
         anotar("tomaIniciar " + std::to_string(dificultad) + " " +
                (ruta ? ruta->toStdString() : std::string("-")));
         if (tomaFalla) throw ErrorNucleo(error);
-        tomaEnCurso = true;
+        tomaEnCurso = tomaInmediata;
     }
     void tomaParar() override {
         anotar("tomaParar");
