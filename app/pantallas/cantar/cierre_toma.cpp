@@ -86,8 +86,8 @@ DialogoResultado::Datos CierreToma::datos(EstadoCantar& estado) const {
 void CierreToma::mostrarResultado(const FinToma& fin) {
     EstadoCantar* estado = vivo_ ? vivo_() : nullptr;
     if (!estado || !sobre_) return;
-    Guardado g = guardar(*estado, fin.resultado, fin.ruta,
-                         perfil_ ? perfil_() : std::optional<PerfilVoz>());
+    Guardado g =
+        guardar(*estado, fin.resultado, fin.ruta, perfil_ ? perfil_() : std::optional<PerfilVoz>());
     if (g.fallo && aviso_) aviso_(*g.fallo);
     estado->avisarLogros(g.logros);
 

@@ -1,8 +1,10 @@
 #include "pantallas/cantar/exportar_mezcla.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
@@ -31,10 +33,18 @@ std::shared_ptr<std::mutex> cerrojoDe(const QString& salida) {
     return c;
 }
 
-// The renders started and not yet seen finished. UI thread only.
-std::vector<QFuture<void>>& enCurso() {
-    static std::vector<QFuture<void>> v;
-    return v;
+// The renders running and the shut-down's waits for them. UI thread only.
+// A QFuture takes one continuation only (a second one replaces the first),
+// so the waits get promises of their own instead of continuations on the
+// renders' futures.
+struct Seguimiento {
+    int activos = 0;
+    std::vector<std::shared_ptr<QPromise<void>>> esperas;
+};
+
+Seguimiento& seguimiento() {
+    static Seguimiento s;
+    return s;
 }
 
 // A fresh, unused name beside `destino` (".name.XXXXXX.tmp"); the file is
@@ -89,12 +99,16 @@ QString ExportadorMezcla::rutaClip(const QString& toma) {
 }
 
 QFuture<std::optional<QString>> ExportadorMezcla::exportar(PedidoMezcla pedido) {
-    QFuture<std::optional<QString>> f =
-        QtConcurrent::run([p = std::move(pedido)] { return correr(p); });
-    auto& v = enCurso();
-    std::erase_if(v, [](const QFuture<void>& x) { return x.isFinished(); });
-    v.push_back(QFuture<void>(f));
-    return f;
+    ++seguimiento().activos;
+    return QtConcurrent::run([p = std::move(pedido)] { return correr(p); })
+        .then(qApp, [](std::optional<QString> fallo) {
+            Seguimiento& s = seguimiento();
+            if (--s.activos == 0) {
+                for (auto& espera : s.esperas) espera->finish();
+                s.esperas.clear();
+            }
+            return fallo;
+        });
 }
 
 std::optional<QString> ExportadorMezcla::correr(const PedidoMezcla& p) {
@@ -131,10 +145,12 @@ std::optional<QString> ExportadorMezcla::correr(const PedidoMezcla& p) {
 }
 
 QFuture<void> ExportadorMezcla::pendientes() {
-    auto& v = enCurso();
-    std::erase_if(v, [](const QFuture<void>& x) { return x.isFinished(); });
-    if (v.empty()) return QtFuture::makeReadyFuture();
-    return QtFuture::whenAll(v.begin(), v.end()).then([](const QList<QFuture<void>>&) {});
+    Seguimiento& s = seguimiento();
+    if (s.activos == 0) return QtFuture::makeReadyFuture();
+    auto espera = std::make_shared<QPromise<void>>();
+    espera->start();
+    s.esperas.push_back(espera);
+    return espera->future();
 }
 
 void ExportadorMezcla::copiar(const QString& origen, const QString& destino) {

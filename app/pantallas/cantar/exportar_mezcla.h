@@ -53,7 +53,8 @@ class ExportadorMezcla {
 
     // Starts the render on a worker (QtConcurrent::run). The future never
     // carries an exception: it gives none on success, else the failure's
-    // text (the core's last-error text of that worker, or a file error).
+    // text (the core's last-error text of that worker, or a file error). It
+    // finishes on the user-interface thread's event loop.
     static QFuture<std::optional<QString>> exportar(PedidoMezcla pedido);
 
     // Worker thread: the render itself, through the binding's engine-free

@@ -36,9 +36,15 @@ QString cancion(const QString& dir, bool coros, Json notas, bool melodiaRota = f
                   {"modelo", "prueba"},
                   {"editado", false},
                   {"lineas",
-                   {{{"inicio", 2.0}, {"fin", 4.0}, {"texto", "hola mundo"}, {"editada", false},
+                   {{{"inicio", 2.0},
+                     {"fin", 4.0},
+                     {"texto", "hola mundo"},
+                     {"editada", false},
                      {"palabras", palabras}},
-                    {{"inicio", 8.0}, {"fin", 10.0}, {"texto", "adiós"}, {"editada", false},
+                    {{"inicio", 8.0},
+                     {"fin", 10.0},
+                     {"texto", "adiós"},
+                     {"editada", false},
                      {"palabras", palabras}}}}};
     escribirBytes(c + "/letra.json", codificarJson(letra, -1));
     Json melodia = {{"curva", {{"inicio", 0}, {"paso", 0.01}, {"cents", Json::array()}}},
@@ -200,7 +206,8 @@ TEST_F(EstadoCantarTest, CantarYPararDaAlFinElResultadoDelTramoCantado) {
     cuadro();
     e->cantar();
     const QString ruta = dir + "/canciones/uno/tomas/20240305_071502.wav";
-    EXPECT_EQ(m.llamadas("tomaIniciar"), (std::vector<std::string>{"tomaIniciar 1 " + ruta.toStdString()}));
+    EXPECT_EQ(m.llamadas("tomaIniciar"),
+              (std::vector<std::string>{"tomaIniciar 1 " + ruta.toStdString()}));
     EXPECT_TRUE(QDir(dir + "/canciones/uno/tomas").exists());
     EXPECT_TRUE(e->tomaPedida);
     cuadro();
@@ -247,8 +254,9 @@ TEST_F(EstadoCantarTest, CantarAlFinalRebobinaAntesDeArmar) {
     cuadro();
     e->cantar();
     const auto buscar = std::find(m.registro.begin(), m.registro.end(), "buscar 0");
-    const auto toma = std::find_if(m.registro.begin(), m.registro.end(),
-                                   [](const std::string& l) { return l.rfind("tomaIniciar", 0) == 0; });
+    const auto toma = std::find_if(m.registro.begin(), m.registro.end(), [](const std::string& l) {
+        return l.rfind("tomaIniciar", 0) == 0;
+    });
     ASSERT_NE(buscar, m.registro.end());
     EXPECT_LT(buscar, toma);
     EXPECT_EQ(m.llamadas("reproducir").size(), 1u);
@@ -297,7 +305,8 @@ TEST_F(EstadoCantarTest, LosIndicesDeNotaSonLosDeLaMelodia) {
     EXPECT_EQ(EstadoCantar::indicesPuntuador(e->melodia.notas), (std::vector<int>{1, 4, 3}));
     m.pos = 4;
     cuadro({Trama{3.6, 61, true, true, 0}, Trama{3.7, 61, true, true, 1},
-            Trama{3.8, 61, true, true, 2}, Trama{3.9, 61, true, true, 3}, Trama{3.95, 0, false, false, -1}});
+            Trama{3.8, 61, true, true, 2}, Trama{3.9, 61, true, true, 3},
+            Trama{3.95, 0, false, false, -1}});
     std::vector<int> indices;
     for (const Trama& t : e->tramas) indices.push_back(t.nota);
     EXPECT_EQ(indices, (std::vector<int>{1, 4, 3, -1, -1}));

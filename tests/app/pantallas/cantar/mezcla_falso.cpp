@@ -28,9 +28,15 @@ class MezclaFalso : public arnes::Prueba {
     }
 
     DialogoResultado::Datos datos(const Cancion& c, const QString& toma) {
-        return DialogoResultado::Datos{Resultado{}, std::nullopt, std::nullopt, toma, c,
+        return DialogoResultado::Datos{Resultado{},
+                                       std::nullopt,
+                                       std::nullopt,
+                                       toma,
+                                       c,
                                        {NotaRef{1, 2, 69, 1, false}, NotaRef{2, 3, 71, 1, false}},
-                                       {{1, 3}}, {}, 0.6};
+                                       {{1, 3}},
+                                       {},
+                                       0.6};
     }
 
     // Listens and waits for the render; answers the export's log line.
@@ -51,9 +57,10 @@ TEST_F(MezclaFalso, ValoresQueLlegamAlNucleo) {
     {  // defaults
         DialogoResultado d(datos(c, toma), FuncionesEdicion::pro);
         const std::string l = escuchar(d);
-        EXPECT_EQ(l.rfind("vn_exportar_toma " + toma.toStdString() + " 12.5 0.9 -2 notas=2 pn=1 "
-                          "fx=0,40,1,-18,3,0,320,0.3,0.18,0.7,0.4,0,1" + pistas +
-                          " g=1,0.6,1 voz=1 solo=0 bits=16 ",
+        EXPECT_EQ(l.rfind("vn_exportar_toma " + toma.toStdString() +
+                              " 12.5 0.9 -2 notas=2 pn=1 "
+                              "fx=0,40,1,-18,3,0,320,0.3,0.18,0.7,0.4,0,1" +
+                              pistas + " g=1,0.6,1 voz=1 solo=0 bits=16 ",
                           0),
                   0u)
             << l;

@@ -5,8 +5,8 @@
 #include "arnes_resultado.h"
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
-#include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/cantar/controles_efectos.h"
+#include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/cantar/mapa_calor.h"
 
 namespace {
@@ -30,8 +30,7 @@ class MezclaReal : public arnes::Prueba {
         Resultado r;
         r.total = 5000;
         r.frases = std::move(frases);
-        return Datos{r, std::nullopt, std::nullopt, toma, *cancion_, {}, {{1, 3}, {4, 6}},
-                     {}, 1.0};
+        return Datos{r, std::nullopt, std::nullopt, toma, *cancion_, {}, {{1, 3}, {4, 6}}, {}, 1.0};
     }
     static bool terminadas() { return ExportadorMezcla::pendientes().isFinished(); }
 
@@ -54,10 +53,10 @@ TEST_F(MezclaReal, EscucharMezclaYResponde) {
     d->botonEscuchar()->click();
     // While busy: every button and effect control off, the heat map on.
     EXPECT_TRUE(d->ocupado());
-    for (QWidget* w : {static_cast<QWidget*>(d->botonCerrar()), static_cast<QWidget*>(d->botonClip()),
-                       static_cast<QWidget*>(d->botonGuardar()),
-                       static_cast<QWidget*>(d->botonEscuchar()),
-                       static_cast<QWidget*>(d->controles())})
+    for (QWidget* w :
+         {static_cast<QWidget*>(d->botonCerrar()), static_cast<QWidget*>(d->botonClip()),
+          static_cast<QWidget*>(d->botonGuardar()), static_cast<QWidget*>(d->botonEscuchar()),
+          static_cast<QWidget*>(d->controles())})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(d->mapa()->isEnabled());
     ASSERT_TRUE(velisto::prueba::esperar([&] { return cerrado; }, 30000));
@@ -90,11 +89,13 @@ TEST_F(MezclaReal, DosEscuchasUnArchivoValidoYUnaMezclaQueSobreviveASuDialogo) {
     DialogoEscena::de(dialogos[0])->cerrar();
     ASSERT_TRUE(velisto::prueba::esperar([&] { return terminadas(); }, 30000));
     ASSERT_TRUE(velisto::prueba::esperar([&] { return respuestas.size() == 2; }));
-    EXPECT_FALSE(respuestas[0]);
-    ASSERT_TRUE(respuestas[1] && respuestas[1]->ruta);
-    EXPECT_NEAR(duracion(mezcla), 4 + 2.5, 0.05);
-    EXPECT_EQ(QDir(cancion_->tomas()).entryList(QStringList{"*.tmp"}, QDir::Hidden | QDir::Files),
-              QStringList());
+}))
+        << respuestas.size() << " " << dialogos[1]->ocupado() << " " << bool(respuestas[0]) << dialogos[1]->error().value_or("-").toStdString();
+EXPECT_FALSE(respuestas[0]);
+ASSERT_TRUE(respuestas[1] && respuestas[1]->ruta);
+EXPECT_NEAR(duracion(mezcla), 4 + 2.5, 0.05);
+EXPECT_EQ(QDir(cancion_->tomas()).entryList(QStringList{"*.tmp"}, QDir::Hidden | QDir::Files),
+          QStringList());
 }
 
 TEST_F(MezclaReal, GuardarEntregaDondeSeElige) {
@@ -106,8 +107,9 @@ TEST_F(MezclaReal, GuardarEntregaDondeSeElige) {
     // Cancelled: the mix stays in the take folder, nothing else is made.
     d->guardar();
     ASSERT_TRUE(velisto::prueba::esperar([&] { return !d->ocupado(); }, 30000));
-    EXPECT_EQ(QDir(cancion_->tomas()).entryList(QStringList{"guardar*"}, QDir::Files | QDir::Hidden),
-              QStringList({"guardar.wav", "guardar_mezcla.wav"}));
+    EXPECT_EQ(
+        QDir(cancion_->tomas()).entryList(QStringList{"guardar*"}, QDir::Files | QDir::Hidden),
+        QStringList({"guardar.wav", "guardar_mezcla.wav"}));
     ASSERT_EQ(dialogos_->nombres.size(), 1u);
     EXPECT_EQ(dialogos_->nombres[0], "Canción de prueba - mi versión.wav");
     EXPECT_EQ(dialogos_->titulos[0], "Guardar");
@@ -133,8 +135,8 @@ TEST_F(MezclaReal, GuardarEntregaDondeSeElige) {
 
 TEST_F(MezclaReal, ClipDeTreintaSegundos) {
     // Sung at 0.8 from 10 s into the song: 40 s of take cover 32 s of song.
-    const QString toma = arnes::toma(*cancion_, 40, QString(R"({"inicio_cancion_s":10,"tempo":0.8})"),
-                                     "lenta.wav");
+    const QString toma =
+        arnes::toma(*cancion_, 40, QString(R"({"inicio_cancion_s":10,"tempo":0.8})"), "lenta.wav");
     std::vector<ResultadoFrase> frases;
     for (int i = 0; i < 12; ++i)
         frases.push_back({12.0 + 2 * i, 13.5 + 2 * i, 0.5, 3, i >= 6 ? 100 : 10});
