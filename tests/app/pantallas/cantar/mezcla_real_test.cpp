@@ -89,13 +89,11 @@ TEST_F(MezclaReal, DosEscuchasUnArchivoValidoYUnaMezclaQueSobreviveASuDialogo) {
     DialogoEscena::de(dialogos[0])->cerrar();
     ASSERT_TRUE(velisto::prueba::esperar([&] { return terminadas(); }, 30000));
     ASSERT_TRUE(velisto::prueba::esperar([&] { return respuestas.size() == 2; }));
-}))
-        << respuestas.size() << " " << dialogos[1]->ocupado() << " " << bool(respuestas[0]) << dialogos[1]->error().value_or("-").toStdString();
-EXPECT_FALSE(respuestas[0]);
-ASSERT_TRUE(respuestas[1] && respuestas[1]->ruta);
-EXPECT_NEAR(duracion(mezcla), 4 + 2.5, 0.05);
-EXPECT_EQ(QDir(cancion_->tomas()).entryList(QStringList{"*.tmp"}, QDir::Hidden | QDir::Files),
-          QStringList());
+    EXPECT_FALSE(respuestas[0]);
+    ASSERT_TRUE(respuestas[1] && respuestas[1]->ruta);
+    EXPECT_NEAR(duracion(mezcla), 4 + 2.5, 0.05);
+    EXPECT_EQ(QDir(cancion_->tomas()).entryList(QStringList{"*.tmp"}, QDir::Hidden | QDir::Files),
+              QStringList());
 }
 
 TEST_F(MezclaReal, GuardarEntregaDondeSeElige) {
