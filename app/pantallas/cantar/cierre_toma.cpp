@@ -62,7 +62,7 @@ CierreToma::Guardado CierreToma::guardar(EstadoCantar& estado, const Resultado& 
     return g;
 }
 
-DialogoResultado::Datos CierreToma::datos(EstadoCantar& estado) const {
+DialogoResultado::Datos CierreToma::datos(const EstadoCantar& estado) {
     // The phrase texts are taken now: the dialog may outlive the screen.
     std::vector<QString> textos;
     textos.reserve(estado.melodia.frases.size());
@@ -110,19 +110,19 @@ void CierreToma::mostrarResultado(const FinToma& fin) {
         edicion_);
 }
 
-void CierreToma::abrirToma(const QString& ruta) {
-    EstadoCantar* estado = vivo_ ? vivo_() : nullptr;
-    if (!estado || !sobre_) return;
-    DialogoResultado::Datos d = datos(*estado);
+DialogoEscena* CierreToma::abrirToma(QWidget* sobre, const EstadoCantar& estado,
+                                     const QString& ruta,
+                                     std::function<void(std::optional<QString>)> alCerrar,
+                                     const FuncionesEdicion& edicion) {
+    DialogoResultado::Datos d = datos(estado);
     d.toma = ruta;
-    const Vivo vivo = vivo_;
-    dialogo_ = DialogoResultado::abrir(
-        sobre_, std::move(d),
-        [vivo](std::optional<DialogoResultado::Accion> accion) {
-            EstadoCantar* e = vivo ? vivo() : nullptr;
-            if (accion && accion->ruta && e && e->vigente()) e->escuchar(*accion->ruta);
+    return DialogoResultado::abrir(
+        sobre, std::move(d),
+        [alCerrar = std::move(alCerrar)](std::optional<DialogoResultado::Accion> accion) {
+            if (!alCerrar) return;
+            alCerrar(accion ? accion->ruta : std::nullopt);
         },
-        edicion_);
+        edicion);
 }
 
 void CierreToma::resultadoFiesta(const FinToma& fin) {

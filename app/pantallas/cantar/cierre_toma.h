@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "comun/dialogo_escena.h"
 #include "comun/funciones_edicion.h"
 #include "pantallas/cantar/dialogo_resultado.h"
 #include "pantallas/cantar/estado_cantar.h"
@@ -32,9 +33,11 @@ class CierreToma {
 
     // The end of a take, as the state hands it on.
     void alTerminar(const FinToma& fin);
-    // A row of the take list: the dialog for that take, without scores; its
-    // answer plays the mix.
-    void abrirToma(const QString& ruta);
+    // A row of the take list: the dialog for the take at `ruta` alone,
+    // without scores, over `sobre`; `alCerrar` gets the mix to play, or none.
+    static DialogoEscena* abrirToma(QWidget* sobre, const EstadoCantar& estado, const QString& ruta,
+                                    std::function<void(std::optional<QString>)> alCerrar,
+                                    const FuncionesEdicion& edicion = funcionesEdicion());
 
     // The parts of the end outside a party, for the dialog: the attempt of a
     // take in which some phrase scored above 0 (none otherwise), and the
@@ -53,7 +56,7 @@ class CierreToma {
     DialogoEscena* dialogo() const { return dialogo_; }
 
   private:
-    DialogoResultado::Datos datos(EstadoCantar& estado) const;
+    static DialogoResultado::Datos datos(const EstadoCantar& estado);
     void mostrarResultado(const FinToma& fin);
     void resultadoFiesta(const FinToma& fin);
 

@@ -41,9 +41,8 @@ ControlDeslizador::ControlDeslizador(double min, double max, int pasos, QWidget*
     });
     connect(deslizador_, &QSlider::actionTriggered, this, [this](int accion) {
         if (accion == QAbstractSlider::SliderMove || deslizador_->isSliderDown()) return;
-        const double v = mapa(deslizador_->sliderPosition());
-        if (alMover) alMover(v);
-        if (alSoltar) alSoltar(v);
+        // A step taken at once: it moves and is let go in one.
+        if (alSoltar) alSoltar(mapa(deslizador_->sliderPosition()));
     });
 }
 

@@ -19,7 +19,8 @@ class ControlDeslizador : public QWidget {
 
     // Called with the mapped value on every move by the user while dragging.
     std::function<void(double)> alMover;
-    // Called once when the user lets go, and after a click or key step.
+    // Called once when the user lets go, and alone for a step taken at once
+    // (a click on the groove, a key, the wheel).
     std::function<void(double)> alSoltar;
 
     // Shows `valor` and the caption; ignored for the slider while the user

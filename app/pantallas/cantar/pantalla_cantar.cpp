@@ -17,6 +17,7 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/cantar/cierre_toma.h"
+#include "pantallas/cantar/vista_cantar.h"
 #include "practica/historial.h"
 
 PantallaCantar::PantallaCantar(Cancion cancion, TurnoCantar* turno, MotorNucleo* motor,
@@ -58,6 +59,8 @@ PantallaCantar::~PantallaCantar() {
 QWidget* PantallaCantar::crearVista() {
     auto* w = new QWidget(cuerpo_);
     w->setObjectName(QStringLiteral("vistaCantar"));
+    auto* capa = new QVBoxLayout(w);
+    capa->setContentsMargins(0, 0, 0, 0);
     return w;
 }
 
@@ -129,6 +132,16 @@ void PantallaCantar::arrancar() {
         [this] { return entorno_ ? entorno_->ajustes().perfilVoz : std::nullopt; });
     estado_->alTerminarToma = [this](const FinToma& fin) { finToma(fin); };
     estado_->iniciar();
+    // The layout and controls outside a party turn (a party turn has its own
+    // view).
+    if (!turno_) {
+        AjustesVista av;
+        av.ajustes = &entorno_->ajustes();
+        av.guardar = [this] { entorno_->guardarAjustes(); };
+        av.latencia = [this] { return entorno_->latencia(); };
+        vistaCantar_ = new VistaCantar(*estado_, *this, *barra_, std::move(av));
+        vista_->layout()->addWidget(vistaCantar_);
+    }
     ticker_->iniciar();
     // The song loads once the first frame is on screen.
     QTimer::singleShot(0, this, [this] {
@@ -142,6 +155,7 @@ void PantallaCantar::reconstruir() {
     if (estado_ && estado_->error) texto = *estado_->error;
     error_->setText(texto);
     cuerpo_->setCurrentWidget(texto.isEmpty() ? vista_ : error_);
+    if (vistaCantar_) vistaCantar_->actualizar();
     Q_EMIT cambiado();
 }
 

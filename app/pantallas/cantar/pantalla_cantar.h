@@ -17,6 +17,7 @@ class MotorNucleo;
 class QLabel;
 class QStackedWidget;
 class Ticker;
+class VistaCantar;
 
 class PantallaCantar : public Pantalla {
     Q_OBJECT
@@ -35,6 +36,8 @@ class PantallaCantar : public Pantalla {
     Ticker* ticker() const { return ticker_; }
     CierreToma* cierre() const { return cierre_.get(); }
     BarraSuperior* barra() const { return barra_; }
+    // The layout and controls; null before the start and in a party turn.
+    VistaCantar* vista() const { return vistaCantar_; }
     // The text shown in place of the view (empty while the view shows).
     QString textoError() const;
 
@@ -63,6 +66,7 @@ class PantallaCantar : public Pantalla {
     BarraSuperior* barra_ = nullptr;
     QStackedWidget* cuerpo_ = nullptr;
     QWidget* vista_ = nullptr;
+    VistaCantar* vistaCantar_ = nullptr;
     QLabel* error_ = nullptr;
     QString errorMotor_;
     bool iniciada_ = false;
