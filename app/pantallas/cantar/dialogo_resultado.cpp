@@ -1,6 +1,7 @@
 #include "pantallas/cantar/dialogo_resultado.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -366,33 +367,41 @@ void DialogoResultado::clip() {
     const QString toma = *datos_.toma;
     const std::vector<ResultadoFrase> frases = datos_.resultado->frases;
     const QString nombre = l10n::tr().clipWav(datos_.cancion.titulo());
-    mezclar(ExportadorMezcla::rutaMezcla(toma), [yo, toma, frases,
-                                                 nombre](std::optional<QString> mezcla) {
-        if (!mezcla) return;  // the dialog already shows noPudoMezclar
-        const QString destino = ExportadorMezcla::rutaClip(toma);
-        try {
-            const DatosToma datos = DatosToma::leer(toma);
-            if (!(datos.tempo > 0) || !std::isfinite(datos.tempo) || !std::isfinite(datos.inicio))
-                throw ErrorTipoDatos(DatosToma::ruta(toma) + QStringLiteral(": tempo"));
-            const double d = Nucleo::duracionArchivo(*mezcla).value_or(0);
-            // The mix covers song time from the take's start on, at its speed.
-            const Tramo tramo =
-                mejorTramo(frases, datos.inicio, datos.inicio + d * datos.tempo, 30 * datos.tempo);
-            const double desde = (tramo.inicio - datos.inicio) / datos.tempo;
-            const double hasta = (tramo.fin - datos.inicio) / datos.tempo;
-            recortarWav(*mezcla, destino, desde, hasta);
-            // A mix of unknown length or a passage of no frames cuts nothing:
-            // such a clip is never offered as saved.
-            if (QFileInfo(destino).size() <= 44) {
-                QFile::remove(destino);
-                throw ErrorFormato(l10n::tr().wavIncompleto());
-            }
-        } catch (const ErrorVelisto& e) {
-            if (yo) yo->ponerError(l10n::tr().noPudoHacerClip(e));
-            return;
-        }
-        entregar(yo, destino, nombre, true);
-    });
+    mezclar(ExportadorMezcla::rutaMezcla(toma),
+            [yo, toma, frases, nombre](std::optional<QString> mezcla) {
+                if (!mezcla) return;  // the dialog already shows noPudoMezclar
+                QString destino;
+                try {
+                    destino = cortarClip(*mezcla, toma, frases, Nucleo::duracionArchivo(*mezcla));
+                } catch (const ErrorVelisto& e) {
+                    if (yo) yo->ponerError(l10n::tr().noPudoHacerClip(e));
+                    return;
+                }
+                entregar(yo, destino, nombre, true);
+            });
+}
+
+QString DialogoResultado::cortarClip(const QString& mezcla, const QString& toma,
+                                     const std::vector<ResultadoFrase>& frases,
+                                     std::optional<double> duracion) {
+    const QString destino = ExportadorMezcla::rutaClip(toma);
+    const DatosToma datos = DatosToma::leer(toma);
+    if (!(datos.tempo > 0) || !std::isfinite(datos.tempo) || !std::isfinite(datos.inicio))
+        throw ErrorTipoDatos(DatosToma::ruta(toma) + QStringLiteral(": tempo"));
+    const double d = duracion.value_or(0);
+    // The mix covers song time from the take's start on, at its speed.
+    const Tramo tramo =
+        mejorTramo(frases, datos.inicio, datos.inicio + d * datos.tempo, 30 * datos.tempo);
+    const double desde = (tramo.inicio - datos.inicio) / datos.tempo;
+    const double hasta = (tramo.fin - datos.inicio) / datos.tempo;
+    recortarWav(mezcla, destino, desde, hasta);
+    // A mix of unknown length or a passage of no frames cuts nothing: such a
+    // clip is never offered as saved.
+    if (QFileInfo(destino).size() <= 44) {
+        QFile::remove(destino);
+        throw ErrorFormato(l10n::tr().wavIncompleto());
+    }
+    return destino;
 }
 
 void DialogoResultado::entregar(QPointer<DialogoResultado> dialogo, const QString& archivo,

@@ -68,6 +68,13 @@ class DialogoResultado : public QWidget {
     static QStringList notas(const Intento& intento, std::optional<int> mejorAntes);
     // One register line; none when it counted no frame.
     static std::optional<QString> lineaRegistro(const QString& nombre, const Registro& registro);
+    // Cuts the best 30 seconds of singing out of `mezcla` (the mix of the
+    // take at `toma`, `duracion` seconds long, none when unknown) into the
+    // take's clip file and answers its path. A cut of no frames fails with
+    // wavIncompleto and leaves no clip. Throws ErrorVelisto.
+    static QString cortarClip(const QString& mezcla, const QString& toma,
+                              const std::vector<ResultadoFrase>& frases,
+                              std::optional<double> duracion);
     // Phrases may be tapped for practice: the edition allows it and the
     // attempt is a solo one or there is none.
     static bool practicaPermitida(const std::optional<Intento>& intento,

@@ -42,8 +42,8 @@ class CierreTomaTest : public arnes::Prueba {
         hist_ = Historial::en(carpetaHistorial);
         EntornoCantar ec;
         ec.aviso = [this](const QString& t) { avisos_.push_back(t); };
-        estado_ = std::make_unique<EstadoCantar>(*cancion_, m_, *hist_, ajustes_, std::move(ec),
-                                                 turno);
+        estado_ =
+            std::make_unique<EstadoCantar>(*cancion_, m_, *hist_, ajustes_, std::move(ec), turno);
         m_.dur = 60;
         estado_->cargarCancion();
         cierre_ = std::make_unique<CierreToma>(

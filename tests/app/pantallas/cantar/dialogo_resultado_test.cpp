@@ -9,8 +9,10 @@
 
 #include "arnes_resultado.h"
 #include "comun/dialogo_escena.h"
+#include "comun/errores.h"
 #include "comun/interruptor.h"
 #include "pantallas/cantar/controles_efectos.h"
+#include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/cantar/mapa_calor.h"
 #include "pantallas/cantar/resultado_fiesta.h"
 
@@ -325,6 +327,31 @@ TEST_F(ResultadoToma, TarjetaDeFiesta) {
     EXPECT_EQ(cierres, 1);
     QTest::qWait(150);
     EXPECT_EQ(cierres, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResultadoToma, UnClipSinTramasNoSeOfrece) {
+    const QString toma = arnes::toma(*cancion_, 1, std::nullopt, "vacia.wav");
+    const QString mezcla = ExportadorMezcla::rutaMezcla(toma);
+    const std::string fuente = velisto::prueba::fixture(
+        "resultado/mezcla_3s.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 3 sine 330 gain -12");
+    QFile::remove(mezcla);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fuente), mezcla));
+    const QString clip = ExportadorMezcla::rutaClip(toma);
+    // The mix's length unknown: a cut of no frames fails, and no clip is left.
+    try {
+        DialogoResultado::cortarClip(mezcla, toma, {}, std::nullopt);
+        ADD_FAILURE() << "an empty clip was made";
+    } catch (const ErrorFormato& e) {
+        EXPECT_EQ(e.mensaje(), "WAV incompleto");
+    }
+    EXPECT_FALSE(QFileInfo::exists(clip));
+    // Known: the whole 3 s mix, from its start.
+    EXPECT_EQ(DialogoResultado::cortarClip(mezcla, toma, {}, 3.0), clip);
+    EXPECT_EQ(QFileInfo(clip).size(), 44 + 3 * 48000 * 4);
 }
 
 }  // namespace
