@@ -79,7 +79,7 @@ std::vector<MapaCalor::Celda> MapaCalor::celdas(const std::vector<FraseRef>& fra
                       QString::number(std::lround(res->valor * 100)) + QStringLiteral(" %");
             if (practica) c.ayuda += QStringLiteral("\nToca para practicarla");
         } else {
-            c.color = QColor(Escena::color::contenedorAlto);
+            c.color = QColor(Escena::color::contenedorMasAlto);
             c.ayuda = l10n::tr().sinPuntuar(texto);
         }
         r.push_back(std::move(c));

@@ -28,6 +28,9 @@ ResultadoFiesta::ResultadoFiesta(const QString& nombre, const Resultado& resulta
                                  bool puntuado, double escala, int cierreMs, QWidget* padre)
     : QWidget(padre) {
     const auto& t = l10n::tr();
+    // Wide enough for the details line on one line at every scale (the
+    // in-window dialog's panel is at most 560 wide).
+    setMinimumWidth(std::min(520, static_cast<int>(400 * escala)));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(8, 8, 8, 8);
     capa->setSpacing(static_cast<int>(6 * escala));

@@ -15,6 +15,7 @@
 #include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/cantar/mapa_calor.h"
 #include "pantallas/cantar/resultado_fiesta.h"
+#include "soporte/app_qt.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(ResultadoToma, MapaDeCalorPesosColoresYAyudas) {
     EXPECT_EQ(celdas[2].ayuda, "<img src=x> & <b>\n★★★★★  100 %\nToca para practicarla");
     EXPECT_FALSE(celdas[3].puntuada);
     EXPECT_EQ(celdas[3].ayuda, "F3\n(sin puntuar)");
-    EXPECT_EQ(celdas[3].color, QColor(Escena::color::contenedorAlto));
+    EXPECT_EQ(celdas[3].color, QColor(Escena::color::contenedorMasAlto));
 
     const auto sinPractica = MapaCalor::celdas(frases, res, texto, false);
     EXPECT_EQ(sinPractica[1].ayuda, "F1\n★★★☆☆  61 %");
@@ -352,6 +353,53 @@ TEST_F(ResultadoToma, UnClipSinTramasNoSeOfrece) {
     // Known: the whole 3 s mix, from its start.
     EXPECT_EQ(DialogoResultado::cortarClip(mezcla, toma, {}, 3.0), clip);
     EXPECT_EQ(QFileInfo(clip).size(), 44 + 3 * 48000 * 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots for people to look at: a solo take, a duel and the party
+// edition's dialog, and the party card, over a 1000x760 window.
+TEST_F(ResultadoToma, Capturas) {
+    const QString toma = arnes::toma(*cancion_, 1, std::nullopt);
+    std::vector<FraseRef> frases;
+    std::vector<ResultadoFrase> res;
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2 + i * 3.1, b = a + 1.2 + (i % 4) * 0.6;
+        frases.push_back({a, b});
+        if (i % 7 != 5) res.push_back({a, b, (i * 37 % 100) / 100.0, i * 37 % 6, 100});
+    }
+    const auto captura = [&](const char* nombre) {
+        QTest::qWait(50);
+        const QString ruta = velisto::prueba::carpetaArtefactos() + "/" + nombre + ".png";
+        EXPECT_TRUE(ventana_->grab().save(ruta)) << ruta.toStdString();
+    };
+    const auto abrir = [&](Datos d, const FuncionesEdicion& e) {
+        d.frases = frases;
+        d.resultado->frases = res;
+        d.toma = toma;
+        return DialogoResultado::abrir(ventana(), std::move(d), {}, e);
+    };
+    Datos solo = datos(*cancion_);
+    solo.intento = intento(Modo::solo, 1, 6400);
+    solo.mejorAntes = 5900;
+    auto* d = abrir(solo, FuncionesEdicion::pro);
+    captura("resultado_solo");
+    d->cerrar();
+
+    Datos duelo = datos(*cancion_);
+    duelo.intento = intento(Modo::duelo, 1, 6400, {{"Ana", 64}, {"Bea", 63}});
+    d = abrir(duelo, FuncionesEdicion::pro);
+    captura("resultado_duelo");
+    d->cerrar();
+
+    d = abrir(solo, FuncionesEdicion::party);
+    captura("resultado_party");
+    d->cerrar();
+
+    ResultadoFiesta::abrir(ventana(), "Ana", resultado(7321), 2, true, {}, 60000);
+    captura("resultado_fiesta");
 }
 
 }  // namespace
