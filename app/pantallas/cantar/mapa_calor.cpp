@@ -1,43 +1,14 @@
 #include "pantallas/cantar/mapa_calor.h"
 
-#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
 #include "comun/escena.h"
 #include "l10n/idioma.h"
-
-namespace {
-
-// One cell: a rounded rectangle that calls back when tapped.
-class CeldaCalor : public QWidget {
-  public:
-    CeldaCalor(QColor color, std::function<void()> tocar) : color_(color), tocar_(tocar) {
-        setMinimumWidth(1);
-        if (tocar_) setCursor(Qt::PointingHandCursor);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawRoundedRect(QRectF(rect()), 3, 3);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (tocar_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            tocar_();
-    }
-
-  private:
-    QColor color_;
-    std::function<void()> tocar_;
-};
-
-}  // namespace
 
 QColor MapaCalor::colorEstrellas(int estrellas) {
     const double t = std::clamp(estrellas / 5.0, 0.0, 1.0);
@@ -91,18 +62,68 @@ MapaCalor::MapaCalor(const std::vector<FraseRef>& frases,
                      const std::vector<ResultadoFrase>& resultados,
                      const std::function<QString(int)>& textoFrase,
                      std::function<void(int)> practicar, QWidget* padre)
-    : QWidget(padre), celdas_(celdas(frases, resultados, textoFrase, bool(practicar))) {
+    : QWidget(padre),
+      celdas_(celdas(frases, resultados, textoFrase, bool(practicar))),
+      practicar_(std::move(practicar)) {
     setFixedHeight(36);
-    auto* fila = new QHBoxLayout(this);
-    fila->setContentsMargins(0, 0, 0, 0);
-    fila->setSpacing(1);  // 0.5 on each side of every cell
-    for (size_t i = 0; i < celdas_.size(); ++i) {
-        const Celda& c = celdas_[i];
-        std::function<void()> tocar;
-        if (c.puntuada && practicar) tocar = [practicar, i] { practicar(static_cast<int>(i)); };
-        auto* w = new CeldaCalor(c.color, std::move(tocar));
-        w->setToolTip(ayudaHtml(c.ayuda));
-        fila->addWidget(w, c.peso);
-        widgets_.push_back(w);
+    setMouseTracking(true);
+    for (const Celda& c : celdas_) pesoTotal_ += c.peso;
+}
+
+QRectF MapaCalor::rectCelda(int i) const {
+    // Widths in proportion to the weights; 0.5 of margin on each side.
+    double x = 0;
+    const double escala = pesoTotal_ > 0 ? width() / static_cast<double>(pesoTotal_) : 0;
+    for (int j = 0; j < i; ++j) x += celdas_[static_cast<size_t>(j)].peso * escala;
+    const double ancho = celdas_.at(static_cast<size_t>(i)).peso * escala;
+    return QRectF(x + 0.5, 0, std::max(0.0, ancho - 1), height());
+}
+
+std::optional<int> MapaCalor::celdaEn(QPointF punto) const {
+    if (pesoTotal_ <= 0 || punto.y() < 0 || punto.y() >= height() || punto.x() < 0) return {};
+    const double escala = width() / static_cast<double>(pesoTotal_);
+    double x = 0;
+    for (size_t j = 0; j < celdas_.size(); ++j) {
+        x += celdas_[j].peso * escala;
+        if (punto.x() < x) return static_cast<int>(j);
     }
+    return {};
+}
+
+void MapaCalor::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double escala = pesoTotal_ > 0 ? width() / static_cast<double>(pesoTotal_) : 0;
+    double x = 0;
+    for (const Celda& c : celdas_) {
+        const double ancho = c.peso * escala;
+        p.setBrush(c.color);
+        p.drawRoundedRect(QRectF(x + 0.5, 0, std::max(0.0, ancho - 1), height()), 3, 3);
+        x += ancho;
+    }
+}
+
+bool MapaCalor::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* h = static_cast<QHelpEvent*>(e);
+        if (auto i = celdaEn(h->pos()))
+            QToolTip::showText(h->globalPos(), ayudaDe(*i), this, rectCelda(*i).toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void MapaCalor::mouseMoveEvent(QMouseEvent* e) {
+    const auto i = celdaEn(e->position());
+    const bool tocable = practicar_ && i && celdas_[static_cast<size_t>(*i)].puntuada;
+    setCursor(tocable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void MapaCalor::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !practicar_) return;
+    const auto i = celdaEn(e->position());
+    if (i && celdas_[static_cast<size_t>(*i)].puntuada) practicar_(*i);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "nucleo/resultadofrase.h"
@@ -42,10 +43,24 @@ class MapaCalor : public QWidget {
               QWidget* padre = nullptr);
 
     const std::vector<Celda>& celdas() const { return celdas_; }
-    // The widget of cell `i` (its tooltip and its taps).
-    QWidget* celda(int i) const { return widgets_.at(i); }
+    // Where cell `i` is drawn at the widget's present size.
+    QRectF rectCelda(int i) const;
+    // The cell under `punto`, if any.
+    std::optional<int> celdaEn(QPointF punto) const;
+    // The tooltip shown over cell `i` (rich text, see `ayudaHtml`).
+    QString ayudaDe(int i) const { return ayudaHtml(celdas_.at(static_cast<size_t>(i)).ayuda); }
+
+  protected:
+    // One widget paints every cell: a song of hundreds of phrases would
+    // otherwise make as many styled child widgets, and the dialog would open
+    // slowly.
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
   private:
     std::vector<Celda> celdas_;
-    std::vector<QWidget*> widgets_;
+    std::function<void(int)> practicar_;
+    int pesoTotal_ = 0;
 };

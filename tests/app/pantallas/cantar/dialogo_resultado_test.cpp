@@ -143,13 +143,16 @@ TEST_F(ResultadoToma, MapaDeCalorPesosColoresYAyudas) {
     // The tooltip shows a lyric that looks like markup as typed.
     int tocada = -1;
     MapaCalor mapa(frases, res, texto, [&](int i) { tocada = i; });
-    EXPECT_EQ(arnes::textoAyuda(mapa.celda(2)->toolTip()), celdas[2].ayuda);
-    EXPECT_EQ(arnes::textoAyuda(mapa.celda(1)->toolTip()), celdas[1].ayuda);
+    EXPECT_EQ(arnes::textoAyuda(mapa.ayudaDe(2)), celdas[2].ayuda);
+    EXPECT_EQ(arnes::textoAyuda(mapa.ayudaDe(1)), celdas[1].ayuda);
     mapa.resize(480, 36);
     mapa.show();
-    QTest::mouseClick(mapa.celda(3), Qt::LeftButton);
+    // Widths in proportion to the weights (1, 33, 10, 10 of 54).
+    EXPECT_NEAR(mapa.rectCelda(1).width(), 480.0 * 33 / 54 - 1, 1e-9);
+    EXPECT_EQ(mapa.celdaEn(mapa.rectCelda(2).center()), 2);
+    QTest::mouseClick(&mapa, Qt::LeftButton, {}, mapa.rectCelda(3).center().toPoint());
     EXPECT_EQ(tocada, -1) << "an unscored cell does nothing";
-    QTest::mouseClick(mapa.celda(2), Qt::LeftButton);
+    QTest::mouseClick(&mapa, Qt::LeftButton, {}, mapa.rectCelda(2).center().toPoint());
     EXPECT_EQ(tocada, 2);
 }
 
@@ -248,7 +251,7 @@ TEST_F(ResultadoToma, ToqueDeFraseSoloCuandoSePermite) {
     for (auto* l : dr->findChildren<QLabel*>())
         cabecera |= l->text() == "Frase a frase (toca una para practicarla)";
     EXPECT_TRUE(cabecera);
-    QTest::mouseClick(dr->mapa()->celda(1), Qt::LeftButton);
+    QTest::mouseClick(dr->mapa(), Qt::LeftButton, {}, dr->mapa()->rectCelda(1).center().toPoint());
     ASSERT_TRUE(velisto::prueba::esperar([&] { return cierres == 1; }));
     ASSERT_TRUE(respuesta);
     EXPECT_EQ(respuesta->frase, 1);
