@@ -17,9 +17,9 @@
 #include "comun/dialogo_escena.h"
 #include "comun/escena.h"
 #include "l10n/idioma.h"
-#include "paquete/biblioteca.h"
 #include "pantallas/cantar/dialogo_resultado.h"
 #include "pantallas/cantar/exportar_mezcla.h"
+#include "paquete/biblioteca.h"
 #include "soporte/fixtures.h"
 #include "soporte/paquete_prueba.h"
 
@@ -105,9 +105,10 @@ BENCHMARK(BM_HuecosDuranteMezcla)->Iterations(1)->Unit(benchmark::kMillisecond)-
 // Opening the dialog for a take of 300 phrases, up to its first frame.
 void BM_AbrirDialogo300Frases(benchmark::State& state) {
     Mundo& m = mundo();
-    DialogoResultado::Datos d{Resultado{}, std::nullopt, std::nullopt,
-                              QDir(m.cancion->tomas()).filePath("x.wav"), *m.cancion, {}, {},
-                              {}, 1.0};
+    DialogoResultado::Datos d{
+        Resultado{}, std::nullopt, std::nullopt, QDir(m.cancion->tomas()).filePath("x.wav"),
+        *m.cancion,  {},           {},           {},
+        1.0};
     for (int i = 0; i < 300; ++i) {
         d.frases.push_back({i * 1.0, i + 0.8});
         d.resultado->frases.push_back({i * 1.0, i + 0.8, (i % 10) / 10.0, i % 6, 30});
@@ -133,7 +134,8 @@ void BM_ClipDeMezcla5Min(benchmark::State& state) {
     const QString toma = m.toma(fuente, "cinco.wav");
     const QString mezcla = m.toma(fuente, "cinco_mezcla.wav");
     std::vector<ResultadoFrase> frases;
-    for (int i = 0; i < 150; ++i) frases.push_back({i * 2.0, i * 2.0 + 1.5, 0.5, 3, (i * 37) % 100});
+    for (int i = 0; i < 150; ++i)
+        frases.push_back({i * 2.0, i * 2.0 + 1.5, 0.5, 3, (i * 37) % 100});
     for (auto _ : state) {
         benchmark::DoNotOptimize(DialogoResultado::cortarClip(mezcla, toma, frases, 300.0));
     }

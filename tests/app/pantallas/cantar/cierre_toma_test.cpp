@@ -153,6 +153,28 @@ TEST_F(CierreTomaTest, LaRespuestaReproduceOPractica) {
     EXPECT_TRUE(m_.llamadas("cargarPista").empty());
 }
 
+TEST_F(CierreTomaTest, UnaFilaDeLaListaDeTomasAbreSuDialogo) {
+    crear(velisto::prueba::carpetaTemporalQt("cierre_historial"));
+    const QString toma = QDir(cancion_->tomas()).filePath("20240307_204501.wav");
+    std::vector<std::optional<QString>> respuestas;
+    DialogoEscena* e = CierreToma::abrirToma(
+        ventana(), *estado_, toma, [&](std::optional<QString> r) { respuestas.push_back(r); },
+        FuncionesEdicion::pro);
+    auto* d = qobject_cast<DialogoResultado*>(e->contenido());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->titulo(), "07/03/2024 20:45:01");
+    EXPECT_TRUE(d->cabecera().isEmpty());
+    EXPECT_EQ(d->botonClip(), nullptr);
+    EXPECT_NE(d->botonGuardar(), nullptr);
+    EXPECT_NE(d->botonEscuchar(), nullptr);
+    // Only a file to play reaches the take list; a phrase never does.
+    e->cerrar(QVariant::fromValue(DialogoResultado::Accion{toma + "x", {}}));
+    CierreToma::abrirToma(ventana(), *estado_, toma, [&](std::optional<QString> r) {
+        respuestas.push_back(r);
+    })->cerrar(QVariant::fromValue(DialogoResultado::Accion{{}, 2}));
+    EXPECT_EQ(respuestas, (std::vector<std::optional<QString>>{toma + "x", std::nullopt}));
+}
+
 TEST_F(CierreTomaTest, TurnoDeFiestaMuestraLaTarjetaYSale) {
     TurnoFalso turno;
     crear(velisto::prueba::carpetaTemporalQt("cierre_historial"), &turno);

@@ -5,7 +5,9 @@
 #include "arnes_resultado.h"
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
+#include "nucleo/nucleo.h"
 #include "pantallas/cantar/controles_efectos.h"
+#include "pantallas/cantar/datos_toma.h"
 #include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/cantar/mapa_calor.h"
 
@@ -67,6 +69,43 @@ TEST_F(MezclaReal, EscucharMezclaYResponde) {
     EXPECT_NEAR(duracion(*respuesta->ruta), 3 + 2.5, 0.05);
     EXPECT_EQ(velisto::prueba::salidaDe("sox --i -c '" + respuesta->ruta->toStdString() + "'"),
               "2\n");
+}
+
+// A take recorded by the engine itself (null device, the song played back
+// into the microphone), with the sidecar the core writes: its mix runs 2.5 s
+// past it.
+TEST_F(MezclaReal, UnaTomaGrabadaPorElMotor) {
+    QDir().mkpath(cancion_->tomas());
+    const QString toma = QDir(cancion_->tomas()).filePath("20250101_000000.wav");
+    QFile::remove(toma);
+    {
+        setenv("VELISTO_NULO_LAZO", "retardo_ms=20,ganancia=1", 1);
+        std::unique_ptr<Nucleo> n = Nucleo::crear(true);
+        unsetenv("VELISTO_NULO_LAZO");
+        n->cargarPista(0, cancion_->ruta("instrumental.opus"));
+        n->cargarPista(1, cancion_->ruta("voz.opus"));
+        const Melodia m = cancion_->melodia();
+        n->referencia(m.notas, m.frases);
+        n->buscar(1.0);
+        n->tomaIniciar(1, toma);
+        n->reproducir();
+        ASSERT_TRUE(velisto::prueba::esperar([&] { return n->tomaActiva(); }, 10000));
+        ASSERT_TRUE(velisto::prueba::esperar([&] { return n->posicion() > 2.5; }, 10000));
+        n->tomaParar();
+        ASSERT_TRUE(velisto::prueba::esperar([&] { return !n->tomaActiva(); }, 10000));
+        n->destruir();
+    }
+    ASSERT_TRUE(QFileInfo::exists(DatosToma::ruta(toma)));
+    EXPECT_NEAR(DatosToma::leer(toma).inicio, 1.0, 0.2);
+    std::optional<DialogoResultado::Accion> respuesta;
+    DialogoResultado::abrir(
+        ventana(), datos(toma), [&](std::optional<DialogoResultado::Accion> a) { respuesta = a; },
+        FuncionesEdicion::pro);
+    auto* d = ventana()->window()->findChildren<DialogoResultado*>().back();
+    d->escuchar();
+    ASSERT_TRUE(velisto::prueba::esperar([&] { return respuesta.has_value(); }, 30000))
+        << d->error().value_or("").toStdString();
+    EXPECT_NEAR(duracion(*respuesta->ruta), duracion(toma) + 2.5, 0.05);
 }
 
 TEST_F(MezclaReal, DosEscuchasUnArchivoValidoYUnaMezclaQueSobreviveASuDialogo) {
