@@ -108,6 +108,8 @@ class EstadoCantarTest : public ::testing::Test {
     std::vector<FinToma> fines;
     int salidas = 0;
     std::optional<double> latencia = 0.12;
+    // Outlives the state, as the party's turn does.
+    TurnoFalso turno;
     std::unique_ptr<EstadoCantar> e;
 
     void crear(bool coros = false, Json notas = notasBase(), TurnoCantar* turno = nullptr,
@@ -417,7 +419,6 @@ TEST_F(EstadoCantarTest, SalirAMitadDePasadaNuncaLlegaAlFinDeToma) {
 }
 
 TEST_F(EstadoCantarTest, TurnoDeFiestaArrancaUnaVezSinArchivoYGuardaLasTomasPausadas) {
-    TurnoFalso turno;
     turno.ajuste_ = 2;
     latencia.reset();
     crear(false, notasBase(), &turno);
@@ -471,7 +472,6 @@ TEST_F(EstadoCantarTest, TurnoDeFiestaArrancaUnaVezSinArchivoYGuardaLasTomasPaus
 }
 
 TEST_F(EstadoCantarTest, SaltarSaleSinPuntuar) {
-    TurnoFalso turno;
     crear(false, notasBase(), &turno);
     // Loading again (back from a listened take) starts nothing more.
     e->cargarCancion();

@@ -1,0 +1,28 @@
+// The library's destinations lead to the real screens.
+#include <gtest/gtest.h>
+
+#include "inicio.h"
+#include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/cantar/pantalla_cantar.h"
+#include "soporte/ajustes_ventana.h"
+#include "soporte/fixtures.h"
+
+using velisto::prueba::fixture;
+using velisto::prueba::VentanaPrueba;
+
+TEST(Destinos, UnaTarjetaAbreLaPantallaDeCantar) {
+    VentanaPrueba v("destinos");
+    const std::string script = std::string(VELISTO_FUENTES) + "/scripts/hacer_paquete.py";
+    const std::string ruta =
+        fixture("cantar/demo.velisto", "python3 '" + script + "' {} --id demo --titulo 'Demo'");
+    ASSERT_FALSE(ruta.empty());
+    const Cancion c = v.entorno->biblioteca().importar(QString::fromStdString(ruta));
+    std::unique_ptr<Pantalla> inicio(pantallaInicio(*v.entorno));
+    auto* biblioteca = qobject_cast<PantallaBiblioteca*>(inicio.get());
+    ASSERT_TRUE(biblioteca);
+    ASSERT_TRUE(biblioteca->destinos().cantar);
+    std::unique_ptr<Pantalla> cantar(biblioteca->destinos().cantar(c));
+    auto* p = qobject_cast<PantallaCantar*>(cantar.get());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->cancion().id(), "demo");
+}
