@@ -22,9 +22,9 @@ QPushButton* fila(const FilaToma& f) {
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
     b->setObjectName(QStringLiteral("filaToma"));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton#filaToma{text-align:left;border-radius:10px;padding:0 8px;}"
-                       "QPushButton#filaToma:hover{background:rgba(255,255,255,0.06);}"));
+    b->setProperty("variante", QStringLiteral("texto"));
+    const QString texto =
+        QStringLiteral("color:%1;").arg(QColor::fromRgba(Escena::color::sobreSuperficie).name());
     auto* capa = new QHBoxLayout(b);
     capa->setContentsMargins(12, 0, 8, 0);
     capa->setSpacing(12);
@@ -32,12 +32,14 @@ QPushButton* fila(const FilaToma& f) {
     nombre->setTextFormat(Qt::PlainText);
     nombre->setAttribute(Qt::WA_TransparentForMouseEvents);
     nombre->setFont(Escena::estilo(Escena::RolTexto::cuerpoGrande).fuente);
+    nombre->setStyleSheet(texto);
     capa->addWidget(nombre, 1);
     if (f.puntos) {
         auto* puntos = new QLabel(QString::number(*f.puntos));
         puntos->setTextFormat(Qt::PlainText);
         puntos->setAttribute(Qt::WA_TransparentForMouseEvents);
         puntos->setFont(Escena::cifra(16).fuente);
+        puntos->setStyleSheet(texto);
         capa->addWidget(puntos);
     }
     auto* hueco = new QLabel;
@@ -84,6 +86,11 @@ DialogoTomas::DialogoTomas(const std::vector<FilaToma>& filas) {
     auto* desplazable = new QScrollArea;
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
+    // The dialog's panel shows through the list.
+    desplazable->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    desplazable->viewport()->setAutoFillBackground(false);
+    lista->setAutoFillBackground(false);
+    lista->setAttribute(Qt::WA_TranslucentBackground);
     desplazable->setWidget(lista);
     desplazable->setMaximumHeight(420);
     desplazable->setMinimumHeight(std::min(420, int(filas.size()) * 50));

@@ -16,6 +16,7 @@ EscenarioCantar::EscenarioCantar(QWidget* padre) : QFrame(padre) {
                       .arg(QColor::fromRgba(Escena::color::contenedorBajo).name(),
                            QColor::fromRgba(Escena::color::contornoVariante).name()));
     guia_ = new GuiaTono(this);
+    guia_->ponerFondo(QColor::fromRgba(Escena::color::contenedorBajo));
     salvavidas_ =
         new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 18,
                                                 QColor::fromRgba(Escena::color::terciario)),
@@ -51,8 +52,9 @@ void EscenarioCantar::resizeEvent(QResizeEvent*) {
 }
 
 void EscenarioCantar::colocar() {
-    // Inside the frame's rounded border.
-    guia_->setGeometry(rect().adjusted(2, 2, -2, -2));
+    // Inside the frame's rounded border: a corner 6 pixels in from both
+    // sides lies within the 18-pixel radius.
+    guia_->setGeometry(rect().adjusted(6, 6, -6, -6));
     salvavidas_->setGeometry(QRect(QPoint(16, 14), salvavidas_->sizeHint()));
     const QSize sp = puntos_->sizeHint();
     puntos_->setGeometry(QRect(QPoint(width() - sp.width() - 20, 8), sp));

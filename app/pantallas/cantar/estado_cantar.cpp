@@ -201,7 +201,9 @@ void EstadoCantar::tick() {
         inicioToma = p;
     }
     if (tomaActiva) {
-        if (activa) posTomaVista_ = p;
+        // After the screen's own seek the core may report the new position
+        // for a moment before it ends the take: that place was never sung.
+        if (activa && !busquedaPropia_) posTomaVista_ = p;
         long long vivos = motor_.resultado(1).total;
         for (const Resultado& r : tomasTurno) vivos += r.total;
         puntos = static_cast<int>(std::clamp<long long>(vivos, 0, kMaxPuntos));

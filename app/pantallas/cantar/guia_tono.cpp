@@ -83,7 +83,9 @@ double GuiaTono::Geometria::fila() const {
 }
 
 GuiaTono::GuiaTono(QWidget* padre) : QWidget(padre) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The guide fills its box itself, so that a repaint on every frame does
+    // not repaint the stage and the screen background beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void GuiaTono::ponerNotas(std::vector<NotaRef> notas) {
@@ -260,7 +262,13 @@ void GuiaTono::pintar(QPainter& p, const QRectF& area) {
     p.restore();
 }
 
+void GuiaTono::ponerFondo(QColor fondo) {
+    fondo_ = fondo;
+    update();
+}
+
 void GuiaTono::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.fillRect(rect(), fondo_);
     pintar(p, rect());
 }

@@ -57,7 +57,11 @@ class GuiaTono : public QWidget {
     static std::optional<double> tonoTrazo(const Trama& t, const std::vector<NotaRef>& notas,
                                            double tono);
 
-    // Paints the guide into `area` (also used for images and benchmarks).
+    // The colour the widget fills its box with before painting.
+    void ponerFondo(QColor fondo);
+
+    // Paints the guide into `area` over what is there (also used for images
+    // and benchmarks).
     void pintar(QPainter& p, const QRectF& area);
 
     QSize sizeHint() const override { return {800, 300}; }
@@ -74,6 +78,7 @@ class GuiaTono : public QWidget {
     std::vector<Trama> tramas_;
     double pos_ = 0;
     double tono_ = 0;
+    QColor fondo_ = Qt::black;
     // Blurred glow images by their bar size (width << 16 | height), and the
     // now line's by height. Bounded: cleared when a resize fills them.
     QHash<quint32, QImage> brillosNota_;

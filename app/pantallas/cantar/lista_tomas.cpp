@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 
+#include "pantallas/cantar/estado_cantar.h"
 #include "practica/historial.h"
 
 std::vector<FilaToma> ListaTomas::leer(const QString& carpeta, const Historial& historial,
@@ -28,19 +28,8 @@ std::vector<FilaToma> ListaTomas::leer(const QString& carpeta, const Historial& 
     });
     for (const QString& ruta : rutas) {
         const QString nombre = QFileInfo(ruta).fileName();
-        filas.push_back({ruta, nombreToma(ruta), historial.puntosDeToma(cancion, nombre),
-                         mejor && *mejor == nombre});
+        filas.push_back({ruta, EstadoCantar::nombreToma(ruta),
+                         historial.puntosDeToma(cancion, nombre), mejor && *mejor == nombre});
     }
     return filas;
-}
-
-QString ListaTomas::nombreToma(const QString& ruta) {
-    const QString base = QFileInfo(ruta).completeBaseName();
-    static const QRegularExpression sello(
-        QStringLiteral("^([0-9]{4})([0-9]{2})([0-9]{2})_([0-9]{2})([0-9]{2})([0-9]{2})$"));
-    const auto m = sello.match(base);
-    if (!m.hasMatch()) return base;
-    return QStringLiteral("%1/%2/%3 %4:%5:%6")
-        .arg(m.captured(3), m.captured(2), m.captured(1), m.captured(4), m.captured(5),
-             m.captured(6));
 }

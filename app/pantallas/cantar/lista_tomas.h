@@ -12,7 +12,7 @@ class Historial;
 
 struct FilaToma {
     QString ruta;    // full path of the file
-    QString nombre;  // display name
+    QString nombre;  // display name (the singing state's take name)
     std::optional<int> puntos;
     bool mejor = false;  // the best solo take of the song
 };
@@ -24,8 +24,4 @@ class ListaTomas {
     // in "_mezcla.wav", by full path in descending order.
     static std::vector<FilaToma> leer(const QString& carpeta, const Historial& historial,
                                       const QString& cancion);
-
-    // A take's display name: a time-stamp name (20240307_204501.wav) reads
-    // 07/03/2024 20:45:01; any other name is shown without its extension.
-    static QString nombreToma(const QString& ruta);
 };

@@ -13,10 +13,8 @@ MenuModo::MenuModo(QWidget* padre) : QToolButton(padre) {
     setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
     menu_ = new QMenu(this);
     menu_->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 32px;}"));
-    const auto& t = l10n::tr();
-    const QString textos[3] = {t.solo(), t.duoOsTurnaisLineas(), t.dueloGanaQuienAfineMas()};
     for (int i = 0; i < 3; ++i) {
-        entradas_[i] = menu_->addAction(QString(textos[i]).replace('&', QStringLiteral("&&")));
+        entradas_[i] = menu_->addAction(QString());
         entradas_[i]->setCheckable(true);
         const Modo m = static_cast<Modo>(i);
         connect(entradas_[i], &QAction::triggered, this, [this, m] {
@@ -26,12 +24,16 @@ MenuModo::MenuModo(QWidget* padre) : QToolButton(padre) {
         });
     }
     setMenu(menu_);
-    setToolTip(t.soloDuoDuelo().toHtmlEscaped());
     poner(Modo::solo, true);
 }
 
 void MenuModo::poner(Modo modo, bool habilitado) {
     modo_ = modo;
+    const auto& t = l10n::tr();
+    const QString textos[3] = {t.solo(), t.duoOsTurnaisLineas(), t.dueloGanaQuienAfineMas()};
+    for (int i = 0; i < 3; ++i)
+        entradas_[i]->setText(QString(textos[i]).replace('&', QStringLiteral("&&")));
+    setToolTip(t.soloDuoDuelo().toHtmlEscaped());
     setIcon(iconos_cantar::icono(
         modo == Modo::solo ? iconos_cantar::Forma::persona : iconos_cantar::Forma::personas, 22));
     for (int i = 0; i < 3; ++i) entradas_[i]->setChecked(i == static_cast<int>(modo));

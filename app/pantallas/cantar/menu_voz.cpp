@@ -16,7 +16,7 @@ QString textoMenu(QString s) {
 }  // namespace
 
 MenuVoz::MenuVoz(ControlTono tipo, std::optional<VozRapida> registro, QWidget* padre)
-    : QWidget(padre), tipo_(tipo) {
+    : QWidget(padre), tipo_(tipo), registro_(registro) {
     auto* capa = new QHBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     cara_ = new ChipConmutable(iconos::icono(iconos::Forma::voz, 18), QString(), false);
@@ -40,8 +40,11 @@ QMenu* MenuVoz::menu() {
 
 void MenuVoz::construir() {
     construido_ = true;
+    menu_->clear();
     const auto& t = l10n::tr();
-    const PropuestasVoz p = propuestas ? propuestas() : PropuestasVoz{};
+    idioma_ = t.tonoOriginalCorto();
+    if (!propuestas_) propuestas_ = propuestas ? propuestas() : PropuestasVoz{};
+    const PropuestasVoz& p = *propuestas_;
     auto entrada = [this](const QString& texto, std::function<void()> accion) {
         QAction* a = menu_->addAction(textoMenu(texto));
         connect(a, &QAction::triggered, this, [accion = std::move(accion)] { accion(); });
@@ -69,6 +72,13 @@ void MenuVoz::construir() {
 }
 
 void MenuVoz::poner(double tono, bool bloqueado) {
-    cara_->ponerEtiqueta(l10n::tr().vozTono(MandoTono::textoTono(tono)));
+    const auto& t = l10n::tr();
+    cara_->ponerEtiqueta(t.vozTono(MandoTono::textoTono(tono)));
+    const QString ayuda = !registro_ || *registro_ == VozRapida::original ? t.elegirTonoParaTuVoz()
+                          : *registro_ == VozRapida::aguda                ? t.melodiaAguda()
+                                                                          : t.melodiaGrave();
+    cara_->setToolTip(ayuda.toHtmlEscaped());
+    // Another language: the entries are remade at the next opening.
+    if (construido_ && idioma_ != t.tonoOriginalCorto()) construido_ = false;
     cara_->setEnabled(!bloqueado);
 }

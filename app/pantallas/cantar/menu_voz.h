@@ -51,7 +51,12 @@ class MenuVoz : public QWidget {
     void construir();
 
     ControlTono tipo_;
+    std::optional<VozRapida> registro_;
     ChipConmutable* cara_;
     QMenu* menu_;
     bool construido_ = false;
+    // Kept from the first opening; the entries are remade from them when
+    // the language changes.
+    std::optional<PropuestasVoz> propuestas_;
+    QString idioma_;
 };

@@ -86,14 +86,6 @@ TEST_F(Tomas, PuntosDelMasRecienteYEstrellaQueSeMueve) {
     for (const auto& f : filas) EXPECT_FALSE(f.mejor) << f.nombre.toStdString();
 }
 
-TEST(NombreToma, SelloDeTiempoYOtrosNombres) {
-    EXPECT_EQ(ListaTomas::nombreToma("/a/tomas/20240305_071502.wav"), "05/03/2024 07:15:02");
-    EXPECT_EQ(ListaTomas::nombreToma("/a/tomas/20240305_071502_mezcla.wav"),
-              "20240305_071502_mezcla");
-    EXPECT_EQ(ListaTomas::nombreToma("ensayo.wav"), "ensayo");
-    EXPECT_EQ(ListaTomas::nombreToma("2024030_5071502.wav"), "2024030_5071502");
-}
-
 TEST_F(Tomas, ElDialogoCierraConLaRutaDeLaFila) {
     appQt();
     QWidget ventana;

@@ -514,17 +514,52 @@ TEST_F(Cantar, ModoDueloDurantePracticaLaDejaPrimero) {
     auto* dn = static_cast<DialogoNombres*>(d->contenido());
     dn->campoA()->setText("Ana");
     dn->campoB()->setText("Bea");
+    foto("nombres");
     dn->botonListo()->click();
     EXPECT_FALSE(estado->frasePractica);
     EXPECT_EQ(estado->modo, Modo::duelo);
     EXPECT_EQ(estado->nombres[1], "Bea");
     EXPECT_EQ(panel().cantar()->text(), l10n::tr().empezarDuelo());
     EXPECT_EQ(vista->modo()->entrada(Modo::duelo)->isChecked(), true);
+    QTest::qWait(0);
+
+    // Duo again: the dialog opens with the current names; cancelling keeps
+    // the duel and its names.
+    vista->modo()->entrada(Modo::duo)->trigger();
+    DialogoEscena* abierto = nullptr;
+    for (auto* e : pantalla->window()->findChildren<DialogoEscena*>())
+        if (e->isVisible()) abierto = e;
+    ASSERT_NE(abierto, nullptr);
+    dn = static_cast<DialogoNombres*>(abierto->contenido());
+    EXPECT_EQ(dn->campoA()->text(), "Ana");
+    EXPECT_EQ(dn->campoB()->text(), "Bea");
+    dn->botonCancelar()->click();
+    EXPECT_EQ(estado->modo, Modo::duelo);
+    EXPECT_EQ(estado->nombres[0], "Ana");
+}
+
+TEST_F(Cantar, LosMenusSiguenElIdioma) {
+    abrir();
+    l10n::ponerIdioma(QStringLiteral("en"));
+    vista->actualizar();
+    EXPECT_EQ(vista->modo()->entrada(Modo::solo)->text(), l10n::tr().solo());
+    EXPECT_EQ(panel().voz()->menu()->actions().front()->text(), l10n::tr().tonoOriginalCorto());
+    l10n::ponerIdioma(QStringLiteral("de"));
+    vista->actualizar();
+    EXPECT_EQ(vista->modo()->entrada(Modo::duo)->text(), l10n::tr().duoOsTurnaisLineas());
+    EXPECT_EQ(panel().voz()->menu()->actions().front()->text(), l10n::tr().tonoOriginalCorto());
+    EXPECT_EQ(panel().cantar()->text(), l10n::tr().cantar());
+    l10n::ponerIdioma(std::nullopt);
 }
 
 TEST_F(Cantar, LaListaDeTomasAbreLaTomaElegida) {
     abrir();
     escribirBytes(raiz + "/cancion/tomas/20240308_090000.wav", "RIFF");
+    Resultado r;
+    r.total = 6120;
+    hist->anadir(Intento::de(r, "demo", "Demo", 1, Modo::solo, 1.0, 0,
+                             QStringLiteral("20240308_090000.wav"), {}),
+                 std::nullopt);
     QString vista_;
     GanchosCantar::verToma = [&](Pantalla&, const EstadoCantar&, const QString& toma,
                                  std::function<void(std::optional<QString>)> cerrar) {
@@ -536,6 +571,7 @@ TEST_F(Cantar, LaListaDeTomasAbreLaTomaElegida) {
     ASSERT_NE(d, nullptr);
     auto* dt = static_cast<DialogoTomas*>(d->contenido());
     ASSERT_EQ(dt->botones().size(), 1u);
+    foto("lista_tomas");
     dt->botones()[0]->click();
     EXPECT_TRUE(vista_.endsWith("20240308_090000.wav"));
     EXPECT_EQ(estado->escuchando, vista_ + ".mezcla");

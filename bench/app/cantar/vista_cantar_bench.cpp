@@ -1,0 +1,202 @@
+// The singing screen's paint cost: the pitch guide at 1920 x 600 with 300
+// notes (10 golden) and 500 frames, and a whole-screen update per tick (the
+// state's frame, the view's rebuild and a repaint) at 1920 x 1080, both
+// offscreen. Each reports the median and the 99th percentile in ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "comun/barra_superior.h"
+#include "comun/escena.h"
+#include "comun/pantalla.h"
+#include "pantallas/cantar/estado_cantar.h"
+#include "pantallas/cantar/guia_tono.h"
+#include "pantallas/cantar/vista_cantar.h"
+#include "practica/historial.h"
+#include "soporte/motor_guion.h"
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char nombre[] = "banco-cantar";
+    static char* argv[] = {nombre, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* q = new QApplication(argc, argv);
+        Escena::aplicar(*q, Escena::tema());
+        return q;
+    }();
+    return *a;
+}
+
+void informar(benchmark::State& estado, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    estado.counters["mediana_ms"] = ms[ms.size() / 2];
+    estado.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+// 300 notes of 0.4 s every 0.5 s, every 30th golden.
+std::vector<NotaRef> notas() {
+    std::vector<NotaRef> n;
+    for (int i = 0; i < 300; ++i)
+        n.push_back(NotaRef{i * 0.5, i * 0.5 + 0.4, 55.0 + (i * 7) % 17, 0.9, i % 30 == 0});
+    return n;
+}
+
+std::vector<Trama> tramas(double pos) {
+    std::vector<Trama> t;
+    for (int i = 0; i < 500; ++i) {
+        const double s = pos - 4 + i * 0.01;
+        t.push_back(Trama{s, 60 + 3 * std::sin(i / 20.0), (i / 40) % 5 != 0, (i / 25) % 2 == 0,
+                          int(std::max(0.0, s) / 0.5)});
+    }
+    return t;
+}
+
+void GuiaTonoPintar(benchmark::State& estado) {
+    app();
+    GuiaTono g;
+    g.ponerNotas(notas());
+    QImage img(1920, 600, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    double pos = 20;
+    for (auto _ : estado) {
+        const auto t = tramas(pos);
+        QElapsedTimer reloj;
+        reloj.start();
+        g.poner(t, pos, 0);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        g.pintar(p, QRectF(0, 0, 1920, 600));
+        p.end();
+        ms.push_back(reloj.nsecsElapsed() / 1e6);
+        pos += 1.0 / 60;
+        if (pos > 140) pos = 20;
+    }
+    informar(estado, ms);
+}
+BENCHMARK(GuiaTonoPintar)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+void escribir(const QString& ruta, const QByteArray& datos) {
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    if (f.open(QIODevice::WriteOnly)) f.write(datos);
+}
+
+// A song of 150 s with the notes above and one lyrics line per 5 s.
+QString cancion(const QString& raiz) {
+    const QString c = raiz + "/cancion";
+    escribir(
+        c + "/manifest.json",
+        R"({"formato":"velisto-paquete","version_formato":1,"id":"banco","titulo":"Banco","duracion_s":150,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})");
+    QString ns, fs, ls;
+    for (const NotaRef& n : notas())
+        ns += QStringLiteral(
+                  "%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,\"dorada\":%5}")
+                  .arg(ns.isEmpty() ? "" : ",")
+                  .arg(n.inicio)
+                  .arg(n.fin)
+                  .arg(n.midi)
+                  .arg(n.dorada ? "true" : "false");
+    for (int i = 0; i < 30; ++i) {
+        const double a = i * 5.0;
+        fs += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"linea\":%4}")
+                  .arg(i ? "," : "")
+                  .arg(a)
+                  .arg(a + 4.5)
+                  .arg(i);
+        QString ps;
+        for (int w = 0; w < 6; ++w)
+            ps += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"palabra\":\"palabra%4\"}")
+                      .arg(w ? "," : "")
+                      .arg(a + w * 0.7)
+                      .arg(a + w * 0.7 + 0.6)
+                      .arg(w);
+        ls += QStringLiteral(
+                  "%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"una linea de la letra\","
+                  "\"palabras\":[%4]}")
+                  .arg(i ? "," : "")
+                  .arg(a)
+                  .arg(a + 4.5)
+                  .arg(ps);
+    }
+    escribir(c + "/melodia.json",
+             QStringLiteral("{\"curva\":{\"inicio\":0,\"paso\":0.01,\"cents\":[]},"
+                            "\"afinacion_cents\":0,\"notas\":[%1],\"frases\":[%2]}")
+                 .arg(ns, fs)
+                 .toUtf8());
+    escribir(c + "/letra.json",
+             QStringLiteral("{\"idioma\":\"es\",\"lineas\":[%1]}").arg(ls).toUtf8());
+    return c;
+}
+
+void PantallaPorCuadro(benchmark::State& estado) {
+    app();
+    QTemporaryDir dir;
+    MotorGuion motor;
+    motor.dur = 150;
+    auto hist = Historial::en(dir.path());
+    Ajustes ajustes;
+    QWidget ventana;
+    ventana.resize(1920, 1080);
+    auto* capa = new QVBoxLayout(&ventana);
+    capa->setContentsMargins(0, 0, 0, 0);
+    auto* pantalla = new Pantalla;
+    capa->addWidget(pantalla);
+    auto* cp = new QVBoxLayout(pantalla);
+    cp->setContentsMargins(0, 0, 0, 0);
+    auto* barra = new BarraSuperior(pantalla);
+    cp->addWidget(barra);
+    VistaCantar* vista = nullptr;
+    EntornoCantar ec;
+    ec.reconstruir = [&] {
+        if (vista) vista->actualizar();
+    };
+    EstadoCantar e(Cancion::abrir(cancion(dir.path())), motor, *hist, ajustes, std::move(ec));
+    e.cargarCancion();
+    AjustesVista av;
+    av.ajustes = &ajustes;
+    vista = new VistaCantar(e, *pantalla, *barra, std::move(av));
+    cp->addWidget(vista, 1);
+    ventana.show();
+    QApplication::processEvents();
+    motor.sonando = true;
+    e.cantar();
+    std::vector<double> ms;
+    double pos = 10;
+    for (auto _ : estado) {
+        // About 1/60 s of frames per displayed frame.
+        std::vector<Trama> nuevas;
+        for (int i = 0; i < 2; ++i)
+            nuevas.push_back(Trama{pos + i * 0.008, 60 + 3 * std::sin(pos), true,
+                                   (int(pos) % 2) == 0, int(pos / 0.5)});
+        motor.tramas.push_back(std::move(nuevas));
+        motor.pos = pos;
+        QElapsedTimer reloj;
+        reloj.start();
+        e.tick();
+        QApplication::processEvents();
+        ms.push_back(reloj.nsecsElapsed() / 1e6);
+        pos += 1.0 / 60;
+        if (pos > 140) pos = 10;
+    }
+    informar(estado, ms);
+}
+BENCHMARK(PantallaPorCuadro)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+}  // namespace
+
+BENCHMARK_MAIN();
