@@ -24,8 +24,8 @@
 #include "nucleo/nucleo.h"
 #include "pantallas/cantar/controles_efectos.h"
 #include "pantallas/cantar/datos_toma.h"
+#include "pantallas/cantar/estado_cantar.h"
 #include "pantallas/cantar/exportar_mezcla.h"
-#include "pantallas/cantar/lista_tomas.h"
 #include "pantallas/cantar/mapa_calor.h"
 #include "practica/medalla.h"
 #include "practica/recortar_wav.h"
@@ -136,7 +136,7 @@ bool DialogoResultado::practicaPermitida(const std::optional<Intento>& intento,
 
 QString DialogoResultado::titulo() const {
     if (datos_.resultado) return l10n::tr().tuPuntuacion();
-    return datos_.toma ? ListaTomas::nombreToma(*datos_.toma) : QString();
+    return datos_.toma ? EstadoCantar::nombreToma(*datos_.toma) : QString();
 }
 
 QString DialogoResultado::cabecera() const {
