@@ -168,6 +168,14 @@ TEST_F(MezclaReal, GuardarEntregaDondeSeElige) {
     ASSERT_TRUE(velisto::prueba::esperar([&] { return !d->ocupado() && d->error(); }, 30000));
     EXPECT_TRUE(d->error()->startsWith("No se pudo mezclar: /no/existe/mia.wav"))
         << d->error()->toStdString();
+
+    // A save whose dialog closed mid-render still asks where, and copies.
+    QFile::remove(destino);
+    dialogos_->respuestas.push_back(destino);
+    d->guardar();
+    DialogoEscena::de(d)->cerrar();
+    ASSERT_TRUE(velisto::prueba::esperar([&] { return QFileInfo::exists(destino); }, 30000));
+    EXPECT_EQ(dialogos_->nombres.size(), 4u);
 }
 
 TEST_F(MezclaReal, ClipDeTreintaSegundos) {
