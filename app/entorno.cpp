@@ -135,6 +135,10 @@ void Entorno::avisar() {
     }
 }
 
+void Entorno::esperarAlCerrar(std::function<QFuture<void>()> espera) {
+    esperas_.push_back(std::move(espera));
+}
+
 QFuture<void> Entorno::cerrar() {
     if (cierre_) return *cierre_;
     cerrado_ = true;
@@ -153,6 +157,14 @@ QFuture<void> Entorno::cerrar() {
          }},
         {"receptor",
          [this] { return receptor_ ? receptor_->cerrar() : QtFuture::makeReadyFuture(); }},
+        {"trabajos",
+         [this] {
+             QList<QFuture<void>> fs;
+             for (const auto& espera : esperas_) fs.append(espera());
+             if (fs.isEmpty()) return QtFuture::makeReadyFuture();
+             return QtFuture::whenAll(fs.begin(), fs.end()).then([](const QList<QFuture<void>>&) {
+             });
+         }},
         {"nucleo",
          [this] {
              if (nucleo_) nucleo_->destruir();

@@ -8,6 +8,7 @@
 #include <QPromise>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -108,6 +109,11 @@ class Entorno : public QObject {
     // Announces a change to every listener.
     void avisar();
 
+    // Work that must end before the engine and the core library go (a mix
+    // still rendering on a worker): the shut-down calls every `espera`
+    // registered and waits for all the futures they answer.
+    void esperarAlCerrar(std::function<QFuture<void>()> espera);
+
     // Shut-down. Announces `cerrando` (screens stop their tickers), stops
     // the phone-microphone receiver and destroys the engine, in that order.
     // Every step runs even when an earlier one fails (the failure is
@@ -134,6 +140,7 @@ class Entorno : public QObject {
     std::unique_ptr<Nucleo> nucleo_;
     std::unique_ptr<Historial> historial_;
     std::unique_ptr<ReceptorRemoto> receptor_;
+    std::vector<std::function<QFuture<void>()>> esperas_;
     bool cerrado_ = false;
     std::optional<QFuture<void>> cierre_;
     std::shared_ptr<QPromise<void>> promesaCierre_;

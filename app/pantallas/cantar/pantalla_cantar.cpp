@@ -16,6 +16,7 @@
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/cantar/cierre_toma.h"
 #include "pantallas/cantar/vista_cantar.h"
 #include "practica/historial.h"
 
@@ -120,6 +121,15 @@ void PantallaCantar::arrancar() {
     estado_ =
         std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(), entorno_->ajustes(),
                                        std::move(ec), turno_, funcionesEdicion().dificultadExperto);
+    // The result dialog may outlive the screen: its late steps find it gone.
+    QPointer<PantallaCantar> yo(this);
+    cierre_ = std::make_unique<CierreToma>(
+        this, [yo]() -> EstadoCantar* { return yo ? yo->estado_.get() : nullptr; },
+        [yo] {
+            if (yo) yo->salir();
+        },
+        [this](const QString& texto) { Aviso::mostrar(this, texto); },
+        [this] { return entorno_ ? entorno_->ajustes().perfilVoz : std::nullopt; });
     estado_->alTerminarToma = [this](const FinToma& fin) { finToma(fin); };
     estado_->iniciar();
     // The layout and controls outside a party turn (a party turn has its own
@@ -150,9 +160,7 @@ void PantallaCantar::reconstruir() {
 }
 
 void PantallaCantar::finToma(const FinToma& fin) {
-    // Outside a party the result (attempt, achievements, the take result
-    // dialog) is handled here; in a party the turn's result card then leaves.
-    if (fin.enFiesta) salir();
+    if (cierre_) cierre_->alTerminar(fin);
 }
 
 void PantallaCantar::salir() {

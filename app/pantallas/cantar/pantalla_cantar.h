@@ -11,6 +11,7 @@
 #include "paquete/cancion.h"
 
 class BarraSuperior;
+class CierreToma;
 class Entorno;
 class MotorNucleo;
 class QLabel;
@@ -33,6 +34,7 @@ class PantallaCantar : public Pantalla {
     EstadoCantar* estado() const { return estado_.get(); }
     const Cancion& cancion() const { return cancion_; }
     Ticker* ticker() const { return ticker_; }
+    CierreToma* cierre() const { return cierre_.get(); }
     BarraSuperior* barra() const { return barra_; }
     // The layout and controls; null before the start and in a party turn.
     VistaCantar* vista() const { return vistaCantar_; }
@@ -58,6 +60,8 @@ class PantallaCantar : public Pantalla {
     MotorNucleo* motorFijo_;
     Entorno* entorno_ = nullptr;
     std::unique_ptr<EstadoCantar> estado_;
+    // The end of a take: attempt, result dialog, party card.
+    std::unique_ptr<CierreToma> cierre_;
     Ticker* ticker_ = nullptr;
     BarraSuperior* barra_ = nullptr;
     QStackedWidget* cuerpo_ = nullptr;

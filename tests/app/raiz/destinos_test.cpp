@@ -3,6 +3,7 @@
 
 #include "inicio.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/cantar/ganchos_cantar.h"
 #include "pantallas/cantar/pantalla_cantar.h"
 #include "soporte/ajustes_ventana.h"
 #include "soporte/fixtures.h"
@@ -25,4 +26,11 @@ TEST(Destinos, UnaTarjetaAbreLaPantallaDeCantar) {
     auto* p = qobject_cast<PantallaCantar*>(cantar.get());
     ASSERT_TRUE(p);
     EXPECT_EQ(p->cancion().id(), "demo");
+}
+
+TEST(Destinos, LaListaDeTomasAbreElDialogoDeResultado) {
+    VentanaPrueba v("destinos_tomas");
+    GanchosCantar::verToma = nullptr;
+    std::unique_ptr<Pantalla> inicio(pantallaInicio(*v.entorno));
+    EXPECT_TRUE(GanchosCantar::verToma) << "a take-list row would play the bare take";
 }
