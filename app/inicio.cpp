@@ -9,6 +9,7 @@
 #include "pantallas/cantar/ganchos_cantar.h"
 #include "pantallas/cantar/pantalla_cantar.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
+#include "pantallas/fiesta/pantalla_fiesta.h"
 
 Pantalla* pantallaInicio(Entorno& entorno) {
     // A mix still rendering when the window closes is finished first.
@@ -22,6 +23,7 @@ Pantalla* pantallaInicio(Entorno& entorno) {
     PantallaBiblioteca::Destinos d;
     d.cantar = [](const Cancion& c) { return new PantallaCantar(c); };
     d.ajustes = [] { return new PantallaAjustes; };
+    d.fiesta = [] { return new PantallaFiesta; };
     d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };
     biblioteca->ponerDestinos(std::move(d));
     return biblioteca;

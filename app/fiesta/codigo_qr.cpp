@@ -38,7 +38,9 @@ int codigosDatos(int version) {
     return totalCodigos[version] - numeroBloques[version] * correccionPorBloque[version];
 }
 
-int bitsCuenta(int version) { return version <= 9 ? 8 : 16; }
+int bitsCuenta(int version) {
+    return version <= 9 ? 8 : 16;
+}
 
 // GF(2^8) with the field polynomial 0x11D.
 std::uint8_t multiplicarGf(std::uint8_t x, std::uint8_t y) {
@@ -74,7 +76,8 @@ std::vector<std::uint8_t> _restoRs(const std::vector<std::uint8_t>& datos,
         const std::uint8_t factor = b ^ resto.front();
         resto.erase(resto.begin());
         resto.push_back(0);
-        for (std::size_t i = 0; i < resto.size(); ++i) resto[i] ^= multiplicarGf(divisor[i], factor);
+        for (std::size_t i = 0; i < resto.size(); ++i)
+            resto[i] ^= multiplicarGf(divisor[i], factor);
     }
     return resto;
 }
@@ -141,14 +144,22 @@ std::vector<std::uint8_t> entrelazar(const std::vector<std::uint8_t>& datos, int
 
 bool condicionMascara(int mascara, int i, int j) {
     switch (mascara) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return i * j % 2 + i * j % 3 == 0;
-    case 6: return (i * j % 2 + i * j % 3) % 2 == 0;
-    default: return ((i + j) % 2 + i * j % 3) % 2 == 0;
+        case 0:
+            return (i + j) % 2 == 0;
+        case 1:
+            return i % 2 == 0;
+        case 2:
+            return j % 3 == 0;
+        case 3:
+            return (i + j) % 3 == 0;
+        case 4:
+            return (i / 2 + j / 3) % 2 == 0;
+        case 5:
+            return i * j % 2 + i * j % 3 == 0;
+        case 6:
+            return (i * j % 2 + i * j % 3) % 2 == 0;
+        default:
+            return ((i + j) % 2 + i * j % 3) % 2 == 0;
     }
 }
 
@@ -176,7 +187,8 @@ class _Matriz {
         const int n = static_cast<int>(centros.size());
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b) {
-                const bool enBuscador = (a == 0 && b == 0) || (a == 0 && b == n - 1) || (a == n - 1 && b == 0);
+                const bool enBuscador =
+                    (a == 0 && b == 0) || (a == 0 && b == n - 1) || (a == n - 1 && b == 0);
                 if (!enBuscador) alineacion(centros[a], centros[b]);
             }
         formato(0);
@@ -314,7 +326,8 @@ int penalizar(const std::vector<std::vector<bool>>& m) {
 // Version, codewords, function patterns and data; no mask yet.
 _Matriz construir(const QByteArray& bytes) {
     const int version = CodigoQr::versionPara(static_cast<int>(bytes.size()));
-    if (version == 0) throw ErrorQr(l10n::tr().textoDemasiadoLargoParaQr(static_cast<int>(bytes.size())));
+    if (version == 0)
+        throw ErrorQr(l10n::tr().textoDemasiadoLargoParaQr(static_cast<int>(bytes.size())));
     _Matriz matriz(version);
     matriz.dibujarFunciones();
     matriz.colocar(entrelazar(flujoDatos(bytes, version), version));
@@ -338,9 +351,13 @@ int CodigoQr::versionPara(int largo) {
     return 0;
 }
 
-int CodigoQr::penalizacion(const std::vector<std::vector<bool>>& modulos) { return penalizar(modulos); }
+int CodigoQr::penalizacion(const std::vector<std::vector<bool>>& modulos) {
+    return penalizar(modulos);
+}
 
-CodigoQr CodigoQr::texto(const QString& texto) { return bytes(texto.toUtf8()); }
+CodigoQr CodigoQr::texto(const QString& texto) {
+    return bytes(texto.toUtf8());
+}
 
 CodigoQr CodigoQr::bytes(const QByteArray& bytes) {
     _Matriz matriz = construir(bytes);

@@ -44,7 +44,8 @@ void VistaQr::_pintar(QPainter& p, const QRectF& area, const CodigoQr* codigo) {
         for (int i = 0; i < tamano; ++i)
             for (int j = 0; j < tamano; ++j)
                 if (codigo->modulos[i][j])
-                    p.drawRect(QRectF(area.left() + (j + 4) * m, area.top() + (i + 4) * m, m + 0.5, m + 0.5));
+                    p.drawRect(QRectF(area.left() + (j + 4) * m, area.top() + (i + 4) * m, m + 0.5,
+                                      m + 0.5));
     }
     p.restore();
 }

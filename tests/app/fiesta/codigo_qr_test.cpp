@@ -1,41 +1,47 @@
 // The QR encoder: version choice by UTF-8 length, the count field's width,
 // the version blocks and the dark module; every version and mask bit for bit
 // against libqrcodegen; the penalty on hand-computed matrices.
+#include "fiesta/codigo_qr.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "fiesta/codigo_qr.h"
 #include "qrcodegen/qrcodegen.h"
 
 namespace {
 
 using Matriz = std::vector<std::vector<bool>>;
 
-QByteArray relleno(int largo, char c = 'a') { return QByteArray(largo, c); }
+QByteArray relleno(int largo, char c = 'a') {
+    return QByteArray(largo, c);
+}
 
 // The reference encoder's symbol for the same bytes at a given version and
 // mask, as [row][column].
 Matriz referencia(const QByteArray& bytes, int version, int mascara) {
     std::vector<uint8_t> temp(qrcodegen_BUFFER_LEN_MAX), qr(qrcodegen_BUFFER_LEN_MAX);
     std::copy(bytes.begin(), bytes.end(), temp.begin());
-    const bool ok = qrcodegen_encodeBinary(temp.data(), bytes.size(), qr.data(), qrcodegen_Ecc_MEDIUM, version,
-                                           version, static_cast<qrcodegen_Mask>(mascara), false);
+    const bool ok =
+        qrcodegen_encodeBinary(temp.data(), bytes.size(), qr.data(), qrcodegen_Ecc_MEDIUM, version,
+                               version, static_cast<qrcodegen_Mask>(mascara), false);
     EXPECT_TRUE(ok);
     const int n = qrcodegen_getSize(qr.data());
     Matriz m(n, std::vector<bool>(n));
     for (int fila = 0; fila < n; ++fila)
-        for (int columna = 0; columna < n; ++columna) m[fila][columna] = qrcodegen_getModule(qr.data(), columna, fila);
+        for (int columna = 0; columna < n; ++columna)
+            m[fila][columna] = qrcodegen_getModule(qr.data(), columna, fila);
     return m;
 }
 
-int version(const CodigoQr& c) { return (c.tamano - 17) / 4; }
+int version(const CodigoQr& c) {
+    return (c.tamano - 17) / 4;
+}
 
 TEST(CodigoQr, LaVersionEsLaMenorQueCabeEnBytes) {
-    const std::vector<std::pair<int, int>> casos = {{0, 1},   {14, 1},  {15, 2},  {26, 2},  {27, 3},
-                                                    {42, 3},  {62, 4},  {63, 5},  {84, 5},  {106, 6},
-                                                    {107, 7}, {122, 7}, {123, 8}, {152, 8}, {180, 9},
-                                                    {181, 10}, {213, 10}};
+    const std::vector<std::pair<int, int>> casos = {
+        {0, 1},   {14, 1},  {15, 2},  {26, 2},  {27, 3},  {42, 3},  {62, 4},   {63, 5},  {84, 5},
+        {106, 6}, {107, 7}, {122, 7}, {123, 8}, {152, 8}, {180, 9}, {181, 10}, {213, 10}};
     for (auto [largo, esperada] : casos) {
         const CodigoQr c = CodigoQr::bytes(relleno(largo));
         EXPECT_EQ(version(c), esperada) << largo << " bytes";
@@ -85,7 +91,8 @@ TEST(CodigoQr, BloquesDeVersionSoloDesdeLaSieteYModuloOscuroSiempre) {
         if (v >= 7) {
             // The top 6 bits are the version.
             int arriba = 0;
-            for (int k = 17; k >= 12; --k) arriba = arriba * 2 + (c.modulos[k / 3][n - 11 + k % 3] ? 1 : 0);
+            for (int k = 17; k >= 12; --k)
+                arriba = arriba * 2 + (c.modulos[k / 3][n - 11 + k % 3] ? 1 : 0);
             EXPECT_EQ(arriba, v);
         }
     }
@@ -105,7 +112,8 @@ TEST(CodigoQr, IgualBitABitQueLaReferenciaEnCadaVersionYMascara) {
             ASSERT_EQ(CodigoQr::versionPara(largo), v);
             for (int m = 0; m < 8; ++m) {
                 const CodigoQr c = CodigoQr::conMascara(bytes, m);
-                EXPECT_EQ(c.modulos, referencia(bytes, v, m)) << "version " << v << ", " << largo << " bytes, mask " << m;
+                EXPECT_EQ(c.modulos, referencia(bytes, v, m))
+                    << "version " << v << ", " << largo << " bytes, mask " << m;
             }
         }
     }
@@ -114,7 +122,8 @@ TEST(CodigoQr, IgualBitABitQueLaReferenciaEnCadaVersionYMascara) {
 // Our choice is the mask of least penalty, lower on ties; the symbol is the
 // forced-mask symbol of that mask.
 TEST(CodigoQr, ElegidaEsLaMascaraDeMenorPenalizacion) {
-    for (const QByteArray& texto : {QByteArray("http://192.168.1.20:8770/?t=abcdefghij"), relleno(100, 'z')}) {
+    for (const QByteArray& texto :
+         {QByteArray("http://192.168.1.20:8770/?t=abcdefghij"), relleno(100, 'z')}) {
         int mejor = 0, menor = 1 << 30;
         for (int m = 0; m < 8; ++m) {
             const int p = CodigoQr::penalizacion(CodigoQr::conMascara(texto, m).modulos);
@@ -161,11 +170,13 @@ TEST(CodigoQr, EnEmpateGanaLaMascaraMenor) {
     for (int largo = 0; largo <= 30 && !huboEmpate; ++largo) {
         const QByteArray bytes = relleno(largo, static_cast<char>('0' + largo % 10));
         std::vector<int> p;
-        for (int m = 0; m < 8; ++m) p.push_back(CodigoQr::penalizacion(CodigoQr::conMascara(bytes, m).modulos));
+        for (int m = 0; m < 8; ++m)
+            p.push_back(CodigoQr::penalizacion(CodigoQr::conMascara(bytes, m).modulos));
         const int menor = *std::min_element(p.begin(), p.end());
         const int primera = static_cast<int>(std::find(p.begin(), p.end(), menor) - p.begin());
         if (std::count(p.begin(), p.end(), menor) > 1) huboEmpate = true;
-        EXPECT_EQ(CodigoQr::bytes(bytes).modulos, CodigoQr::conMascara(bytes, primera).modulos) << largo;
+        EXPECT_EQ(CodigoQr::bytes(bytes).modulos, CodigoQr::conMascara(bytes, primera).modulos)
+            << largo;
     }
     EXPECT_TRUE(huboEmpate) << "no text with two masks of equal least penalty was found";
 }

@@ -5,6 +5,7 @@
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
 #include "pantallas/cantar/ganchos_cantar.h"
 #include "pantallas/cantar/pantalla_cantar.h"
+#include "pantallas/fiesta/pantalla_fiesta.h"
 #include "soporte/ajustes_ventana.h"
 #include "soporte/fixtures.h"
 
@@ -33,4 +34,14 @@ TEST(Destinos, LaListaDeTomasAbreElDialogoDeResultado) {
     GanchosCantar::verToma = nullptr;
     std::unique_ptr<Pantalla> inicio(pantallaInicio(*v.entorno));
     EXPECT_TRUE(GanchosCantar::verToma) << "a take-list row would play the bare take";
+}
+
+TEST(Destinos, LaEntradaDeFiestaAbreLaPantallaDeFiesta) {
+    VentanaPrueba v("destinos_fiesta");
+    std::unique_ptr<Pantalla> inicio(pantallaInicio(*v.entorno));
+    auto* biblioteca = qobject_cast<PantallaBiblioteca*>(inicio.get());
+    ASSERT_TRUE(biblioteca);
+    ASSERT_TRUE(biblioteca->destinos().fiesta);
+    std::unique_ptr<Pantalla> fiesta(biblioteca->destinos().fiesta());
+    EXPECT_TRUE(qobject_cast<PantallaFiesta*>(fiesta.get()));
 }

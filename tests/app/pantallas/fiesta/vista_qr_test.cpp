@@ -1,6 +1,8 @@
 // The QR view read back by a real decoder (zbarimg) at the sizes the party
 // screens use, its module geometry, the wide painting area, and repainting
 // the same text to the same picture.
+#include "pantallas/fiesta/vista_qr.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "pantallas/fiesta/vista_qr.h"
 #include "soporte/app_qt.h"
 
 using namespace velisto::prueba;
@@ -20,8 +21,8 @@ QByteArray leer(const QImage& imagen) {
     const QString ruta = dir.filePath(QStringLiteral("qr.png"));
     EXPECT_TRUE(imagen.save(ruta));
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--nodbus"), QStringLiteral("--raw"), QStringLiteral("-q"),
-                                           QStringLiteral("-Sbinary"), ruta});
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--nodbus"), QStringLiteral("--raw"),
+                                           QStringLiteral("-q"), QStringLiteral("-Sbinary"), ruta});
     EXPECT_TRUE(zbar.waitForFinished(20000));
     return zbar.readAllStandardOutput();
 }
@@ -46,7 +47,8 @@ TEST(VistaQr, SeLeeConLosBytesExactosEnCadaTamano) {
             // 213 bytes are 57 modules + 8: under 2 px each at 96 px, below
             // what a camera (or the decoder) resolves.
             if (lado == 96 && texto.toUtf8().size() > 60) continue;
-            EXPECT_EQ(leer(captura(texto, lado)), texto.toUtf8()) << lado << " px: " << texto.toStdString();
+            EXPECT_EQ(leer(captura(texto, lado)), texto.toUtf8())
+                << lado << " px: " << texto.toStdString();
         }
 }
 
@@ -57,7 +59,8 @@ TEST(VistaQr, ModulosDeLadoRealYPrimeroOscuroEnCuatroModulos) {
     const double m = 96.0 / 29;
     const int inicio = static_cast<int>(std::ceil(4 * m));  // 13.24 → first full pixel 14
     // Light up to the quiet zone's edge, dark from the finder's first module.
-    EXPECT_EQ(img.pixelColor(static_cast<int>(4 * m) - 1, static_cast<int>(4 * m) - 1), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(static_cast<int>(4 * m) - 1, static_cast<int>(4 * m) - 1),
+              QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(inicio, inicio), QColor(Qt::black));
     // The finder's light ring starts one module later.
     const int anillo = static_cast<int>(std::ceil(5 * m + 0.5));
@@ -81,7 +84,8 @@ TEST(VistaQr, AreaMasAnchaQueAltaYMismoTextoMismaImagen) {
     EXPECT_EQ(ancha.pixelColor(590, 150), QColor(Qt::white));
     EXPECT_EQ(ancha.pixelColor(300, 5), QColor(Qt::white));
     const double m = 300.0 / (c.tamano + 8);
-    EXPECT_EQ(ancha.pixelColor(static_cast<int>(4 * m) + 1, static_cast<int>(4 * m) + 1), QColor(Qt::black));
+    EXPECT_EQ(ancha.pixelColor(static_cast<int>(4 * m) + 1, static_cast<int>(4 * m) + 1),
+              QColor(Qt::black));
     EXPECT_EQ(leer(ancha), QByteArray("http://192.168.77.1:8770/?t=Kq3v9TzX2m"));
 
     VistaQr vista(QStringLiteral("uno"), 220);

@@ -1,0 +1,541 @@
+#include "pantallas/fiesta/pantalla_fiesta.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "comun/aviso.h"
+#include "comun/barra_superior.h"
+#include "comun/boton_escena.h"
+#include "comun/dialogo_escena.h"
+#include "comun/escena.h"
+#include "comun/formulario.h"
+#include "comun/iconos.h"
+#include "comun/navegador.h"
+#include "comun/registro.h"
+#include "comun/ventana.h"
+#include "entorno.h"
+#include "l10n/idioma.h"
+#include "pantallas/cantar/pantalla_cantar.h"
+#include "pantallas/fiesta/dialogo_apuntar.h"
+#include "pantallas/fiesta/turno_fiesta.h"
+#include "pantallas/fiesta/vista_qr.h"
+
+namespace {
+
+constexpr int kAnchoAmplio = 900;
+constexpr int kMargen = 24;
+constexpr int kFilasCola = 8;
+constexpr int kFilasRanking = 5;
+
+QString sinAtajo(QString texto) { return texto.replace('&', QStringLiteral("&&")); }
+
+QLabel* etiqueta(const QString& texto, const QFont& fuente, QWidget* padre, bool ajustar = true) {
+    auto* l = new QLabel(texto, padre);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(fuente);
+    l->setWordWrap(ajustar);
+    return l;
+}
+
+}  // namespace
+
+PantallaFiesta::PantallaFiesta() : PantallaFiesta(Opciones{}) {}
+
+PantallaFiesta::PantallaFiesta(Opciones opciones, QWidget* padre)
+    : Pantalla(padre), opciones_(std::move(opciones)) {
+    setObjectName(QStringLiteral("pantallaFiesta"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    barra_ = new BarraSuperior(this);
+    mando_ = new QToolButton(barra_);
+    mando_->setObjectName(QStringLiteral("mando"));
+    mando_->setIcon(iconos::icono(iconos::Forma::onda));
+    mando_->setAutoRaise(true);
+    apuntar_ = new QToolButton(barra_);
+    apuntar_->setObjectName(QStringLiteral("apuntarAlguien"));
+    apuntar_->setIcon(iconos::icono(iconos::Forma::cuenta));
+    apuntar_->setAutoRaise(true);
+    completa_ = formulario::botonTexto(QString());
+    completa_->setObjectName(QStringLiteral("completa"));
+    completa_->setIcon(iconos::icono(iconos::Forma::reproducirCirculo, 18));
+    for (QWidget* w : {static_cast<QWidget*>(mando_), static_cast<QWidget*>(apuntar_),
+                       static_cast<QWidget*>(completa_)}) {
+        w->setFocusPolicy(Qt::NoFocus);
+        barra_->capa()->addWidget(w);
+    }
+    connect(mando_, &QToolButton::clicked, this, [this] { vigilar("fiesta.mando", [&] { abrirMando(); }); });
+    connect(apuntar_, &QToolButton::clicked, this,
+            [this] { vigilar("fiesta.apuntar", [&] { apuntarAMano(); }); });
+    connect(completa_, &QPushButton::clicked, this, [this] { vigilar("fiesta.completa", [&] { completa(); }); });
+    raiz->addWidget(barra_);
+
+    cuerpo_ = new QStackedWidget(this);
+    error_ = new QLabel(cuerpo_);
+    error_->setObjectName(QStringLiteral("errorFiesta"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setContentsMargins(kMargen, kMargen, kMargen, kMargen);
+    espera_ = new QWidget(cuerpo_);
+    {
+        auto* v = new QVBoxLayout(espera_);
+        auto* barra = new QProgressBar(espera_);
+        barra->setRange(0, 0);
+        barra->setTextVisible(false);
+        barra->setFixedWidth(160);
+        v->addWidget(barra, 0, Qt::AlignCenter);
+    }
+    cuerpo_->addWidget(error_);
+    cuerpo_->addWidget(espera_);
+    cuerpo_->setCurrentWidget(espera_);
+    raiz->addWidget(cuerpo_, 1);
+
+    EntornoModeloFiesta em;
+    em.canciones = [this]() -> std::vector<Cancion> {
+        if (opciones_.canciones) return opciones_.canciones();
+        return EntornoScope::de(this).canciones();
+    };
+    em.cantar = [this](const Cancion& c, Fiesta& f, const Fiesta::Turnop& t, std::function<void()> alCerrar) {
+        cantarTurno(c, f, t, std::move(alCerrar));
+    };
+    em.aviso = [this](const QString& texto) { Aviso::mostrar(this, texto); };
+    em.redibujar = [this] { redibujar(); };
+    modelo_ = std::make_unique<ModeloFiesta>(std::move(em), opciones_.modelo);
+
+    connect(this, &Pantalla::activaCambio, this, [this](bool a) { alActivar(a); });
+    retraducir();
+}
+
+PantallaFiesta::~PantallaFiesta() {
+    // The party goes with the screen, for every guest.
+    modelo_->cerrar();
+}
+
+void PantallaFiesta::retraducir() {
+    const auto& t = l10n::tr();
+    barra_->titulo()->setText(t.modoFiesta());
+    mando_->setToolTip(t.mandoAnfitrion().toHtmlEscaped());
+    apuntar_->setToolTip(t.apuntarAlguien().toHtmlEscaped());
+    completa_->setText(sinAtajo(t.pantallaCompletaF11()));
+    redibujar();
+}
+
+QWidget* PantallaFiesta::cuerpoActual() const { return cuerpo_->currentWidget(); }
+
+bool PantallaFiesta::enPila() const {
+    Navegador* n = navegador();
+    if (!n) return false;
+    for (int i = 0; i < n->profundidad(); ++i)
+        if (n->en(i) == this) return true;
+    return false;
+}
+
+void PantallaFiesta::alActivar(bool activa) {
+    if (activa) {
+        setFocus();
+        // After the first frame: listen to the party and open its server.
+        if (!abierta_) {
+            abierta_ = true;
+            QPointer<PantallaFiesta> yo(this);
+            QTimer::singleShot(0, this, [yo] {
+                if (yo) vigilar("fiesta.abrir", [&] { yo->modelo_->abrir(); });
+            });
+        }
+        redibujar();
+        return;
+    }
+    if (!enPila()) {
+        // Closed: the countdown stops, the party is disposed (its addresses
+        // stop answering) and full screen goes off.
+        modelo_->cerrar();
+        if (Ventana::completa()) Ventana::pantallaCompleta(false);
+    }
+}
+
+void PantallaFiesta::completa() {
+    Ventana::pantallaCompleta(!Ventana::completa());
+    redibujar();
+}
+
+void PantallaFiesta::keyPressEvent(QKeyEvent* e) {
+    // Escape is always consumed: the navigator would take it as "back", and
+    // leaving this screen ends the party for every guest.
+    switch (e->key()) {
+    case Qt::Key_F11:
+        vigilar("fiesta.f11", [&] { completa(); });
+        e->accept();
+        return;
+    case Qt::Key_Escape:
+        if (Ventana::completa()) vigilar("fiesta.esc", [&] { completa(); });
+        e->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        vigilar("fiesta.enter", [&] { modelo_->siguiente(); });
+        e->accept();
+        return;
+    default: Pantalla::keyPressEvent(e);
+    }
+}
+
+void PantallaFiesta::resizeEvent(QResizeEvent* e) {
+    Pantalla::resizeEvent(e);
+    if (!fiesta_ || cuerpo_->currentWidget() != fiesta_) return;
+    const bool amplio = width() > kAnchoAmplio;
+    const int alto = cuerpo_->height() - 2 * kMargen;
+    const int lado = amplio ? std::clamp(static_cast<int>(0.55 * alto), 200, 420) : 220;
+    if (amplio != amplio_ || lado != ladoQr_) redibujar();
+}
+
+void PantallaFiesta::cantarTurno(const Cancion& cancion, Fiesta& fiesta, const Fiesta::Turnop& turno,
+                                 std::function<void()> alCerrar) {
+    Navegador* n = navegador();
+    if (!n) {
+        QTimer::singleShot(0, this, [alCerrar] { alCerrar(); });
+        return;
+    }
+    // The turn outlives its singing screen: it goes when the screen does.
+    auto adaptador = std::make_shared<TurnoFiesta>(fiesta, turno);
+    Pantalla* p = opciones_.cantar ? opciones_.cantar(cancion, adaptador.get())
+                                   : new PantallaCantar(cancion, adaptador.get());
+    connect(p, &QObject::destroyed, [adaptador] {});
+    n->empujar(p, [alCerrar](const QVariant&) { alCerrar(); });
+}
+
+QFont PantallaFiesta::fuente(int rol, bool negrita) const {
+    QFont f = Escena::estilo(static_cast<Escena::RolTexto>(rol)).fuente;
+    if (escala_ != 1) {
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * escala_ + 0.5)));
+        else
+            f.setPointSizeF(f.pointSizeF() * escala_);
+    }
+    if (negrita) f.setWeight(QFont::Bold);
+    return f;
+}
+
+void PantallaFiesta::redibujar() {
+    if (!modelo_) return;
+    const bool completaActiva = Ventana::completa();
+    barra_->setVisible(!completaActiva);
+    mando_->setVisible(modelo_->abierta());
+    if (modelo_->error()) {
+        error_->setText(*modelo_->error());
+        cuerpo_->setCurrentWidget(error_);
+        return;
+    }
+    if (!modelo_->abierta()) {
+        cuerpo_->setCurrentWidget(espera_);
+        return;
+    }
+    escala_ = 1;
+    if (completaActiva) {
+        const QWidget* ventana = window();
+        escala_ = std::clamp(ventana->height() / 600.0, 1.0, 2.4);
+    }
+    construirFiesta();
+}
+
+void PantallaFiesta::construirFiesta() {
+    amplio_ = width() > kAnchoAmplio;
+    const int alto = std::max(0, (cuerpo_->height() > 0 ? cuerpo_->height() : height()) - 2 * kMargen);
+    ladoQr_ = amplio_ ? std::clamp(static_cast<int>(0.55 * alto), 200, 420) : 220;
+
+    QWidget* nuevo = new QWidget(cuerpo_);
+    nuevo->setObjectName(QStringLiteral("cuerpoFiesta"));
+    auto* capa = new QVBoxLayout(nuevo);
+    capa->setContentsMargins(0, 0, 0, 0);
+    if (amplio_) {
+        auto* fila = new QHBoxLayout;
+        fila->setContentsMargins(kMargen, kMargen, kMargen, kMargen);
+        fila->setSpacing(48);
+        fila->addWidget(bloqueQr(ladoQr_), 0, Qt::AlignTop);
+        auto* desplazar = new QScrollArea(nuevo);
+        desplazar->setObjectName(QStringLiteral("desplazarCola"));
+        desplazar->setWidgetResizable(true);
+        desplazar->setFrameShape(QFrame::NoFrame);
+        desplazar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        desplazar->setWidget(bloqueCola());
+        fila->addWidget(desplazar, 1);
+        capa->addLayout(fila);
+    } else {
+        auto* desplazar = new QScrollArea(nuevo);
+        desplazar->setObjectName(QStringLiteral("desplazarCola"));
+        desplazar->setWidgetResizable(true);
+        desplazar->setFrameShape(QFrame::NoFrame);
+        desplazar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* columna = new QWidget;
+        auto* v = new QVBoxLayout(columna);
+        v->setContentsMargins(kMargen, kMargen, kMargen, kMargen);
+        v->setSpacing(24);
+        v->addWidget(bloqueQr(ladoQr_));
+        v->addWidget(bloqueCola());
+        v->addStretch(1);
+        desplazar->setWidget(columna);
+        capa->addWidget(desplazar);
+    }
+    if (fiesta_) {
+        // Deleted later: the redraw may run inside a click of one of its
+        // buttons. Taken out of the screen at once, so it is no longer found
+        // or drawn.
+        cuerpo_->removeWidget(fiesta_);
+        fiesta_->hide();
+        fiesta_->setParent(nullptr);
+        fiesta_->deleteLater();
+    }
+    fiesta_ = nuevo;
+    cuerpo_->addWidget(fiesta_);
+    cuerpo_->setCurrentWidget(fiesta_);
+}
+
+QWidget* PantallaFiesta::bloqueQr(int lado) {
+    const auto& t = l10n::tr();
+    const QString direccion = modelo_->fiesta().direccion().value_or(QString());
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("bloqueQr"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto* pide = etiqueta(t.pideTuCancion(), fuente(static_cast<int>(Escena::RolTexto::titularMedio), true), w);
+    pide->setAlignment(Qt::AlignCenter);
+    v->addWidget(pide);
+    auto* escanea = etiqueta(t.escaneaCamaraMovil(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+    escanea->setAlignment(Qt::AlignCenter);
+    v->addWidget(escanea);
+    auto* qr = new VistaQr(direccion, lado, w);
+    qr->setObjectName(QStringLiteral("qrInvitados"));
+    v->addWidget(qr, 0, Qt::AlignHCenter);
+    auto* dir = etiqueta(direccion, fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), w, false);
+    dir->setObjectName(QStringLiteral("direccionInvitados"));
+    dir->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dir->setAlignment(Qt::AlignCenter);
+    v->addWidget(dir);
+    auto* wifi = etiqueta(t.teneisEstarMismoWifiEste(), fuente(static_cast<int>(Escena::RolTexto::cuerpoPequeno)), w);
+    wifi->setAlignment(Qt::AlignCenter);
+    wifi->setFixedWidth(lado);
+    // A scrolling column sizes by minimum heights, which a wrapped label
+    // does not report for its fixed width.
+    wifi->setMinimumHeight(wifi->heightForWidth(lado));
+    wifi->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
+    v->addWidget(wifi, 0, Qt::AlignHCenter);
+    return w;
+}
+
+QWidget* PantallaFiesta::bloqueCola() {
+    const auto& t = l10n::tr();
+    const Fiesta& fiesta = modelo_->fiesta();
+    const std::vector<Fiesta::Turnop> cola = fiesta.cola();
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("bloqueCola"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+
+    if (modelo_->contando() && !cola.empty()) {
+        auto* tarjeta = new QFrame(w);
+        tarjeta->setObjectName(QStringLiteral("tarjetaCuenta"));
+        tarjeta->setStyleSheet(QStringLiteral("#tarjetaCuenta { background: %1; border-radius: 16px; }")
+                                   .arg(QColor::fromRgba(Escena::color::contenedorPrimario).name()));
+        auto* h = new QHBoxLayout(tarjeta);
+        h->setContentsMargins(20, 16, 20, 16);
+        h->setSpacing(16);
+        auto* icono = new QLabel(tarjeta);
+        const int ladoIcono = static_cast<int>(36 * escala_);
+        icono->setPixmap(iconos::icono(iconos::Forma::microfono, ladoIcono).pixmap(ladoIcono, ladoIcono));
+        h->addWidget(icono);
+        auto* textos = new QVBoxLayout;
+        auto* prep = etiqueta(t.preparate(cola.front()->nombre, cola.front()->titulo),
+                              fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), tarjeta);
+        prep->setObjectName(QStringLiteral("preparate"));
+        textos->addWidget(prep);
+        auto* empieza = etiqueta(t.empiezaS(modelo_->segundos()),
+                                 fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), tarjeta);
+        empieza->setObjectName(QStringLiteral("empiezaS"));
+        textos->addWidget(empieza);
+        h->addLayout(textos, 1);
+        auto* esperar = formulario::botonTexto(sinAtajo(t.esperar()));
+        esperar->setObjectName(QStringLiteral("esperar"));
+        esperar->setFocusPolicy(Qt::NoFocus);
+        esperar->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande)));
+        auto* ya = new QPushButton(sinAtajo(t.ya()), tarjeta);
+        ya->setObjectName(QStringLiteral("ya"));
+        ya->setFocusPolicy(Qt::NoFocus);
+        ya->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande)));
+        h->addWidget(esperar);
+        h->addWidget(ya);
+        connect(esperar, &QPushButton::clicked, this, [this] { vigilar("fiesta.esperar", [&] { modelo_->pararCuenta(); }); });
+        connect(ya, &QPushButton::clicked, this, [this] { vigilar("fiesta.ya", [&] { modelo_->siguiente(); }); });
+        v->addWidget(tarjeta);
+    } else {
+        const QString texto = cola.empty() ? t.esperandoAlguienApunte() : t.empezar(cola.front()->nombre);
+        auto* empezar = new BotonEscena(iconos::icono(iconos::Forma::reproducir, 22), sinAtajo(texto), true, w);
+        empezar->setObjectName(QStringLiteral("empezar"));
+        empezar->setFocusPolicy(Qt::NoFocus);
+        empezar->setEnabled(!cola.empty());
+        connect(empezar, &QAbstractButton::clicked, this,
+                [this] { vigilar("fiesta.empezar", [&] { modelo_->siguiente(); }); });
+        v->addWidget(empezar, 0, Qt::AlignLeft);
+    }
+
+    auto* cabecera = etiqueta(t.cola2(static_cast<int>(cola.size())),
+                              fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
+    cabecera->setObjectName(QStringLiteral("cabeceraCola"));
+    v->addWidget(cabecera);
+    if (cola.empty()) {
+        auto* nadie = etiqueta(t.nadieTodavia(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+        nadie->setObjectName(QStringLiteral("nadieTodavia"));
+        v->addWidget(nadie);
+    }
+    const int mostrados = std::min<int>(kFilasCola, static_cast<int>(cola.size()));
+    for (int i = 0; i < mostrados; ++i) {
+        const Fiesta::Turnop& turno = cola[static_cast<size_t>(i)];
+        auto* fila = new QFrame(w);
+        fila->setObjectName(QStringLiteral("filaCola"));
+        fila->setStyleSheet(QStringLiteral("#filaCola { background: %1; border-radius: 12px; }")
+                                .arg(QColor::fromRgba(Escena::color::contenedor).name()));
+        auto* h = new QHBoxLayout(fila);
+        h->setContentsMargins(12, 8, 12, 8);
+        h->setSpacing(12);
+        const int diametro = static_cast<int>(32 * escala_);
+        auto* insignia = new QLabel(QString::number(i + 1), fila);
+        insignia->setAlignment(Qt::AlignCenter);
+        insignia->setFixedSize(diametro, diametro);
+        insignia->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande), true));
+        insignia->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px;")
+                                    .arg(QColor::fromRgba(Escena::color::primario).name(),
+                                         QColor::fromRgba(Escena::color::sobrePrimario).name())
+                                    .arg(diametro / 2));
+        h->addWidget(insignia);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        auto* titulo = etiqueta(turno->titulo, fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
+        titulo->setObjectName(QStringLiteral("tituloTurno"));
+        auto* nombre = etiqueta(turno->nombre, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
+        nombre->setObjectName(QStringLiteral("nombreTurno"));
+        nombre->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
+        textos->addWidget(titulo);
+        textos->addWidget(nombre);
+        h->addLayout(textos, 1);
+        if (!turno->votos.empty()) {
+            auto* votos = etiqueta(QStringLiteral("♥ ") + QString::number(turno->votos.size()),
+                                   fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), fila, false);
+            votos->setObjectName(QStringLiteral("votosTurno"));
+            votos->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::primario).name()));
+            h->addWidget(votos);
+        }
+        auto* quitar = new QToolButton(fila);
+        quitar->setObjectName(QStringLiteral("quitar"));
+        quitar->setAutoRaise(true);
+        quitar->setFocusPolicy(Qt::NoFocus);
+        quitar->setIcon(iconos::icono(iconos::Forma::cruz, static_cast<int>(20 * escala_)));
+        quitar->setIconSize(QSize(static_cast<int>(20 * escala_), static_cast<int>(20 * escala_)));
+        quitar->setToolTip(t.quitar().toHtmlEscaped());
+        const int id = turno->id;
+        connect(quitar, &QToolButton::clicked, this, [this, id] {
+            vigilar("fiesta.quitar", [&] {
+                try {
+                    modelo_->fiesta().quitar(id, QString(), true);
+                } catch (const ErrorVelisto& e) {
+                    Aviso::mostrar(this, e.mensaje());
+                }
+            });
+        });
+        h->addWidget(quitar);
+        v->addWidget(fila);
+    }
+    if (static_cast<int>(cola.size()) > kFilasCola) {
+        auto* mas = etiqueta(t.mas(static_cast<int>(cola.size()) - kFilasCola),
+                             fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+        mas->setObjectName(QStringLiteral("mas"));
+        v->addWidget(mas);
+    }
+
+    const std::vector<PuntosFiesta>& ranking = fiesta.ranking();
+    if (!ranking.empty()) {
+        v->addSpacing(12);
+        auto* cabeceraRanking =
+            etiqueta(t.rankingNoche(), fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
+        cabeceraRanking->setObjectName(QStringLiteral("rankingNoche"));
+        v->addWidget(cabeceraRanking);
+        static const QString marcas[] = {QStringLiteral("🥇"), QStringLiteral("🥈"), QStringLiteral("🥉"),
+                                         QStringLiteral("4"), QStringLiteral("5")};
+        const int n = std::min<int>(kFilasRanking, static_cast<int>(ranking.size()));
+        for (int i = 0; i < n; ++i) {
+            const PuntosFiesta& p = ranking[static_cast<size_t>(i)];
+            auto* fila = new QWidget(w);
+            fila->setObjectName(QStringLiteral("filaRanking"));
+            auto* h = new QHBoxLayout(fila);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(12);
+            auto* marca = etiqueta(marcas[i], fuente(static_cast<int>(Escena::RolTexto::titularPequeno)), fila, false);
+            marca->setObjectName(QStringLiteral("marcaRanking"));
+            marca->setFixedWidth(static_cast<int>(40 * escala_));
+            marca->setAlignment(Qt::AlignCenter);
+            h->addWidget(marca);
+            auto* textos = new QVBoxLayout;
+            textos->setSpacing(0);
+            auto* linea = etiqueta(p.nombre + QStringLiteral(" · ") + QString::number(p.total),
+                                   fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
+            linea->setObjectName(QStringLiteral("lineaRanking"));
+            auto* titulo = etiqueta(p.titulo, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
+            titulo->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
+            textos->addWidget(linea);
+            textos->addWidget(titulo);
+            h->addLayout(textos, 1);
+            v->addWidget(fila);
+        }
+    }
+    v->addStretch(1);
+    return w;
+}
+
+void PantallaFiesta::apuntarAMano() {
+    std::vector<Cancion> canciones = modelo_->canciones();
+    if (canciones.empty()) return;
+    QPointer<PantallaFiesta> yo(this);
+    DialogoApuntar::abrir(this, std::move(canciones), [yo](std::optional<std::pair<Cancion, QString>> r) {
+        if (!yo || !r) return;
+        yo->modelo_->apuntarAMano(r->first, r->second);
+    });
+}
+
+void PantallaFiesta::abrirMando() {
+    const auto direccion = modelo_->fiesta().direccionAnfitrion();
+    if (!direccion) return;
+    const auto& t = l10n::tr();
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("dialogoMando"));
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    formulario::titulo(v, t.mandoAnfitrion());
+    formulario::parrafo(v, t.escanealoTuMovilParaPausar());
+    auto* qr = new VistaQr(*direccion, 220, panel);
+    qr->setObjectName(QStringLiteral("qrAnfitrion"));
+    v->addWidget(qr, 0, Qt::AlignHCenter);
+    auto* dir = etiqueta(*direccion, Escena::estilo(Escena::RolTexto::cuerpoMedio).fuente, panel, false);
+    dir->setObjectName(QStringLiteral("direccionAnfitrion"));
+    dir->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dir->setAlignment(Qt::AlignCenter);
+    v->addWidget(dir);
+    auto* cerrar = new QPushButton(sinAtajo(t.cerrar()), panel);
+    cerrar->setObjectName(QStringLiteral("cerrarMando"));
+    v->addWidget(cerrar, 0, Qt::AlignRight);
+    connect(cerrar, &QPushButton::clicked, cerrar, [cerrar] {
+        if (DialogoEscena* d = DialogoEscena::de(cerrar)) d->cerrar();
+    });
+    DialogoEscena::abrir(this, panel, [](std::optional<QVariant>) {});
+}
