@@ -18,6 +18,7 @@
 #include "l10n/idioma.h"
 #include "pantallas/cantar/cierre_toma.h"
 #include "pantallas/cantar/vista_cantar.h"
+#include "pantallas/cantar/vista_fiesta.h"
 #include "practica/historial.h"
 
 PantallaCantar::PantallaCantar(Cancion cancion, TurnoCantar* turno, MotorNucleo* motor,
@@ -141,6 +142,17 @@ void PantallaCantar::arrancar() {
         av.latencia = [this] { return entorno_->latencia(); };
         vistaCantar_ = new VistaCantar(*estado_, *this, *barra_, std::move(av));
         vista_->layout()->addWidget(vistaCantar_);
+    } else {
+        // A party turn fills the window with its own view and keys; there is
+        // no title bar to leave by.
+        QPointer<PantallaCantar> yo(this);
+        vistaFiesta_ = new VistaFiesta(*estado_, [yo] {
+            if (yo) yo->salir();
+        });
+        vista_->layout()->addWidget(vistaFiesta_);
+        barra_->hide();
+        setFocusProxy(vistaFiesta_);
+        vistaFiesta_->setFocus();
     }
     ticker_->iniciar();
     // The song loads once the first frame is on screen.
@@ -154,8 +166,11 @@ void PantallaCantar::reconstruir() {
     QString texto = errorMotor_;
     if (estado_ && estado_->error) texto = *estado_->error;
     error_->setText(texto);
-    cuerpo_->setCurrentWidget(texto.isEmpty() ? vista_ : error_);
+    // The party view shows a failed song itself, and keeps its keys.
+    cuerpo_->setCurrentWidget(texto.isEmpty() || (vistaFiesta_ && errorMotor_.isEmpty()) ? vista_
+                                                                                         : error_);
     if (vistaCantar_) vistaCantar_->actualizar();
+    if (vistaFiesta_) vistaFiesta_->actualizar();
     Q_EMIT cambiado();
 }
 

@@ -18,6 +18,7 @@ class QLabel;
 class QStackedWidget;
 class Ticker;
 class VistaCantar;
+class VistaFiesta;
 
 class PantallaCantar : public Pantalla {
     Q_OBJECT
@@ -38,6 +39,8 @@ class PantallaCantar : public Pantalla {
     BarraSuperior* barra() const { return barra_; }
     // The layout and controls; null before the start and in a party turn.
     VistaCantar* vista() const { return vistaCantar_; }
+    // The party view; null before the start and outside a party turn.
+    VistaFiesta* vistaFiesta() const { return vistaFiesta_; }
     // The text shown in place of the view (empty while the view shows).
     QString textoError() const;
 
@@ -67,6 +70,7 @@ class PantallaCantar : public Pantalla {
     QStackedWidget* cuerpo_ = nullptr;
     QWidget* vista_ = nullptr;
     VistaCantar* vistaCantar_ = nullptr;
+    VistaFiesta* vistaFiesta_ = nullptr;
     QLabel* error_ = nullptr;
     QString errorMotor_;
     bool iniciada_ = false;

@@ -10,7 +10,8 @@
 #include "comun/registro.h"
 #include "l10n/idioma.h"
 
-DialogoApuntar::DialogoApuntar(const std::vector<Cancion>& canciones, QWidget* padre) : QWidget(padre) {
+DialogoApuntar::DialogoApuntar(const std::vector<Cancion>& canciones, QWidget* padre)
+    : QWidget(padre) {
     const auto& t = l10n::tr();
     setObjectName(QStringLiteral("dialogoApuntar"));
     auto* capa = new QVBoxLayout(this);
@@ -43,14 +44,16 @@ DialogoApuntar::DialogoApuntar(const std::vector<Cancion>& canciones, QWidget* p
 
 void DialogoApuntar::apuntar() {
     if (lista_->currentIndex() < 0) return;
-    if (auto* d = DialogoEscena::de(this)) d->cerrar(QVariantList{lista_->currentIndex(), nombre_->text()});
+    if (auto* d = DialogoEscena::de(this))
+        d->cerrar(QVariantList{lista_->currentIndex(), nombre_->text()});
 }
 
 void DialogoApuntar::abrir(QWidget* sobre, std::vector<Cancion> canciones, Respuesta respuesta) {
     auto* contenido = new DialogoApuntar(canciones);
     DialogoEscena* d = DialogoEscena::abrir(
         sobre, contenido,
-        [canciones = std::move(canciones), respuesta = std::move(respuesta)](std::optional<QVariant> v) {
+        [canciones = std::move(canciones),
+         respuesta = std::move(respuesta)](std::optional<QVariant> v) {
             if (!respuesta) return;
             vigilar("apuntar", [&] {
                 const QVariantList l = v ? v->toList() : QVariantList{};

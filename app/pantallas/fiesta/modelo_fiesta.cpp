@@ -15,9 +15,12 @@ QString mensajeDe(const std::exception& e) {
 
 }  // namespace
 
-CancionFiesta ModeloFiesta::cancionFiesta(const Cancion& c) { return {c.id(), c.titulo(), c.artista()}; }
+CancionFiesta ModeloFiesta::cancionFiesta(const Cancion& c) {
+    return {c.id(), c.titulo(), c.artista()};
+}
 
-ModeloFiesta::ModeloFiesta(EntornoModeloFiesta entorno, OpcionesModeloFiesta opciones, QObject* padre)
+ModeloFiesta::ModeloFiesta(EntornoModeloFiesta entorno, OpcionesModeloFiesta opciones,
+                           QObject* padre)
     : QObject(padre), entorno_(std::move(entorno)), opciones_(std::move(opciones)) {
     // The song list is read afresh on every use of the party: a song added
     // or deleted during the party shows on the guests' pages.
@@ -32,12 +35,15 @@ ModeloFiesta::ModeloFiesta(EntornoModeloFiesta entorno, OpcionesModeloFiesta opc
         opciones_.fiesta);
 }
 
-ModeloFiesta::~ModeloFiesta() { cerrar(); }
+ModeloFiesta::~ModeloFiesta() {
+    cerrar();
+}
 
 void ModeloFiesta::abrir() {
     if (abriendo_ || cerrada_) return;
     abriendo_ = true;
-    connect(fiesta_.get(), &Fiesta::cambiado, this, [this] { vigilar("fiesta.cambio", [&] { _cambio(); }); });
+    connect(fiesta_.get(), &Fiesta::cambiado, this,
+            [this] { vigilar("fiesta.cambio", [&] { _cambio(); }); });
     QPointer<ModeloFiesta> yo(this);
     fiesta_->abrir()
         .then(this,
@@ -54,7 +60,8 @@ void ModeloFiesta::abrir() {
 
 void ModeloFiesta::_cambio() {
     if (cerrada_) return;
-    if (!cantando_ && !cuenta_ && !fiesta_->cola().empty() && !fiesta_->ranking().empty()) empezarCuenta();
+    if (!cantando_ && !cuenta_ && !fiesta_->cola().empty() && !fiesta_->ranking().empty())
+        empezarCuenta();
     redibujar();
 }
 
@@ -108,7 +115,8 @@ void ModeloFiesta::siguiente() {
         }
         std::optional<Cancion> cancion;
         try {
-            for (const Cancion& c : entorno_.canciones ? entorno_.canciones() : std::vector<Cancion>{})
+            for (const Cancion& c :
+                 entorno_.canciones ? entorno_.canciones() : std::vector<Cancion>{})
                 if (c.id() == turno->cancion) {
                     cancion = c;
                     break;

@@ -38,7 +38,9 @@ constexpr int kMargen = 24;
 constexpr int kFilasCola = 8;
 constexpr int kFilasRanking = 5;
 
-QString sinAtajo(QString texto) { return texto.replace('&', QStringLiteral("&&")); }
+QString sinAtajo(QString texto) {
+    return texto.replace('&', QStringLiteral("&&"));
+}
 
 QLabel* etiqueta(const QString& texto, const QFont& fuente, QWidget* padre, bool ajustar = true) {
     auto* l = new QLabel(texto, padre);
@@ -76,10 +78,12 @@ PantallaFiesta::PantallaFiesta(Opciones opciones, QWidget* padre)
         w->setFocusPolicy(Qt::NoFocus);
         barra_->capa()->addWidget(w);
     }
-    connect(mando_, &QToolButton::clicked, this, [this] { vigilar("fiesta.mando", [&] { abrirMando(); }); });
+    connect(mando_, &QToolButton::clicked, this,
+            [this] { vigilar("fiesta.mando", [&] { abrirMando(); }); });
     connect(apuntar_, &QToolButton::clicked, this,
             [this] { vigilar("fiesta.apuntar", [&] { apuntarAMano(); }); });
-    connect(completa_, &QPushButton::clicked, this, [this] { vigilar("fiesta.completa", [&] { completa(); }); });
+    connect(completa_, &QPushButton::clicked, this,
+            [this] { vigilar("fiesta.completa", [&] { completa(); }); });
     raiz->addWidget(barra_);
 
     cuerpo_ = new QStackedWidget(this);
@@ -108,7 +112,8 @@ PantallaFiesta::PantallaFiesta(Opciones opciones, QWidget* padre)
         if (opciones_.canciones) return opciones_.canciones();
         return EntornoScope::de(this).canciones();
     };
-    em.cantar = [this](const Cancion& c, Fiesta& f, const Fiesta::Turnop& t, std::function<void()> alCerrar) {
+    em.cantar = [this](const Cancion& c, Fiesta& f, const Fiesta::Turnop& t,
+                       std::function<void()> alCerrar) {
         cantarTurno(c, f, t, std::move(alCerrar));
     };
     em.aviso = [this](const QString& texto) { Aviso::mostrar(this, texto); };
@@ -133,7 +138,9 @@ void PantallaFiesta::retraducir() {
     redibujar();
 }
 
-QWidget* PantallaFiesta::cuerpoActual() const { return cuerpo_->currentWidget(); }
+QWidget* PantallaFiesta::cuerpoActual() const {
+    return cuerpo_->currentWidget();
+}
 
 bool PantallaFiesta::enPila() const {
     Navegador* n = navegador();
@@ -174,20 +181,21 @@ void PantallaFiesta::keyPressEvent(QKeyEvent* e) {
     // Escape is always consumed: the navigator would take it as "back", and
     // leaving this screen ends the party for every guest.
     switch (e->key()) {
-    case Qt::Key_F11:
-        vigilar("fiesta.f11", [&] { completa(); });
-        e->accept();
-        return;
-    case Qt::Key_Escape:
-        if (Ventana::completa()) vigilar("fiesta.esc", [&] { completa(); });
-        e->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        vigilar("fiesta.enter", [&] { modelo_->siguiente(); });
-        e->accept();
-        return;
-    default: Pantalla::keyPressEvent(e);
+        case Qt::Key_F11:
+            vigilar("fiesta.f11", [&] { completa(); });
+            e->accept();
+            return;
+        case Qt::Key_Escape:
+            if (Ventana::completa()) vigilar("fiesta.esc", [&] { completa(); });
+            e->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            vigilar("fiesta.enter", [&] { modelo_->siguiente(); });
+            e->accept();
+            return;
+        default:
+            Pantalla::keyPressEvent(e);
     }
 }
 
@@ -200,8 +208,8 @@ void PantallaFiesta::resizeEvent(QResizeEvent* e) {
     if (amplio != amplio_ || lado != ladoQr_) redibujar();
 }
 
-void PantallaFiesta::cantarTurno(const Cancion& cancion, Fiesta& fiesta, const Fiesta::Turnop& turno,
-                                 std::function<void()> alCerrar) {
+void PantallaFiesta::cantarTurno(const Cancion& cancion, Fiesta& fiesta,
+                                 const Fiesta::Turnop& turno, std::function<void()> alCerrar) {
     Navegador* n = navegador();
     if (!n) {
         QTimer::singleShot(0, this, [alCerrar] { alCerrar(); });
@@ -251,7 +259,8 @@ void PantallaFiesta::redibujar() {
 
 void PantallaFiesta::construirFiesta() {
     amplio_ = width() > kAnchoAmplio;
-    const int alto = std::max(0, (cuerpo_->height() > 0 ? cuerpo_->height() : height()) - 2 * kMargen);
+    const int alto =
+        std::max(0, (cuerpo_->height() > 0 ? cuerpo_->height() : height()) - 2 * kMargen);
     ladoQr_ = amplio_ ? std::clamp(static_cast<int>(0.55 * alto), 200, 420) : 220;
 
     QWidget* nuevo = new QWidget(cuerpo_);
@@ -309,27 +318,32 @@ QWidget* PantallaFiesta::bloqueQr(int lado) {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    auto* pide = etiqueta(t.pideTuCancion(), fuente(static_cast<int>(Escena::RolTexto::titularMedio), true), w);
+    auto* pide = etiqueta(t.pideTuCancion(),
+                          fuente(static_cast<int>(Escena::RolTexto::titularMedio), true), w);
     pide->setAlignment(Qt::AlignCenter);
     v->addWidget(pide);
-    auto* escanea = etiqueta(t.escaneaCamaraMovil(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+    auto* escanea = etiqueta(t.escaneaCamaraMovil(),
+                             fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
     escanea->setAlignment(Qt::AlignCenter);
     v->addWidget(escanea);
     auto* qr = new VistaQr(direccion, lado, w);
     qr->setObjectName(QStringLiteral("qrInvitados"));
     v->addWidget(qr, 0, Qt::AlignHCenter);
-    auto* dir = etiqueta(direccion, fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), w, false);
+    auto* dir =
+        etiqueta(direccion, fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), w, false);
     dir->setObjectName(QStringLiteral("direccionInvitados"));
     dir->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dir->setAlignment(Qt::AlignCenter);
     v->addWidget(dir);
-    auto* wifi = etiqueta(t.teneisEstarMismoWifiEste(), fuente(static_cast<int>(Escena::RolTexto::cuerpoPequeno)), w);
+    auto* wifi = etiqueta(t.teneisEstarMismoWifiEste(),
+                          fuente(static_cast<int>(Escena::RolTexto::cuerpoPequeno)), w);
     wifi->setAlignment(Qt::AlignCenter);
     wifi->setFixedWidth(lado);
     // A scrolling column sizes by minimum heights, which a wrapped label
     // does not report for its fixed width.
     wifi->setMinimumHeight(wifi->heightForWidth(lado));
-    wifi->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
+    wifi->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
     v->addWidget(wifi, 0, Qt::AlignHCenter);
     return w;
 }
@@ -347,18 +361,21 @@ QWidget* PantallaFiesta::bloqueCola() {
     if (modelo_->contando() && !cola.empty()) {
         auto* tarjeta = new QFrame(w);
         tarjeta->setObjectName(QStringLiteral("tarjetaCuenta"));
-        tarjeta->setStyleSheet(QStringLiteral("#tarjetaCuenta { background: %1; border-radius: 16px; }")
-                                   .arg(QColor::fromRgba(Escena::color::contenedorPrimario).name()));
+        tarjeta->setStyleSheet(
+            QStringLiteral("#tarjetaCuenta { background: %1; border-radius: 16px; }")
+                .arg(QColor::fromRgba(Escena::color::contenedorPrimario).name()));
         auto* h = new QHBoxLayout(tarjeta);
         h->setContentsMargins(20, 16, 20, 16);
         h->setSpacing(16);
         auto* icono = new QLabel(tarjeta);
         const int ladoIcono = static_cast<int>(36 * escala_);
-        icono->setPixmap(iconos::icono(iconos::Forma::microfono, ladoIcono).pixmap(ladoIcono, ladoIcono));
+        icono->setPixmap(
+            iconos::icono(iconos::Forma::microfono, ladoIcono).pixmap(ladoIcono, ladoIcono));
         h->addWidget(icono);
         auto* textos = new QVBoxLayout;
-        auto* prep = etiqueta(t.preparate(cola.front()->nombre, cola.front()->titulo),
-                              fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), tarjeta);
+        auto* prep =
+            etiqueta(t.preparate(cola.front()->nombre, cola.front()->titulo),
+                     fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), tarjeta);
         prep->setObjectName(QStringLiteral("preparate"));
         textos->addWidget(prep);
         auto* empieza = etiqueta(t.empiezaS(modelo_->segundos()),
@@ -376,12 +393,16 @@ QWidget* PantallaFiesta::bloqueCola() {
         ya->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande)));
         h->addWidget(esperar);
         h->addWidget(ya);
-        connect(esperar, &QPushButton::clicked, this, [this] { vigilar("fiesta.esperar", [&] { modelo_->pararCuenta(); }); });
-        connect(ya, &QPushButton::clicked, this, [this] { vigilar("fiesta.ya", [&] { modelo_->siguiente(); }); });
+        connect(esperar, &QPushButton::clicked, this,
+                [this] { vigilar("fiesta.esperar", [&] { modelo_->pararCuenta(); }); });
+        connect(ya, &QPushButton::clicked, this,
+                [this] { vigilar("fiesta.ya", [&] { modelo_->siguiente(); }); });
         v->addWidget(tarjeta);
     } else {
-        const QString texto = cola.empty() ? t.esperandoAlguienApunte() : t.empezar(cola.front()->nombre);
-        auto* empezar = new BotonEscena(iconos::icono(iconos::Forma::reproducir, 22), sinAtajo(texto), true, w);
+        const QString texto =
+            cola.empty() ? t.esperandoAlguienApunte() : t.empezar(cola.front()->nombre);
+        auto* empezar =
+            new BotonEscena(iconos::icono(iconos::Forma::reproducir, 22), sinAtajo(texto), true, w);
         empezar->setObjectName(QStringLiteral("empezar"));
         empezar->setFocusPolicy(Qt::NoFocus);
         empezar->setEnabled(!cola.empty());
@@ -395,7 +416,8 @@ QWidget* PantallaFiesta::bloqueCola() {
     cabecera->setObjectName(QStringLiteral("cabeceraCola"));
     v->addWidget(cabecera);
     if (cola.empty()) {
-        auto* nadie = etiqueta(t.nadieTodavia(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+        auto* nadie =
+            etiqueta(t.nadieTodavia(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
         nadie->setObjectName(QStringLiteral("nadieTodavia"));
         v->addWidget(nadie);
     }
@@ -421,19 +443,24 @@ QWidget* PantallaFiesta::bloqueCola() {
         h->addWidget(insignia);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(0);
-        auto* titulo = etiqueta(turno->titulo, fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
+        auto* titulo = etiqueta(
+            turno->titulo, fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
         titulo->setObjectName(QStringLiteral("tituloTurno"));
-        auto* nombre = etiqueta(turno->nombre, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
+        auto* nombre =
+            etiqueta(turno->nombre, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
         nombre->setObjectName(QStringLiteral("nombreTurno"));
-        nombre->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
+        nombre->setStyleSheet(QStringLiteral("color: %1;")
+                                  .arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
         textos->addWidget(titulo);
         textos->addWidget(nombre);
         h->addLayout(textos, 1);
         if (!turno->votos.empty()) {
-            auto* votos = etiqueta(QStringLiteral("♥ ") + QString::number(turno->votos.size()),
-                                   fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), fila, false);
+            auto* votos =
+                etiqueta(QStringLiteral("♥ ") + QString::number(turno->votos.size()),
+                         fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), fila, false);
             votos->setObjectName(QStringLiteral("votosTurno"));
-            votos->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::primario).name()));
+            votos->setStyleSheet(
+                QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::primario).name()));
             h->addWidget(votos);
         }
         auto* quitar = new QToolButton(fila);
@@ -466,12 +493,13 @@ QWidget* PantallaFiesta::bloqueCola() {
     const std::vector<PuntosFiesta>& ranking = fiesta.ranking();
     if (!ranking.empty()) {
         v->addSpacing(12);
-        auto* cabeceraRanking =
-            etiqueta(t.rankingNoche(), fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
+        auto* cabeceraRanking = etiqueta(
+            t.rankingNoche(), fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
         cabeceraRanking->setObjectName(QStringLiteral("rankingNoche"));
         v->addWidget(cabeceraRanking);
-        static const QString marcas[] = {QStringLiteral("🥇"), QStringLiteral("🥈"), QStringLiteral("🥉"),
-                                         QStringLiteral("4"), QStringLiteral("5")};
+        static const QString marcas[] = {QStringLiteral("🥇"), QStringLiteral("🥈"),
+                                         QStringLiteral("🥉"), QStringLiteral("4"),
+                                         QStringLiteral("5")};
         const int n = std::min<int>(kFilasRanking, static_cast<int>(ranking.size()));
         for (int i = 0; i < n; ++i) {
             const PuntosFiesta& p = ranking[static_cast<size_t>(i)];
@@ -480,18 +508,22 @@ QWidget* PantallaFiesta::bloqueCola() {
             auto* h = new QHBoxLayout(fila);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(12);
-            auto* marca = etiqueta(marcas[i], fuente(static_cast<int>(Escena::RolTexto::titularPequeno)), fila, false);
+            auto* marca = etiqueta(
+                marcas[i], fuente(static_cast<int>(Escena::RolTexto::titularPequeno)), fila, false);
             marca->setObjectName(QStringLiteral("marcaRanking"));
             marca->setFixedWidth(static_cast<int>(40 * escala_));
             marca->setAlignment(Qt::AlignCenter);
             h->addWidget(marca);
             auto* textos = new QVBoxLayout;
             textos->setSpacing(0);
-            auto* linea = etiqueta(p.nombre + QStringLiteral(" · ") + QString::number(p.total),
-                                   fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
+            auto* linea =
+                etiqueta(p.nombre + QStringLiteral(" · ") + QString::number(p.total),
+                         fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
             linea->setObjectName(QStringLiteral("lineaRanking"));
-            auto* titulo = etiqueta(p.titulo, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
-            titulo->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
+            auto* titulo =
+                etiqueta(p.titulo, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
+            titulo->setStyleSheet(QStringLiteral("color: %1;")
+                                      .arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
             textos->addWidget(linea);
             textos->addWidget(titulo);
             h->addLayout(textos, 1);
@@ -506,10 +538,11 @@ void PantallaFiesta::apuntarAMano() {
     std::vector<Cancion> canciones = modelo_->canciones();
     if (canciones.empty()) return;
     QPointer<PantallaFiesta> yo(this);
-    DialogoApuntar::abrir(this, std::move(canciones), [yo](std::optional<std::pair<Cancion, QString>> r) {
-        if (!yo || !r) return;
-        yo->modelo_->apuntarAMano(r->first, r->second);
-    });
+    DialogoApuntar::abrir(this, std::move(canciones),
+                          [yo](std::optional<std::pair<Cancion, QString>> r) {
+                              if (!yo || !r) return;
+                              yo->modelo_->apuntarAMano(r->first, r->second);
+                          });
 }
 
 void PantallaFiesta::abrirMando() {
@@ -526,7 +559,8 @@ void PantallaFiesta::abrirMando() {
     auto* qr = new VistaQr(*direccion, 220, panel);
     qr->setObjectName(QStringLiteral("qrAnfitrion"));
     v->addWidget(qr, 0, Qt::AlignHCenter);
-    auto* dir = etiqueta(*direccion, Escena::estilo(Escena::RolTexto::cuerpoMedio).fuente, panel, false);
+    auto* dir =
+        etiqueta(*direccion, Escena::estilo(Escena::RolTexto::cuerpoMedio).fuente, panel, false);
     dir->setObjectName(QStringLiteral("direccionAnfitrion"));
     dir->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dir->setAlignment(Qt::AlignCenter);

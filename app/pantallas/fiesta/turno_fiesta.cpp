@@ -2,13 +2,17 @@
 
 #include "comun/registro.h"
 
-TurnoFiesta::TurnoFiesta(Fiesta& fiesta, Fiesta::Turnop turno) : fiesta_(&fiesta), turno_(std::move(turno)) {}
+TurnoFiesta::TurnoFiesta(Fiesta& fiesta, Fiesta::Turnop turno)
+    : fiesta_(&fiesta), turno_(std::move(turno)) {}
 
 OrdenTurno TurnoFiesta::ordenTurno(Orden o) {
     switch (o) {
-    case Orden::pausa: return OrdenTurno::pausa;
-    case Orden::seguir: return OrdenTurno::seguir;
-    case Orden::saltar: break;
+        case Orden::pausa:
+            return OrdenTurno::pausa;
+        case Orden::seguir:
+            return OrdenTurno::seguir;
+        case Orden::saltar:
+            break;
     }
     return OrdenTurno::saltar;
 }

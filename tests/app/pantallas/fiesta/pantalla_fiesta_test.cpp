@@ -4,6 +4,8 @@
 // the count, skipped songs, the queue's and ranking's limits, manual
 // sign-ups, full screen and Escape; pictures of the wide, narrow and
 // full-screen layouts.
+#include "pantallas/fiesta/pantalla_fiesta.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,7 +27,6 @@
 #include "comun/ventana.h"
 #include "pantallas/cantar/turno_cantar.h"
 #include "pantallas/fiesta/dialogo_apuntar.h"
-#include "pantallas/fiesta/pantalla_fiesta.h"
 #include "pantallas/fiesta/vista_qr.h"
 #include "soporte/ajustes_ventana.h"
 
@@ -56,16 +57,19 @@ struct PantallaFiestaPrueba : ::testing::Test {
     void SetUp() override {
         v = std::make_unique<VentanaPrueba>("pantalla_fiesta");
         v->scope->setObjectName(QString::fromLatin1(Ventana::kNombre));
-        const QStringList titulos = {QStringLiteral("Alba"), QStringLiteral("Bruma"), QStringLiteral("Cielo & mar")};
+        const QStringList titulos = {QStringLiteral("Alba"), QStringLiteral("Bruma"),
+                                     QStringLiteral("Cielo & mar")};
         for (int i = 0; i < titulos.size(); ++i) {
             const QString carpeta = v->base + QStringLiteral("/canciones/c%1").arg(i);
             QDir().mkpath(carpeta);
             QFile f(carpeta + "/manifest.json");
             f.open(QIODevice::WriteOnly);
-            f.write(QStringLiteral(R"({"formato":"velisto-paquete","version_formato":1,"id":"c%1","titulo":"%2"})")
-                        .arg(i)
-                        .arg(titulos[i])
-                        .toUtf8());
+            f.write(
+                QStringLiteral(
+                    R"({"formato":"velisto-paquete","version_formato":1,"id":"c%1","titulo":"%2"})")
+                    .arg(i)
+                    .arg(titulos[i])
+                    .toUtf8());
             f.close();
             canciones.push_back(Cancion::abrir(carpeta));
         }
@@ -81,7 +85,8 @@ struct PantallaFiestaPrueba : ::testing::Test {
         o.modelo.fiesta.puertos = {0};
         o.modelo.fiesta.buscarIp = [this] { return ipFija(ip); };
         o.canciones = [this] {
-            if (listadoRoto) throw ErrorArchivo(QStringLiteral("Sin biblioteca"), QStringLiteral("/x"));
+            if (listadoRoto)
+                throw ErrorArchivo(QStringLiteral("Sin biblioteca"), QStringLiteral("/x"));
             return canciones;
         };
         o.cantar = [this](const Cancion& c, TurnoCantar* t) {
@@ -97,7 +102,8 @@ struct PantallaFiestaPrueba : ::testing::Test {
         if (esperarServidor) ASSERT_TRUE(esperarHasta([&] { return p->modelo().abierta(); }));
     }
     Fiesta& fiesta() { return p->modelo().fiesta(); }
-    void apuntar(const QString& cancion, const QString& nombre, const QString& cliente = QStringLiteral("cli-1")) {
+    void apuntar(const QString& cancion, const QString& nombre,
+                 const QString& cliente = QStringLiteral("cli-1")) {
         fiesta().apuntar(cancion, nombre, cliente);
     }
     template <class W = QWidget>
@@ -264,8 +270,9 @@ TEST_F(PantallaFiestaPrueba, UnaBibliotecaIlegibleTerminaElTurnoConUnAviso) {
 
 TEST_F(PantallaFiestaPrueba, OnceTurnosMuestranOchoYMasTres) {
     abrir();
-    for (int i = 0; i < 11; ++i) apuntar(QStringLiteral("c%1").arg(i % 3), QStringLiteral("N%1").arg(i),
-                                         QStringLiteral("cli-%1").arg(i));
+    for (int i = 0; i < 11; ++i)
+        apuntar(QStringLiteral("c%1").arg(i % 3), QStringLiteral("N%1").arg(i),
+                QStringLiteral("cli-%1").arg(i));
     fiesta().votar(fiesta().cola().back()->id, QStringLiteral("cli-0"));
     QCoreApplication::processEvents();
     EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("filaCola")).size(), 8);
@@ -278,7 +285,8 @@ TEST_F(PantallaFiestaPrueba, OnceTurnosMuestranOchoYMasTres) {
 
 TEST_F(PantallaFiestaPrueba, ElRankingMuestraCincoConMedallas) {
     abrir();
-    for (int i = 0; i < 7; ++i) fiesta().anotar(QStringLiteral("S%1").arg(i), QStringLiteral("T"), 1000 * (i + 1));
+    for (int i = 0; i < 7; ++i)
+        fiesta().anotar(QStringLiteral("S%1").arg(i), QStringLiteral("T"), 1000 * (i + 1));
     QCoreApplication::processEvents();
     QStringList marcas, lineas;
     for (auto* l : p->findChildren<QLabel*>(QStringLiteral("marcaRanking"))) marcas << l->text();
@@ -336,7 +344,8 @@ TEST_F(PantallaFiestaPrueba, F11DosVecesYEscapeNoSaleDeLaFiesta) {
 
 TEST_F(PantallaFiestaPrueba, FotosAnchaEstrechaYCompleta) {
     abrir();
-    const QStringList nombres = {"Ana", "Bea", "Carla", "Dani", "Eva", "Fran", "Gus", "Hugo", "Inés", "Juan"};
+    const QStringList nombres = {"Ana",  "Bea", "Carla", "Dani", "Eva",
+                                 "Fran", "Gus", "Hugo",  "Inés", "Juan"};
     for (int i = 0; i < nombres.size(); ++i)
         apuntar(QStringLiteral("c%1").arg(i % 3), nombres[i], QStringLiteral("cli-%1").arg(i));
     fiesta().votar(fiesta().cola()[3]->id, QStringLiteral("cli-0"));
@@ -348,7 +357,8 @@ TEST_F(PantallaFiestaPrueba, FotosAnchaEstrechaYCompleta) {
     v->scope->resize(1280, 720);
     QCoreApplication::processEvents();
     EXPECT_TRUE(p->amplio());
-    EXPECT_EQ(p->ladoQr(), std::clamp(static_cast<int>(0.55 * (p->cuerpoActual()->height() - 48)), 200, 420));
+    EXPECT_EQ(p->ladoQr(),
+              std::clamp(static_cast<int>(0.55 * (p->cuerpoActual()->height() - 48)), 200, 420));
     v->foto("fiesta_ancha.png");
     p->modelo().pararCuenta();
     v->scope->resize(700, 900);
