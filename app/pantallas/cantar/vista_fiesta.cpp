@@ -34,7 +34,8 @@ QLabel* etiqueta(QWidget* padre, const QFont& fuente, QRgb color, const char* no
     l->setObjectName(QString::fromLatin1(nombre));
     l->setTextFormat(Qt::PlainText);
     l->setFont(fuente);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(color).name()));
+    l->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(color).name()));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
@@ -48,7 +49,9 @@ QFont grande(qreal px, bool negrita) {
 
 }  // namespace
 
-double VistaFiesta::escalaLetra(int alto) { return std::clamp(alto / 540.0, 1.0, 2.6); }
+double VistaFiesta::escalaLetra(int alto) {
+    return std::clamp(alto / 540.0, 1.0, 2.6);
+}
 
 int VistaFiesta::puntosTurno(const EstadoCantar& e) {
     // While a take runs the state's points already hold the kept takes'.
@@ -101,12 +104,14 @@ VistaFiesta::VistaFiesta(EstadoCantar& estado, std::function<void()> salir, QWid
     va->addWidget(nombre_);
     va->addWidget(tono_);
     g->addWidget(arriba, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    puntos_ = etiqueta(escenario, Escena::cifra(88).fuente, Escena::color::sobreSuperficie, "puntosFiesta");
+    puntos_ = etiqueta(escenario, Escena::cifra(88).fuente, Escena::color::sobreSuperficie,
+                       "puntosFiesta");
     puntos_->setContentsMargins(8, 0, 8, 0);
     g->addWidget(puntos_, 0, 0, Qt::AlignTop | Qt::AlignRight);
-    salvavidas_ = new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 22,
-                                                          QColor::fromRgba(Escena::color::terciario)),
-                                     l10n::tr().salvavidas(), false, escenario);
+    salvavidas_ =
+        new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::salvavidas, 22,
+                                                QColor::fromRgba(Escena::color::terciario)),
+                           l10n::tr().salvavidas(), false, escenario);
     salvavidas_->setObjectName(QStringLiteral("salvavidasFiesta"));
     salvavidas_->setAttribute(Qt::WA_TransparentForMouseEvents);
     salvavidas_->setFocusPolicy(Qt::NoFocus);
@@ -144,7 +149,8 @@ VistaFiesta::VistaFiesta(EstadoCantar& estado, std::function<void()> salir, QWid
     play_->setAutoRaise(true);
     play_->setIconSize(QSize(32, 32));
     play_->setFocusPolicy(Qt::NoFocus);
-    connect(play_, &QToolButton::clicked, this, [this] { vigilar("fiesta.play", [&] { playPausa(); }); });
+    connect(play_, &QToolButton::clicked, this,
+            [this] { vigilar("fiesta.play", [&] { playPausa(); }); });
     fila->addWidget(play_);
     terminar_ = formulario::botonTexto(QString());
     terminar_->setObjectName(QStringLiteral("terminarFiesta"));
@@ -164,7 +170,8 @@ VistaFiesta::VistaFiesta(EstadoCantar& estado, std::function<void()> salir, QWid
 }
 
 void VistaFiesta::cortar(QLabel* etiqueta, const QString& texto) {
-    etiqueta->setToolTip(texto.toHtmlEscaped());
+    const QString consejo = texto.toHtmlEscaped();
+    if (etiqueta->toolTip() != consejo) etiqueta->setToolTip(consejo);
     const int ancho = std::max(1, etiqueta->width());
     etiqueta->setText(etiqueta->fontMetrics().elidedText(texto, Qt::ElideRight, ancho));
 }
@@ -192,7 +199,8 @@ void VistaFiesta::actualizar() {
     salvavidas_->ponerEtiqueta(t.salvavidas());
     salvavidas_->setVisible(e.salvavidas.activo);
     // A paused turn's take has ended: the text stays until it resumes.
-    const bool enPausa = (!e.sonando && (e.tomaPedida || e.tomaActiva)) || (e.turnoPausado && !e.sonando);
+    const bool enPausa =
+        (!e.sonando && (e.tomaPedida || e.tomaActiva)) || (e.turnoPausado && !e.sonando);
     pausa_->setText(t.pausa());
     pausa_->setVisible(enPausa);
 
@@ -219,11 +227,19 @@ void VistaFiesta::actualizar() {
     }
     cortar(titulo_, titulo);
     const auto proximo = turno ? turno->proximo() : std::nullopt;
-    cortar(proximo_, proximo ? t.despues(proximo->nombre, proximo->titulo) : t.nadieMasColaApuntate());
+    cortar(proximo_,
+           proximo ? t.despues(proximo->nombre, proximo->titulo) : t.nadieMasColaApuntate());
 
-    play_->setIcon(iconos::icono(e.sonando ? iconos::Forma::pausa : iconos::Forma::reproducir, 32));
-    play_->setToolTip(t.pausaEspacio().toHtmlEscaped());
-    terminar_->setText(QString(t.terminarEsc()).replace('&', QStringLiteral("&&")));
+    // Set only on a change: a new icon or text lays the row out again.
+    if (play_->property("sonando") != QVariant(e.sonando) || play_->icon().isNull()) {
+        play_->setProperty("sonando", e.sonando);
+        play_->setIcon(
+            iconos::icono(e.sonando ? iconos::Forma::pausa : iconos::Forma::reproducir, 32));
+    }
+    const QString pausaEspacio = t.pausaEspacio().toHtmlEscaped();
+    if (play_->toolTip() != pausaEspacio) play_->setToolTip(pausaEspacio);
+    const QString terminar = QString(t.terminarEsc()).replace('&', QStringLiteral("&&"));
+    if (terminar_->text() != terminar) terminar_->setText(terminar);
 
     const auto direccion = turno ? turno->direccion() : std::nullopt;
     pideTuya_->setText(t.pideTuya());

@@ -35,8 +35,6 @@ namespace {
 
 constexpr int kAnchoAmplio = 900;
 constexpr int kMargen = 24;
-constexpr int kFilasCola = 8;
-constexpr int kFilasRanking = 5;
 
 QString sinAtajo(QString texto) {
     return texto.replace('&', QStringLiteral("&&"));
@@ -258,40 +256,53 @@ void PantallaFiesta::redibujar() {
 }
 
 void PantallaFiesta::construirFiesta() {
-    amplio_ = width() > kAnchoAmplio;
+    const bool amplio = width() > kAnchoAmplio;
     const int alto =
         std::max(0, (cuerpo_->height() > 0 ? cuerpo_->height() : height()) - 2 * kMargen);
-    ladoQr_ = amplio_ ? std::clamp(static_cast<int>(0.55 * alto), 200, 420) : 220;
+    const int lado = amplio ? std::clamp(static_cast<int>(0.55 * alto), 200, 420) : 220;
+    // The widgets are made once per layout and text scale; every redraw
+    // fills them in place.
+    if (!fiesta_ || amplio != amplio_ || escala_ != escalaHecha_) {
+        amplio_ = amplio;
+        escalaHecha_ = escala_;
+        hacerFiesta();
+    }
+    if (lado != ladoQr_) {
+        ladoQr_ = lado;
+        qr_->setLado(lado);
+        wifi_->setFixedWidth(lado);
+        wifi_->setMinimumHeight(wifi_->heightForWidth(lado));
+    }
+    llenarFiesta();
+    cuerpo_->setCurrentWidget(fiesta_);
+}
 
+void PantallaFiesta::hacerFiesta() {
     QWidget* nuevo = new QWidget(cuerpo_);
     nuevo->setObjectName(QStringLiteral("cuerpoFiesta"));
     auto* capa = new QVBoxLayout(nuevo);
     capa->setContentsMargins(0, 0, 0, 0);
+    ladoQr_ = 0;
+    auto* desplazar = new QScrollArea(nuevo);
+    desplazar->setObjectName(QStringLiteral("desplazarCola"));
+    desplazar->setWidgetResizable(true);
+    desplazar->setFrameShape(QFrame::NoFrame);
+    desplazar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (amplio_) {
         auto* fila = new QHBoxLayout;
         fila->setContentsMargins(kMargen, kMargen, kMargen, kMargen);
         fila->setSpacing(48);
-        fila->addWidget(bloqueQr(ladoQr_), 0, Qt::AlignTop);
-        auto* desplazar = new QScrollArea(nuevo);
-        desplazar->setObjectName(QStringLiteral("desplazarCola"));
-        desplazar->setWidgetResizable(true);
-        desplazar->setFrameShape(QFrame::NoFrame);
-        desplazar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        desplazar->setWidget(bloqueCola());
+        fila->addWidget(hacerBloqueQr(), 0, Qt::AlignTop);
+        desplazar->setWidget(hacerBloqueCola());
         fila->addWidget(desplazar, 1);
         capa->addLayout(fila);
     } else {
-        auto* desplazar = new QScrollArea(nuevo);
-        desplazar->setObjectName(QStringLiteral("desplazarCola"));
-        desplazar->setWidgetResizable(true);
-        desplazar->setFrameShape(QFrame::NoFrame);
-        desplazar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* columna = new QWidget;
         auto* v = new QVBoxLayout(columna);
         v->setContentsMargins(kMargen, kMargen, kMargen, kMargen);
         v->setSpacing(24);
-        v->addWidget(bloqueQr(ladoQr_));
-        v->addWidget(bloqueCola());
+        v->addWidget(hacerBloqueQr());
+        v->addWidget(hacerBloqueCola());
         v->addStretch(1);
         desplazar->setWidget(columna);
         capa->addWidget(desplazar);
@@ -307,132 +318,114 @@ void PantallaFiesta::construirFiesta() {
     }
     fiesta_ = nuevo;
     cuerpo_->addWidget(fiesta_);
-    cuerpo_->setCurrentWidget(fiesta_);
 }
 
-QWidget* PantallaFiesta::bloqueQr(int lado) {
+QWidget* PantallaFiesta::hacerBloqueQr() {
     const auto& t = l10n::tr();
-    const QString direccion = modelo_->fiesta().direccion().value_or(QString());
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("bloqueQr"));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    auto* pide = etiqueta(t.pideTuCancion(),
-                          fuente(static_cast<int>(Escena::RolTexto::titularMedio), true), w);
-    pide->setAlignment(Qt::AlignCenter);
-    v->addWidget(pide);
-    auto* escanea = etiqueta(t.escaneaCamaraMovil(),
-                             fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
-    escanea->setAlignment(Qt::AlignCenter);
-    v->addWidget(escanea);
-    auto* qr = new VistaQr(direccion, lado, w);
-    qr->setObjectName(QStringLiteral("qrInvitados"));
-    v->addWidget(qr, 0, Qt::AlignHCenter);
-    auto* dir =
-        etiqueta(direccion, fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), w, false);
-    dir->setObjectName(QStringLiteral("direccionInvitados"));
-    dir->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dir->setAlignment(Qt::AlignCenter);
-    v->addWidget(dir);
-    auto* wifi = etiqueta(t.teneisEstarMismoWifiEste(),
-                          fuente(static_cast<int>(Escena::RolTexto::cuerpoPequeno)), w);
-    wifi->setAlignment(Qt::AlignCenter);
-    wifi->setFixedWidth(lado);
-    // A scrolling column sizes by minimum heights, which a wrapped label
-    // does not report for its fixed width.
-    wifi->setMinimumHeight(wifi->heightForWidth(lado));
-    wifi->setStyleSheet(
+    pide_ = etiqueta(t.pideTuCancion(),
+                     fuente(static_cast<int>(Escena::RolTexto::titularMedio), true), w);
+    pide_->setAlignment(Qt::AlignCenter);
+    v->addWidget(pide_);
+    escanea_ = etiqueta(t.escaneaCamaraMovil(),
+                        fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+    escanea_->setAlignment(Qt::AlignCenter);
+    v->addWidget(escanea_);
+    qr_ = new VistaQr(QString(), 220, w);
+    qr_->setObjectName(QStringLiteral("qrInvitados"));
+    v->addWidget(qr_, 0, Qt::AlignHCenter);
+    direccion_ =
+        etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), w, false);
+    direccion_->setObjectName(QStringLiteral("direccionInvitados"));
+    direccion_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    direccion_->setAlignment(Qt::AlignCenter);
+    v->addWidget(direccion_);
+    wifi_ = etiqueta(t.teneisEstarMismoWifiEste(),
+                     fuente(static_cast<int>(Escena::RolTexto::cuerpoPequeno)), w);
+    wifi_->setAlignment(Qt::AlignCenter);
+    wifi_->setStyleSheet(
         QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
-    v->addWidget(wifi, 0, Qt::AlignHCenter);
+    v->addWidget(wifi_, 0, Qt::AlignHCenter);
     return w;
 }
 
-QWidget* PantallaFiesta::bloqueCola() {
-    const auto& t = l10n::tr();
-    const Fiesta& fiesta = modelo_->fiesta();
-    const std::vector<Fiesta::Turnop> cola = fiesta.cola();
+QWidget* PantallaFiesta::hacerBloqueCola() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("bloqueCola"));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
 
-    if (modelo_->contando() && !cola.empty()) {
-        auto* tarjeta = new QFrame(w);
-        tarjeta->setObjectName(QStringLiteral("tarjetaCuenta"));
-        tarjeta->setStyleSheet(
-            QStringLiteral("#tarjetaCuenta { background: %1; border-radius: 16px; }")
-                .arg(QColor::fromRgba(Escena::color::contenedorPrimario).name()));
-        auto* h = new QHBoxLayout(tarjeta);
+    tarjeta_ = new QFrame(w);
+    tarjeta_->setObjectName(QStringLiteral("tarjetaCuenta"));
+    tarjeta_->setStyleSheet(
+        QStringLiteral("#tarjetaCuenta { background: %1; border-radius: 16px; }")
+            .arg(QColor::fromRgba(Escena::color::contenedorPrimario).name()));
+    {
+        auto* h = new QHBoxLayout(tarjeta_);
         h->setContentsMargins(20, 16, 20, 16);
         h->setSpacing(16);
-        auto* icono = new QLabel(tarjeta);
+        auto* icono = new QLabel(tarjeta_);
         const int ladoIcono = static_cast<int>(36 * escala_);
         icono->setPixmap(
             iconos::icono(iconos::Forma::microfono, ladoIcono).pixmap(ladoIcono, ladoIcono));
         h->addWidget(icono);
         auto* textos = new QVBoxLayout;
-        auto* prep =
-            etiqueta(t.preparate(cola.front()->nombre, cola.front()->titulo),
-                     fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), tarjeta);
-        prep->setObjectName(QStringLiteral("preparate"));
-        textos->addWidget(prep);
-        auto* empieza = etiqueta(t.empiezaS(modelo_->segundos()),
-                                 fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), tarjeta);
-        empieza->setObjectName(QStringLiteral("empiezaS"));
-        textos->addWidget(empieza);
+        preparate_ = etiqueta(
+            QString(), fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), tarjeta_);
+        preparate_->setObjectName(QStringLiteral("preparate"));
+        textos->addWidget(preparate_);
+        empieza_ =
+            etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), tarjeta_);
+        empieza_->setObjectName(QStringLiteral("empiezaS"));
+        textos->addWidget(empieza_);
         h->addLayout(textos, 1);
-        auto* esperar = formulario::botonTexto(sinAtajo(t.esperar()));
-        esperar->setObjectName(QStringLiteral("esperar"));
-        esperar->setFocusPolicy(Qt::NoFocus);
-        esperar->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande)));
-        auto* ya = new QPushButton(sinAtajo(t.ya()), tarjeta);
-        ya->setObjectName(QStringLiteral("ya"));
-        ya->setFocusPolicy(Qt::NoFocus);
-        ya->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande)));
-        h->addWidget(esperar);
-        h->addWidget(ya);
-        connect(esperar, &QPushButton::clicked, this,
+        esperar_ = formulario::botonTexto(QString());
+        esperar_->setObjectName(QStringLiteral("esperar"));
+        esperar_->setFocusPolicy(Qt::NoFocus);
+        esperar_->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande)));
+        ya_ = new QPushButton(tarjeta_);
+        ya_->setObjectName(QStringLiteral("ya"));
+        ya_->setFocusPolicy(Qt::NoFocus);
+        ya_->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande)));
+        h->addWidget(esperar_);
+        h->addWidget(ya_);
+        connect(esperar_, &QPushButton::clicked, this,
                 [this] { vigilar("fiesta.esperar", [&] { modelo_->pararCuenta(); }); });
-        connect(ya, &QPushButton::clicked, this,
+        connect(ya_, &QPushButton::clicked, this,
                 [this] { vigilar("fiesta.ya", [&] { modelo_->siguiente(); }); });
-        v->addWidget(tarjeta);
-    } else {
-        const QString texto =
-            cola.empty() ? t.esperandoAlguienApunte() : t.empezar(cola.front()->nombre);
-        auto* empezar =
-            new BotonEscena(iconos::icono(iconos::Forma::reproducir, 22), sinAtajo(texto), true, w);
-        empezar->setObjectName(QStringLiteral("empezar"));
-        empezar->setFocusPolicy(Qt::NoFocus);
-        empezar->setEnabled(!cola.empty());
-        connect(empezar, &QAbstractButton::clicked, this,
-                [this] { vigilar("fiesta.empezar", [&] { modelo_->siguiente(); }); });
-        v->addWidget(empezar, 0, Qt::AlignLeft);
     }
+    v->addWidget(tarjeta_);
+    empezar_ = new BotonEscena(iconos::icono(iconos::Forma::reproducir, 22), QString(), true, w);
+    empezar_->setObjectName(QStringLiteral("empezar"));
+    empezar_->setFocusPolicy(Qt::NoFocus);
+    connect(empezar_, &QAbstractButton::clicked, this,
+            [this] { vigilar("fiesta.empezar", [&] { modelo_->siguiente(); }); });
+    v->addWidget(empezar_, 0, Qt::AlignLeft);
 
-    auto* cabecera = etiqueta(t.cola2(static_cast<int>(cola.size())),
-                              fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
-    cabecera->setObjectName(QStringLiteral("cabeceraCola"));
-    v->addWidget(cabecera);
-    if (cola.empty()) {
-        auto* nadie =
-            etiqueta(t.nadieTodavia(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
-        nadie->setObjectName(QStringLiteral("nadieTodavia"));
-        v->addWidget(nadie);
-    }
-    const int mostrados = std::min<int>(kFilasCola, static_cast<int>(cola.size()));
-    for (int i = 0; i < mostrados; ++i) {
-        const Fiesta::Turnop& turno = cola[static_cast<size_t>(i)];
-        auto* fila = new QFrame(w);
-        fila->setObjectName(QStringLiteral("filaCola"));
-        fila->setStyleSheet(QStringLiteral("#filaCola { background: %1; border-radius: 12px; }")
-                                .arg(QColor::fromRgba(Escena::color::contenedor).name()));
-        auto* h = new QHBoxLayout(fila);
+    cabecera_ =
+        etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
+    cabecera_->setObjectName(QStringLiteral("cabeceraCola"));
+    v->addWidget(cabecera_);
+    nadie_ = etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+    nadie_->setObjectName(QStringLiteral("nadieTodavia"));
+    v->addWidget(nadie_);
+    const QString variante = QColor::fromRgba(Escena::color::sobreVariante).name();
+    for (int i = 0; i < kFilasCola; ++i) {
+        FilaCola& f = filas_[static_cast<size_t>(i)];
+        f.marco = new QFrame(w);
+        f.marco->setObjectName(QStringLiteral("filaCola"));
+        f.marco->setStyleSheet(QStringLiteral("#filaCola { background: %1; border-radius: 12px; }")
+                                   .arg(QColor::fromRgba(Escena::color::contenedor).name()));
+        auto* h = new QHBoxLayout(f.marco);
         h->setContentsMargins(12, 8, 12, 8);
         h->setSpacing(12);
         const int diametro = static_cast<int>(32 * escala_);
-        auto* insignia = new QLabel(QString::number(i + 1), fila);
+        auto* insignia = new QLabel(QString::number(i + 1), f.marco);
         insignia->setAlignment(Qt::AlignCenter);
         insignia->setFixedSize(diametro, diametro);
         insignia->setFont(fuente(static_cast<int>(Escena::RolTexto::etiquetaGrande), true));
@@ -443,95 +436,144 @@ QWidget* PantallaFiesta::bloqueCola() {
         h->addWidget(insignia);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(0);
-        auto* titulo = etiqueta(
-            turno->titulo, fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
-        titulo->setObjectName(QStringLiteral("tituloTurno"));
-        auto* nombre =
-            etiqueta(turno->nombre, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
-        nombre->setObjectName(QStringLiteral("nombreTurno"));
-        nombre->setStyleSheet(QStringLiteral("color: %1;")
-                                  .arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
-        textos->addWidget(titulo);
-        textos->addWidget(nombre);
+        f.titulo = etiqueta(
+            QString(), fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), f.marco);
+        f.titulo->setObjectName(QStringLiteral("tituloTurno"));
+        f.nombre =
+            etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), f.marco);
+        f.nombre->setObjectName(QStringLiteral("nombreTurno"));
+        f.nombre->setStyleSheet(QStringLiteral("color: %1;").arg(variante));
+        textos->addWidget(f.titulo);
+        textos->addWidget(f.nombre);
         h->addLayout(textos, 1);
-        if (!turno->votos.empty()) {
-            auto* votos =
-                etiqueta(QStringLiteral("♥ ") + QString::number(turno->votos.size()),
-                         fuente(static_cast<int>(Escena::RolTexto::tituloMedio)), fila, false);
-            votos->setObjectName(QStringLiteral("votosTurno"));
-            votos->setStyleSheet(
-                QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::primario).name()));
-            h->addWidget(votos);
-        }
-        auto* quitar = new QToolButton(fila);
-        quitar->setObjectName(QStringLiteral("quitar"));
-        quitar->setAutoRaise(true);
-        quitar->setFocusPolicy(Qt::NoFocus);
-        quitar->setIcon(iconos::icono(iconos::Forma::cruz, static_cast<int>(20 * escala_)));
-        quitar->setIconSize(QSize(static_cast<int>(20 * escala_), static_cast<int>(20 * escala_)));
-        quitar->setToolTip(t.quitar().toHtmlEscaped());
-        const int id = turno->id;
-        connect(quitar, &QToolButton::clicked, this, [this, id] {
+        f.votos = etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::tituloMedio)),
+                           f.marco, false);
+        f.votos->setObjectName(QStringLiteral("votosTurno"));
+        f.votos->setStyleSheet(
+            QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::primario).name()));
+        h->addWidget(f.votos);
+        f.quitar = new QToolButton(f.marco);
+        f.quitar->setObjectName(QStringLiteral("quitar"));
+        f.quitar->setAutoRaise(true);
+        f.quitar->setFocusPolicy(Qt::NoFocus);
+        const int ladoCruz = static_cast<int>(20 * escala_);
+        f.quitar->setIcon(iconos::icono(iconos::Forma::cruz, ladoCruz));
+        f.quitar->setIconSize(QSize(ladoCruz, ladoCruz));
+        connect(f.quitar, &QToolButton::clicked, this, [this, i] {
             vigilar("fiesta.quitar", [&] {
                 try {
-                    modelo_->fiesta().quitar(id, QString(), true);
+                    modelo_->fiesta().quitar(filas_[static_cast<size_t>(i)].id, QString(), true);
                 } catch (const ErrorVelisto& e) {
                     Aviso::mostrar(this, e.mensaje());
                 }
             });
         });
-        h->addWidget(quitar);
-        v->addWidget(fila);
+        h->addWidget(f.quitar);
+        v->addWidget(f.marco);
     }
-    if (static_cast<int>(cola.size()) > kFilasCola) {
-        auto* mas = etiqueta(t.mas(static_cast<int>(cola.size()) - kFilasCola),
-                             fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
-        mas->setObjectName(QStringLiteral("mas"));
-        v->addWidget(mas);
-    }
+    mas_ = etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::cuerpoGrande)), w);
+    mas_->setObjectName(QStringLiteral("mas"));
+    v->addWidget(mas_);
 
-    const std::vector<PuntosFiesta>& ranking = fiesta.ranking();
-    if (!ranking.empty()) {
-        v->addSpacing(12);
-        auto* cabeceraRanking = etiqueta(
-            t.rankingNoche(), fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
-        cabeceraRanking->setObjectName(QStringLiteral("rankingNoche"));
-        v->addWidget(cabeceraRanking);
-        static const QString marcas[] = {QStringLiteral("🥇"), QStringLiteral("🥈"),
-                                         QStringLiteral("🥉"), QStringLiteral("4"),
-                                         QStringLiteral("5")};
-        const int n = std::min<int>(kFilasRanking, static_cast<int>(ranking.size()));
-        for (int i = 0; i < n; ++i) {
-            const PuntosFiesta& p = ranking[static_cast<size_t>(i)];
-            auto* fila = new QWidget(w);
-            fila->setObjectName(QStringLiteral("filaRanking"));
-            auto* h = new QHBoxLayout(fila);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(12);
-            auto* marca = etiqueta(
-                marcas[i], fuente(static_cast<int>(Escena::RolTexto::titularPequeno)), fila, false);
-            marca->setObjectName(QStringLiteral("marcaRanking"));
-            marca->setFixedWidth(static_cast<int>(40 * escala_));
-            marca->setAlignment(Qt::AlignCenter);
-            h->addWidget(marca);
-            auto* textos = new QVBoxLayout;
-            textos->setSpacing(0);
-            auto* linea =
-                etiqueta(p.nombre + QStringLiteral(" · ") + QString::number(p.total),
-                         fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), fila);
-            linea->setObjectName(QStringLiteral("lineaRanking"));
-            auto* titulo =
-                etiqueta(p.titulo, fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), fila);
-            titulo->setStyleSheet(QStringLiteral("color: %1;")
-                                      .arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
-            textos->addWidget(linea);
-            textos->addWidget(titulo);
-            h->addLayout(textos, 1);
-            v->addWidget(fila);
-        }
+    espacioRanking_ = new QWidget(w);
+    espacioRanking_->setFixedHeight(12);
+    v->addWidget(espacioRanking_);
+    cabeceraRanking_ =
+        etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::titularPequeno), true), w);
+    cabeceraRanking_->setObjectName(QStringLiteral("rankingNoche"));
+    v->addWidget(cabeceraRanking_);
+    static const QString marcas[] = {QStringLiteral("🥇"), QStringLiteral("🥈"),
+                                     QStringLiteral("🥉"), QStringLiteral("4"),
+                                     QStringLiteral("5")};
+    for (int i = 0; i < kFilasRanking; ++i) {
+        FilaRanking& f = ranking_[static_cast<size_t>(i)];
+        f.fila = new QWidget(w);
+        f.fila->setObjectName(QStringLiteral("filaRanking"));
+        auto* h = new QHBoxLayout(f.fila);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(12);
+        auto* marca = etiqueta(
+            marcas[i], fuente(static_cast<int>(Escena::RolTexto::titularPequeno)), f.fila, false);
+        marca->setObjectName(QStringLiteral("marcaRanking"));
+        marca->setFixedWidth(static_cast<int>(40 * escala_));
+        marca->setAlignment(Qt::AlignCenter);
+        h->addWidget(marca);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        f.linea = etiqueta(QString(),
+                           fuente(static_cast<int>(Escena::RolTexto::tituloGrande), true), f.fila);
+        f.linea->setObjectName(QStringLiteral("lineaRanking"));
+        f.titulo =
+            etiqueta(QString(), fuente(static_cast<int>(Escena::RolTexto::cuerpoMedio)), f.fila);
+        f.titulo->setStyleSheet(QStringLiteral("color: %1;").arg(variante));
+        textos->addWidget(f.linea);
+        textos->addWidget(f.titulo);
+        h->addLayout(textos, 1);
+        v->addWidget(f.fila);
     }
     v->addStretch(1);
     return w;
+}
+
+void PantallaFiesta::llenarFiesta() {
+    const auto& t = l10n::tr();
+    const Fiesta& fiesta = modelo_->fiesta();
+    const QString direccion = fiesta.direccion().value_or(QString());
+    qr_->setTexto(direccion);
+    direccion_->setText(direccion);
+    pide_->setText(t.pideTuCancion());
+    escanea_->setText(t.escaneaCamaraMovil());
+    wifi_->setText(t.teneisEstarMismoWifiEste());
+
+    const std::vector<Fiesta::Turnop> cola = fiesta.cola();
+    const bool cuenta = modelo_->contando() && !cola.empty();
+    if (cuenta) {
+        preparate_->setText(t.preparate(cola.front()->nombre, cola.front()->titulo));
+        empieza_->setText(t.empiezaS(modelo_->segundos()));
+        esperar_->setText(sinAtajo(t.esperar()));
+        ya_->setText(sinAtajo(t.ya()));
+    } else {
+        empezar_->ponerEtiqueta(
+            sinAtajo(cola.empty() ? t.esperandoAlguienApunte() : t.empezar(cola.front()->nombre)));
+        empezar_->setEnabled(!cola.empty());
+    }
+    tarjeta_->setVisible(cuenta);
+    empezar_->setVisible(!cuenta);
+
+    cabecera_->setText(t.cola2(static_cast<int>(cola.size())));
+    nadie_->setText(t.nadieTodavia());
+    nadie_->setVisible(cola.empty());
+    for (int i = 0; i < kFilasCola; ++i) {
+        FilaCola& f = filas_[static_cast<size_t>(i)];
+        const bool hay = i < static_cast<int>(cola.size());
+        f.marco->setVisible(hay);
+        if (!hay) continue;
+        const Fiesta::Turnop& turno = cola[static_cast<size_t>(i)];
+        f.id = turno->id;
+        f.titulo->setText(turno->titulo);
+        f.nombre->setText(turno->nombre);
+        f.votos->setVisible(!turno->votos.empty());
+        f.votos->setText(QStringLiteral("♥ ") + QString::number(turno->votos.size()));
+        const QString quitar = t.quitar().toHtmlEscaped();
+        if (f.quitar->toolTip() != quitar) f.quitar->setToolTip(quitar);
+    }
+    const int masTurnos = static_cast<int>(cola.size()) - kFilasCola;
+    mas_->setVisible(masTurnos > 0);
+    if (masTurnos > 0) mas_->setText(t.mas(masTurnos));
+
+    const std::vector<PuntosFiesta>& ranking = fiesta.ranking();
+    espacioRanking_->setVisible(!ranking.empty());
+    cabeceraRanking_->setVisible(!ranking.empty());
+    cabeceraRanking_->setText(t.rankingNoche());
+    for (int i = 0; i < kFilasRanking; ++i) {
+        FilaRanking& f = ranking_[static_cast<size_t>(i)];
+        const bool hay = i < static_cast<int>(ranking.size());
+        f.fila->setVisible(hay);
+        if (!hay) continue;
+        const PuntosFiesta& p = ranking[static_cast<size_t>(i)];
+        f.linea->setText(p.nombre + QStringLiteral(" · ") + QString::number(p.total));
+        f.titulo->setText(p.titulo);
+    }
 }
 
 void PantallaFiesta::apuntarAMano() {

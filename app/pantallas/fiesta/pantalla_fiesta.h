@@ -4,6 +4,7 @@
 // its opening to its closing; each turn's singing screen is pushed from here.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,9 @@
 #include "pantallas/fiesta/modelo_fiesta.h"
 
 class BarraSuperior;
+class BotonEscena;
+class QFrame;
+class VistaQr;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -56,8 +60,10 @@ class PantallaFiesta : public Pantalla {
     void alActivar(bool activa);
     void redibujar();
     void construirFiesta();
-    QWidget* bloqueQr(int lado);
-    QWidget* bloqueCola();
+    void hacerFiesta();
+    QWidget* hacerBloqueQr();
+    QWidget* hacerBloqueCola();
+    void llenarFiesta();
     QFont fuente(int rol, bool negrita = false) const;
     bool enPila() const;
     void cantarTurno(const Cancion& cancion, Fiesta& fiesta, const Fiesta::Turnop& turno,
@@ -77,4 +83,40 @@ class PantallaFiesta : public Pantalla {
     bool amplio_ = false;
     int ladoQr_ = 0;
     double escala_ = 1;
+    double escalaHecha_ = 1;
+
+    // The party layout's widgets, made by `hacerFiesta`.
+    static constexpr int kFilasCola = 8;
+    static constexpr int kFilasRanking = 5;
+    struct FilaCola {
+        QFrame* marco = nullptr;
+        QLabel* titulo = nullptr;
+        QLabel* nombre = nullptr;
+        QLabel* votos = nullptr;
+        QToolButton* quitar = nullptr;
+        int id = 0;
+    };
+    struct FilaRanking {
+        QWidget* fila = nullptr;
+        QLabel* linea = nullptr;
+        QLabel* titulo = nullptr;
+    };
+    QLabel* pide_ = nullptr;
+    QLabel* escanea_ = nullptr;
+    VistaQr* qr_ = nullptr;
+    QLabel* direccion_ = nullptr;
+    QLabel* wifi_ = nullptr;
+    QFrame* tarjeta_ = nullptr;
+    QLabel* preparate_ = nullptr;
+    QLabel* empieza_ = nullptr;
+    QPushButton* esperar_ = nullptr;
+    QPushButton* ya_ = nullptr;
+    BotonEscena* empezar_ = nullptr;
+    QLabel* cabecera_ = nullptr;
+    QLabel* nadie_ = nullptr;
+    std::array<FilaCola, kFilasCola> filas_{};
+    QLabel* mas_ = nullptr;
+    QWidget* espacioRanking_ = nullptr;
+    QLabel* cabeceraRanking_ = nullptr;
+    std::array<FilaRanking, kFilasRanking> ranking_{};
 };

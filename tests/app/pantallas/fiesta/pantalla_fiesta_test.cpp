@@ -212,7 +212,7 @@ TEST_F(PantallaFiestaPrueba, QuitarElUltimoTurnoDuranteLaCuentaNoEmpiezaNada) {
     ASSERT_TRUE(p->modelo().contando());
     hijo<QAbstractButton>("quitar")->click();
     EXPECT_TRUE(fiesta().cola().empty());
-    EXPECT_EQ(hijo<QWidget>("tarjetaCuenta"), nullptr);
+    EXPECT_FALSE(hijo<QWidget>("tarjetaCuenta")->isVisible());
     EXPECT_FALSE(hijo<QAbstractButton>("empezar")->isEnabled());
     ASSERT_TRUE(esperarHasta([&] { return !p->modelo().contando(); }));
     EXPECT_EQ(abiertas.size(), 1u);
@@ -275,7 +275,10 @@ TEST_F(PantallaFiestaPrueba, OnceTurnosMuestranOchoYMasTres) {
                 QStringLiteral("cli-%1").arg(i));
     fiesta().votar(fiesta().cola().back()->id, QStringLiteral("cli-0"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(p->findChildren<QWidget*>(QStringLiteral("filaCola")).size(), 8);
+    int visibles = 0;
+    for (auto* f : p->findChildren<QWidget*>(QStringLiteral("filaCola")))
+        visibles += f->isVisible() ? 1 : 0;
+    EXPECT_EQ(visibles, 8);
     EXPECT_EQ(texto("mas"), l10n::tr().mas(3));
     EXPECT_EQ(texto("cabeceraCola"), l10n::tr().cola2(11));
     // The voted turn leads the queue, with its heart.

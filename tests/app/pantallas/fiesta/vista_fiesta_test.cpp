@@ -5,6 +5,8 @@
 // nothing; Space pauses on the screen alone; Escape ends a running or
 // paused turn and leaves a song that failed to open; the next-turn line
 // follows sign-ups; no QR without the server; the lyrics' scale.
+#include "pantallas/cantar/vista_fiesta.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -19,7 +21,6 @@
 #include "pantallas/cantar/guia_tono.h"
 #include "pantallas/cantar/pantalla_cantar.h"
 #include "pantallas/cantar/resultado_fiesta.h"
-#include "pantallas/cantar/vista_fiesta.h"
 #include "pantallas/cantar/vista_letra.h"
 #include "pantallas/fiesta/pantalla_fiesta.h"
 #include "pantallas/fiesta/turno_fiesta.h"
@@ -55,7 +56,9 @@ struct VistaFiestaPrueba : ::testing::Test {
         motor.dur = 60;
         PantallaFiesta::Opciones o;
         o.modelo.fiesta.puertos = {0};
-        o.modelo.fiesta.buscarIp = [] { return QtFuture::makeReadyFuture(std::optional<QString>("192.168.77.1")); };
+        o.modelo.fiesta.buscarIp = [] {
+            return QtFuture::makeReadyFuture(std::optional<QString>("192.168.77.1"));
+        };
         o.cantar = [this](const Cancion& c, TurnoCantar* t) {
             auto* p = new PantallaCantar(c, t, &motor);
             cantares.push_back(p);
@@ -155,7 +158,8 @@ TEST_F(VistaFiestaPrueba, PausaYSeguirSeguidosMantienenElTurno) {
     // Both orders arrive before a frame sees the cut take's end.
     fiesta().ordenar(Orden::pausa);
     fiesta().ordenar(Orden::seguir);
-    ASSERT_TRUE(esperarHasta([&] { return estado().tomasTurno.size() == 1u && estado().tomaActiva; }));
+    ASSERT_TRUE(
+        esperarHasta([&] { return estado().tomasTurno.size() == 1u && estado().tomaActiva; }));
     avanzar(1);
     EXPECT_TRUE(fiesta().ranking().empty());
     EXPECT_EQ(tarjeta(), nullptr);
@@ -209,7 +213,8 @@ TEST_F(VistaFiestaPrueba, UnaCancionQueNoAbreSaleConEscapeSinPuntos) {
     fiesta().apuntar(idCancion, QStringLiteral("Ana"), QStringLiteral("cli-ana"));
     QTest::keyClick(fiestaP, Qt::Key_Return);
     ASSERT_TRUE(cantar());
-    ASSERT_TRUE(esperarHasta([&] { return cantar()->estado() && cantar()->estado()->error.has_value(); }, 10000));
+    ASSERT_TRUE(esperarHasta(
+        [&] { return cantar()->estado() && cantar()->estado()->error.has_value(); }, 10000));
     QCoreApplication::processEvents();
     ASSERT_TRUE(cantar()->vistaFiesta());
     EXPECT_TRUE(vista().error()->isVisible());
@@ -235,7 +240,8 @@ TEST_F(VistaFiestaPrueba, SinServidorNoHayQrYLaLetraEscalaConLaAltura) {
     EXPECT_FALSE(vf.pideTuya()->isVisible());
     EXPECT_TRUE(vf.tono()->isVisible()) << "key +2";
     EXPECT_TRUE(vf.tono()->text().startsWith(l10n::tr().tono() + ": "));
-    for (auto [alto, escala] : {std::pair{400, 1.0}, {540, 1.0}, {1080, 2.0}, {1404, 2.6}, {2000, 2.6}}) {
+    for (auto [alto, escala] :
+         {std::pair{400, 1.0}, {540, 1.0}, {1080, 2.0}, {1404, 2.6}, {2000, 2.6}}) {
         EXPECT_DOUBLE_EQ(VistaFiesta::escalaLetra(alto), escala) << alto;
         v->scope->resize(1000, alto);
         QCoreApplication::processEvents();
