@@ -53,14 +53,17 @@ void escribir(const QString& ruta, const QByteArray& datos) {
 // A song of 150 s: a note every 0.5 s, a lyrics line of six words every 5 s.
 QString cancion(const QString& raiz, const QString& id) {
     const QString c = raiz + "/" + id;
-    escribir(c + "/manifest.json",
-             QStringLiteral(R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %1",)"
-                            R"("duracion_s":150,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})")
-                 .arg(id)
-                 .toUtf8());
+    escribir(
+        c + "/manifest.json",
+        QStringLiteral(
+            R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %1",)"
+            R"("duracion_s":150,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})")
+            .arg(id)
+            .toUtf8());
     QString ns, fs, ls;
     for (int i = 0; i < 300; ++i)
-        ns += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,\"dorada\":%5}")
+        ns += QStringLiteral(
+                  "%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,\"dorada\":%5}")
                   .arg(i ? "," : "")
                   .arg(i * 0.5)
                   .arg(i * 0.5 + 0.4)
@@ -68,7 +71,11 @@ QString cancion(const QString& raiz, const QString& id) {
                   .arg(i % 30 == 0 ? "true" : "false");
     for (int i = 0; i < 30; ++i) {
         const double a = i * 5.0;
-        fs += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"linea\":%4}").arg(i ? "," : "").arg(a).arg(a + 4.5).arg(i);
+        fs += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"linea\":%4}")
+                  .arg(i ? "," : "")
+                  .arg(a)
+                  .arg(a + 4.5)
+                  .arg(i);
         QString ps;
         for (int w = 0; w < 6; ++w)
             ps += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"palabra\":\"palabra%4\"}")
@@ -76,17 +83,21 @@ QString cancion(const QString& raiz, const QString& id) {
                       .arg(a + w * 0.7)
                       .arg(a + w * 0.7 + 0.6)
                       .arg(w);
-        ls += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"una linea de la letra\",\"palabras\":[%4]}")
+        ls += QStringLiteral(
+                  "%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"una linea de la "
+                  "letra\",\"palabras\":[%4]}")
                   .arg(i ? "," : "")
                   .arg(a)
                   .arg(a + 4.5)
                   .arg(ps);
     }
-    escribir(c + "/melodia.json", QStringLiteral("{\"curva\":{\"inicio\":0,\"paso\":0.01,\"cents\":[]},"
-                                                 "\"afinacion_cents\":0,\"notas\":[%1],\"frases\":[%2]}")
-                                      .arg(ns, fs)
-                                      .toUtf8());
-    escribir(c + "/letra.json", QStringLiteral("{\"idioma\":\"es\",\"lineas\":[%1]}").arg(ls).toUtf8());
+    escribir(c + "/melodia.json",
+             QStringLiteral("{\"curva\":{\"inicio\":0,\"paso\":0.01,\"cents\":[]},"
+                            "\"afinacion_cents\":0,\"notas\":[%1],\"frases\":[%2]}")
+                 .arg(ns, fs)
+                 .toUtf8());
+    escribir(c + "/letra.json",
+             QStringLiteral("{\"idioma\":\"es\",\"lineas\":[%1]}").arg(ls).toUtf8());
     return c;
 }
 
@@ -101,7 +112,9 @@ class TurnoBanco : public TurnoCantar {
     }
     void anotar(const QString&, const QString&, int) override {}
     int puesto(const QString&, int) const override { return 0; }
-    std::optional<Proximo> proximo() const override { return Proximo{QStringLiteral("Bea"), QStringLiteral("Bruma")}; }
+    std::optional<Proximo> proximo() const override {
+        return Proximo{QStringLiteral("Bea"), QStringLiteral("Bruma")};
+    }
     std::optional<QString> direccion() const override {
         return QStringLiteral("http://192.168.177.123:8770/Kq3v9TzX2mPw/");
     }
@@ -124,7 +137,8 @@ void VistaFiestaPorCuadro(benchmark::State& estado) {
     ec.reconstruir = [&] {
         if (vista) vista->actualizar();
     };
-    EstadoCantar e(Cancion::abrir(cancion(dir.path(), "banco")), motor, *hist, ajustes, std::move(ec), &turno);
+    EstadoCantar e(Cancion::abrir(cancion(dir.path(), "banco")), motor, *hist, ajustes,
+                   std::move(ec), &turno);
     vista = new VistaFiesta(e, [] {});
     capa->addWidget(vista);
     ventana.show();
@@ -136,7 +150,8 @@ void VistaFiestaPorCuadro(benchmark::State& estado) {
     for (auto _ : estado) {
         std::vector<Trama> nuevas;
         for (int i = 0; i < 2; ++i)
-            nuevas.push_back(Trama{pos + i * 0.008, 60 + 3 * std::sin(pos), true, (int(pos) % 2) == 0, int(pos / 0.5)});
+            nuevas.push_back(Trama{pos + i * 0.008, 60 + 3 * std::sin(pos), true,
+                                   (int(pos) % 2) == 0, int(pos / 0.5)});
         motor.tramas.push_back(std::move(nuevas));
         motor.pos = pos;
         QElapsedTimer reloj;
@@ -155,11 +170,14 @@ void PantallaFiestaCienTurnos(benchmark::State& estado) {
     app();
     QTemporaryDir dir;
     std::vector<Cancion> canciones;
-    for (int i = 0; i < 3; ++i) canciones.push_back(Cancion::abrir(cancion(dir.path(), QStringLiteral("c%1").arg(i))));
+    for (int i = 0; i < 3; ++i)
+        canciones.push_back(Cancion::abrir(cancion(dir.path(), QStringLiteral("c%1").arg(i))));
     PantallaFiesta::Opciones o;
     o.modelo.fiesta.puertos = {0};
     o.modelo.fiesta.escucha = QHostAddress::LocalHost;
-    o.modelo.fiesta.buscarIp = [] { return QtFuture::makeReadyFuture(std::optional<QString>("192.168.177.123")); };
+    o.modelo.fiesta.buscarIp = [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>("192.168.177.123"));
+    };
     o.canciones = [&] { return canciones; };
     QWidget ventana;
     ventana.resize(1920, 1080);
@@ -176,8 +194,10 @@ void PantallaFiestaCienTurnos(benchmark::State& estado) {
     while (!p->modelo().abierta() && espera.elapsed() < 5000) QApplication::processEvents();
     Fiesta& f = p->modelo().fiesta();
     for (int i = 0; i < 100; ++i)
-        f.apuntar(QStringLiteral("c%1").arg(i % 3), QStringLiteral("Cantante %1").arg(i), QStringLiteral("cli-%1").arg(i));
-    for (int i = 0; i < 5; ++i) f.anotar(QStringLiteral("R%1").arg(i), QStringLiteral("Canción c0"), 6000 - i * 500);
+        f.apuntar(QStringLiteral("c%1").arg(i % 3), QStringLiteral("Cantante %1").arg(i),
+                  QStringLiteral("cli-%1").arg(i));
+    for (int i = 0; i < 5; ++i)
+        f.anotar(QStringLiteral("R%1").arg(i), QStringLiteral("Canción c0"), 6000 - i * 500);
     QApplication::processEvents();
     std::vector<double> ms;
     for (auto _ : estado) {
