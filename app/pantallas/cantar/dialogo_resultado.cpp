@@ -86,6 +86,17 @@ QLabel* centrada(const QString& t, qreal tamano, bool negrita, std::optional<QRg
     return l;
 }
 
+// The song's title for a suggested file name; a manifest without one (it
+// was read fine when the song opened) gives an empty title, never a throw
+// out of a button's slot.
+QString tituloDe(const Cancion& c) {
+    try {
+        return c.titulo();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 DialogoEscena* DialogoResultado::abrir(QWidget* sobre, Datos datos,
@@ -354,7 +365,7 @@ void DialogoResultado::escuchar() {
 
 void DialogoResultado::guardar() {
     QPointer<DialogoResultado> yo(this);
-    const QString nombre = l10n::tr().miVersionWav(datos_.cancion.titulo());
+    const QString nombre = l10n::tr().miVersionWav(tituloDe(datos_.cancion));
     mezclar(ExportadorMezcla::rutaMezcla(*datos_.toma),
             [yo, nombre](std::optional<QString> salida) {
                 if (salida) entregar(yo, *salida, nombre, false);
@@ -366,7 +377,7 @@ void DialogoResultado::clip() {
     QPointer<DialogoResultado> yo(this);
     const QString toma = *datos_.toma;
     const std::vector<ResultadoFrase> frases = datos_.resultado->frases;
-    const QString nombre = l10n::tr().clipWav(datos_.cancion.titulo());
+    const QString nombre = l10n::tr().clipWav(tituloDe(datos_.cancion));
     mezclar(ExportadorMezcla::rutaMezcla(toma),
             [yo, toma, frases, nombre](std::optional<QString> mezcla) {
                 if (!mezcla) return;  // the dialog already shows noPudoMezclar
