@@ -333,8 +333,11 @@ void DialogoResultado::mezclar(const QString& salida, Hecho luego) {
     try {
         pedido = PedidoMezcla::de(datos_.cancion, datos_.notas, efectos_, *datos_.toma, salida,
                                   datos_.vozOriginal);
-    } catch (const ErrorVelisto& e) {
-        ponerError(l10n::tr().noPudoMezclar(e));
+    } catch (const std::exception& e) {
+        // A sidecar field that is not a number, or a manifest that cannot be
+        // read: shown as the mix's failure.
+        const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
+        ponerError(v ? l10n::tr().noPudoMezclar(*v) : l10n::tr().noPudoMezclar(e));
         ponerOcupado(false);
         luego(std::nullopt);
         return;
