@@ -86,6 +86,17 @@ QLabel* centrada(const QString& t, qreal tamano, bool negrita, std::optional<QRg
     return l;
 }
 
+// The song's title for a suggested file name; a manifest without one (it
+// was read fine when the song opened) gives an empty title, never a throw
+// out of a button's slot.
+QString tituloDe(const Cancion& c) {
+    try {
+        return c.titulo();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 DialogoEscena* DialogoResultado::abrir(QWidget* sobre, Datos datos,
@@ -322,8 +333,11 @@ void DialogoResultado::mezclar(const QString& salida, Hecho luego) {
     try {
         pedido = PedidoMezcla::de(datos_.cancion, datos_.notas, efectos_, *datos_.toma, salida,
                                   datos_.vozOriginal);
-    } catch (const ErrorVelisto& e) {
-        ponerError(l10n::tr().noPudoMezclar(e));
+    } catch (const std::exception& e) {
+        // A sidecar field that is not a number, or a manifest that cannot be
+        // read: shown as the mix's failure.
+        const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
+        ponerError(v ? l10n::tr().noPudoMezclar(*v) : l10n::tr().noPudoMezclar(e));
         ponerOcupado(false);
         luego(std::nullopt);
         return;
@@ -354,7 +368,7 @@ void DialogoResultado::escuchar() {
 
 void DialogoResultado::guardar() {
     QPointer<DialogoResultado> yo(this);
-    const QString nombre = l10n::tr().miVersionWav(datos_.cancion.titulo());
+    const QString nombre = l10n::tr().miVersionWav(tituloDe(datos_.cancion));
     mezclar(ExportadorMezcla::rutaMezcla(*datos_.toma),
             [yo, nombre](std::optional<QString> salida) {
                 if (salida) entregar(yo, *salida, nombre, false);
@@ -366,7 +380,7 @@ void DialogoResultado::clip() {
     QPointer<DialogoResultado> yo(this);
     const QString toma = *datos_.toma;
     const std::vector<ResultadoFrase> frases = datos_.resultado->frases;
-    const QString nombre = l10n::tr().clipWav(datos_.cancion.titulo());
+    const QString nombre = l10n::tr().clipWav(tituloDe(datos_.cancion));
     mezclar(ExportadorMezcla::rutaMezcla(toma),
             [yo, toma, frases, nombre](std::optional<QString> mezcla) {
                 if (!mezcla) return;  // the dialog already shows noPudoMezclar

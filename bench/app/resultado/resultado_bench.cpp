@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -57,7 +58,8 @@ Mundo& mundo() {
 }
 
 // p99 of the gaps between the frames of a 16 ms timer on this thread while a
-// 4-minute take renders with every effect on a worker.
+// 4-minute take renders with every effect on a worker (and, to compare, for
+// 5 s without one).
 void BM_HuecosDuranteMezcla(benchmark::State& state) {
     const QString fuente = fixture("banco/toma_240s.wav",
                                    "sox -R -n -r 48000 -c 1 -b 16 {} synth 240 sine 440 gain -18");
@@ -81,16 +83,21 @@ void BM_HuecosDuranteMezcla(benchmark::State& state) {
             huecos.push_back(reloj.nsecsElapsed() / 1e6);
             reloj.restart();
         });
-        bool hecho = false;
+        QEventLoop bucle;
         std::optional<QString> fallo;
         total.start();
         reloj.start();
         cuadro.start();
-        ExportadorMezcla::exportar(p).then(qApp, [&](std::optional<QString> f) {
-            fallo = f;
-            hecho = true;
-        });
-        while (!hecho) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (state.range(0)) {
+            ExportadorMezcla::exportar(p).then(qApp, [&](std::optional<QString> f) {
+                fallo = f;
+                bucle.quit();
+            });
+        } else {
+            // The baseline: the same frames on an idle machine's share.
+            QTimer::singleShot(5000, &bucle, &QEventLoop::quit);
+        }
+        bucle.exec();
         cuadro.stop();
         if (fallo) state.SkipWithError(fallo->toStdString().c_str());
         std::sort(huecos.begin(), huecos.end());
@@ -100,7 +107,13 @@ void BM_HuecosDuranteMezcla(benchmark::State& state) {
         state.counters["mezcla_s"] = total.elapsed() / 1000.0;
     }
 }
-BENCHMARK(BM_HuecosDuranteMezcla)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arg 0: no render (the timer's own gaps on this machine), 1: during a render.
+BENCHMARK(BM_HuecosDuranteMezcla)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Opening the dialog for a take of 300 phrases, up to its first frame.
 void BM_AbrirDialogo300Frases(benchmark::State& state) {

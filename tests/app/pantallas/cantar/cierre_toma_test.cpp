@@ -178,11 +178,15 @@ TEST_F(CierreTomaTest, UnaFilaDeLaListaDeTomasAbreSuDialogo) {
 TEST_F(CierreTomaTest, TurnoDeFiestaMuestraLaTarjetaYSale) {
     TurnoFalso turno;
     crear(velisto::prueba::carpetaTemporalQt("cierre_historial"), &turno);
-    m_.res.total = 3100;
-    m_.res.frases = {{12, 14, 0.7, 4, 300}};
-    estado_->tomasTurno = {m_.res};
+    // A turn paused once: the kept take and the final one, joined and capped.
+    Resultado kept, final;
+    kept.total = 6000;
+    kept.frases = {{12, 14, 0.7, 4, 300}};
+    final.total = 5000;
+    final.frases = {{20, 22, 0.5, 3, 200}};
+    estado_->tomasTurno = {kept, final};
     estado_->resultadoFiesta();
-    EXPECT_EQ(turno.anotados, (std::vector<int>{3100}));
+    EXPECT_EQ(turno.anotados, (std::vector<int>{10000}));
     EXPECT_TRUE(hist_->intentos().empty()) << "a party turn stores no attempt";
     ResultadoFiesta* tarjeta = ventana()->window()->findChild<ResultadoFiesta*>();
     ASSERT_NE(tarjeta, nullptr);
