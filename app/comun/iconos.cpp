@@ -188,6 +188,24 @@ void dibujar(QPainter& p, Forma forma, const QColor& c) {
                 p.drawLine(QPointF(4 + i * 4, 12 - h / 2), QPointF(4 + i * 4, 12 + h / 2));
             }
             break;
+        case Forma::pantallaCompleta:
+            p.drawPolyline(QPolygonF({QPointF(4, 9), QPointF(4, 4), QPointF(9, 4)}));
+            p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(20, 4), QPointF(20, 9)}));
+            p.drawPolyline(QPolygonF({QPointF(20, 15), QPointF(20, 20), QPointF(15, 20)}));
+            p.drawPolyline(QPolygonF({QPointF(9, 20), QPointF(4, 20), QPointF(4, 15)}));
+            break;
+        case Forma::mando:
+            p.drawRoundedRect(QRectF(7, 3, 10, 18), 3, 3);
+            p.drawEllipse(QPointF(12, 8), 2, 2);
+            p.drawLine(QPointF(10, 13.5), QPointF(14, 13.5));
+            p.drawLine(QPointF(10, 17), QPointF(14, 17));
+            break;
+        case Forma::apuntar:
+            p.drawEllipse(QPointF(10, 8), 4, 4);
+            p.drawArc(QRectF(2.5, 14, 15, 12), 0, 180 * 16);
+            p.drawLine(QPointF(19, 6), QPointF(19, 12));
+            p.drawLine(QPointF(16, 9), QPointF(22, 9));
+            break;
     }
 }
 

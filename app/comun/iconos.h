@@ -38,6 +38,10 @@ enum class Forma {
     fiesta,
     juegos,
     voz,
+    // Party screen.
+    pantallaCompleta,  // four corner brackets
+    mando,             // a remote control
+    apuntar,           // a person with a plus
 };
 
 // A square icon of `lado` logical pixels in `color` (default: the scene's

@@ -62,15 +62,15 @@ PantallaFiesta::PantallaFiesta(Opciones opciones, QWidget* padre)
     barra_ = new BarraSuperior(this);
     mando_ = new QToolButton(barra_);
     mando_->setObjectName(QStringLiteral("mando"));
-    mando_->setIcon(iconos::icono(iconos::Forma::onda));
+    mando_->setIcon(iconos::icono(iconos::Forma::mando));
     mando_->setAutoRaise(true);
     apuntar_ = new QToolButton(barra_);
     apuntar_->setObjectName(QStringLiteral("apuntarAlguien"));
-    apuntar_->setIcon(iconos::icono(iconos::Forma::cuenta));
+    apuntar_->setIcon(iconos::icono(iconos::Forma::apuntar));
     apuntar_->setAutoRaise(true);
     completa_ = formulario::botonTexto(QString());
     completa_->setObjectName(QStringLiteral("completa"));
-    completa_->setIcon(iconos::icono(iconos::Forma::reproducirCirculo, 18));
+    completa_->setIcon(iconos::icono(iconos::Forma::pantallaCompleta, 18));
     for (QWidget* w : {static_cast<QWidget*>(mando_), static_cast<QWidget*>(apuntar_),
                        static_cast<QWidget*>(completa_)}) {
         w->setFocusPolicy(Qt::NoFocus);

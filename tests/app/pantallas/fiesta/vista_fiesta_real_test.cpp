@@ -30,7 +30,8 @@ constexpr int kTasa = 48000;
 // the external input, about 60 ms ahead, while the song plays.
 class Cantante {
   public:
-    Cantante(MotorNucleo& motor, QByteArray muestras) : motor_(motor), muestras_(std::move(muestras)) {
+    Cantante(MotorNucleo& motor, QByteArray muestras)
+        : motor_(motor), muestras_(std::move(muestras)) {
         QObject::connect(&reloj_, &QTimer::timeout, [this] { paso(); });
     }
     void empezar(const EstadoCantar* e) {
@@ -47,7 +48,8 @@ class Cantante {
         if (escrito_ < ahora - kTasa / 10 || escrito_ > ahora + kTasa / 2) escrito_ = ahora;
         const qint64 hasta = std::min<qint64>(ahora + kTasa * 6 / 100, muestras_.size() / 2);
         if (hasta <= escrito_) return;
-        motor_.escribirMicroExterno(QByteArrayView(muestras_.constData() + escrito_ * 2, (hasta - escrito_) * 2));
+        motor_.escribirMicroExterno(
+            QByteArrayView(muestras_.constData() + escrito_ * 2, (hasta - escrito_) * 2));
         escrito_ = hasta;
     }
 
@@ -67,11 +69,11 @@ TEST(VistaFiestaReal, PausaYSeguirDejanUnaEntradaConLaSumaDeLasTomas) {
     const Cancion cancion = v.entorno->biblioteca().importar(QString::fromStdString(paquete));
     const QString crudo = v.base + "/cantante.raw";
     const std::string wav = (v.base + "/cantante.wav").toStdString();
-    ASSERT_EQ(ejecutar("opusdec --quiet --rate 48000 --force-wav '" + cancion.ruta("voz.opus").toStdString() + "' '" +
-                       wav + "'"),
+    ASSERT_EQ(ejecutar("opusdec --quiet --rate 48000 --force-wav '" +
+                       cancion.ruta("voz.opus").toStdString() + "' '" + wav + "'"),
               0);
-    ASSERT_EQ(ejecutar("sox '" + wav + "' -r 48000 -c 1 -b 16 -e signed-integer '" + crudo.toStdString() +
-                       "' remix -"),
+    ASSERT_EQ(ejecutar("sox '" + wav + "' -r 48000 -c 1 -b 16 -e signed-integer '" +
+                       crudo.toStdString() + "' remix -"),
               0);
     QFile f(crudo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -81,7 +83,9 @@ TEST(VistaFiestaReal, PausaYSeguirDejanUnaEntradaConLaSumaDeLasTomas) {
 
     PantallaFiesta::Opciones o;
     o.modelo.fiesta.puertos = {0};
-    o.modelo.fiesta.buscarIp = [] { return QtFuture::makeReadyFuture(std::optional<QString>("192.168.77.1")); };
+    o.modelo.fiesta.buscarIp = [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>("192.168.77.1"));
+    };
     auto* fp = v.empujar(new PantallaFiesta(o));
     ASSERT_TRUE(esperarHasta([&] { return fp->modelo().abierta(); }));
     Fiesta& fiesta = fp->modelo().fiesta();
@@ -97,7 +101,8 @@ TEST(VistaFiestaReal, PausaYSeguirDejanUnaEntradaConLaSumaDeLasTomas) {
     ASSERT_TRUE(esperarHasta([&] { return e.pos > 4.3; }, 10000));
 
     fiesta.ordenar(Orden::pausa);
-    ASSERT_TRUE(esperarHasta([&] { return e.turnoPausado && !e.tomaActiva && e.tomasTurno.size() == 1u; }, 5000));
+    ASSERT_TRUE(esperarHasta(
+        [&] { return e.turnoPausado && !e.tomaActiva && e.tomasTurno.size() == 1u; }, 5000));
     QTest::qWait(50);
     EXPECT_TRUE(p->vistaFiesta()->pausa()->isVisible());
     EXPECT_TRUE(fiesta.ranking().empty()) << "the host's pause ended the turn";
@@ -112,7 +117,8 @@ TEST(VistaFiestaReal, PausaYSeguirDejanUnaEntradaConLaSumaDeLasTomas) {
     auto tarjeta = [&] { return v.scope->findChild<ResultadoFiesta*>(); };
     ASSERT_TRUE(esperarHasta([&] { return e.pos > 7.9 || tarjeta(); }, 10000));
     if (!tarjeta()) QTest::keyClick(p->vistaFiesta(), Qt::Key_Escape);
-    ASSERT_TRUE(esperarHasta([&] { return v.scope->findChild<ResultadoFiesta*>() != nullptr; }, 5000));
+    ASSERT_TRUE(
+        esperarHasta([&] { return v.scope->findChild<ResultadoFiesta*>() != nullptr; }, 5000));
     cantante.parar();
     ASSERT_EQ(e.tomasTurno.size(), 2u);
     ASSERT_EQ(fiesta.ranking().size(), 1u);
