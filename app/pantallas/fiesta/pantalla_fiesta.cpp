@@ -203,7 +203,10 @@ void PantallaFiesta::resizeEvent(QResizeEvent* e) {
     const bool amplio = width() > kAnchoAmplio;
     const int alto = cuerpo_->height() - 2 * kMargen;
     const int lado = amplio ? std::clamp(static_cast<int>(0.55 * alto), 200, 420) : 220;
-    if (amplio != amplio_ || lado != ladoQr_) redibujar();
+    // The window reaches its full-screen size after the switch was asked.
+    const double escala =
+        Ventana::completa() ? std::clamp(window()->height() / 600.0, 1.0, 2.4) : 1.0;
+    if (amplio != amplio_ || lado != ladoQr_ || escala != escala_) redibujar();
 }
 
 void PantallaFiesta::cantarTurno(const Cancion& cancion, Fiesta& fiesta,
