@@ -359,6 +359,10 @@ void Entorno::arrancarTele() {
         Qt::QueuedConnection);
 }
 
+void Entorno::esperarAlCerrar(std::function<QFuture<void>()> espera) {
+    esperas_.push_back(std::move(espera));
+}
+
 QFuture<void> Entorno::cerrar() {
     if (cierre_) return *cierre_;
     cerrado_ = true;
@@ -395,6 +399,15 @@ QFuture<void> Entorno::cerrar() {
          [this] {
              componentes_.cancelar();
              return QtFuture::makeReadyFuture();
+         }},
+        // Mixes still rendering on a worker use the core library.
+        {"trabajos",
+         [this] {
+             QList<QFuture<void>> fs;
+             for (const auto& espera : esperas_) fs.append(espera());
+             if (fs.isEmpty()) return QtFuture::makeReadyFuture();
+             return QtFuture::whenAll(fs.begin(), fs.end()).then([](const QList<QFuture<void>>&) {
+             });
          }},
         {"nucleo",
          [this] {

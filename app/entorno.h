@@ -208,6 +208,11 @@ class Entorno : public QObject {
     // Announces a change to every listener.
     void avisar();
 
+    // Work that must end before the engine and the core library go (a mix
+    // still rendering on a worker): the shut-down calls every `espera`
+    // registered and waits for all the futures they answer.
+    void esperarAlCerrar(std::function<QFuture<void>()> espera);
+
     // Shut-down. Announces `cerrando` (screens stop their tickers), closes
     // the upload queue, closes the TV server, stops the processing service and
     // the phone-microphone receiver, ends a processing-program installation
@@ -243,6 +248,7 @@ class Entorno : public QObject {
     std::shared_ptr<Procesador> procesador_;
     std::optional<QFuture<void>> arranque_;
     std::vector<std::shared_ptr<Trabajo>> trabajos_;
+    std::vector<std::function<QFuture<void>()>> esperas_;
     bool cerrado_ = false;
     std::optional<QFuture<void>> cierre_;
     std::shared_ptr<QPromise<void>> promesaCierre_;

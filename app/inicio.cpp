@@ -10,9 +10,12 @@
 #include "entorno.h"
 #include "pantallas/ajustes/pantalla_ajustes.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
+#include "pantallas/cantar/cierre_toma.h"
+#include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/cantar/ganchos_cantar.h"
 #include "pantallas/cantar/pantalla_cantar.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
+#include "pantallas/fiesta/pantalla_fiesta.h"
 #include "pantallas/juegos/pantalla_juegos.h"
 #include "pantallas/mi_voz/pantalla_mi_voz.h"
 #include "pantallas/preparar/pantalla_preparar.h"
@@ -50,6 +53,13 @@ class PrimerArranque : public QObject {
 }  // namespace
 
 Pantalla* pantallaInicio(Entorno& entorno) {
+    // A mix still rendering when the window closes is finished first.
+    entorno.esperarAlCerrar([] { return ExportadorMezcla::pendientes(); });
+    // A take-list row opens the take's result dialog.
+    GanchosCantar::verToma = [](Pantalla& sobre, const EstadoCantar& estado, const QString& toma,
+                                std::function<void(std::optional<QString>)> alCerrar) {
+        CierreToma::abrirToma(&sobre, estado, toma, std::move(alCerrar));
+    };
     auto* biblioteca = new PantallaBiblioteca;
     PantallaBiblioteca::Destinos d;
     d.cantar = [](const Cancion& c) { return new PantallaCantar(c); };
@@ -62,6 +72,7 @@ Pantalla* pantallaInicio(Entorno& entorno) {
         ajustes->ponerPreparar([] { return new PantallaPreparar(false); });
         return ajustes;
     };
+    d.fiesta = [] { return new PantallaFiesta; };
     d.miVoz = [] { return new PantallaMiVoz; };
     d.juegos = [] { return new PantallaJuegos; };
     d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };

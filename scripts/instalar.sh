@@ -16,6 +16,8 @@ paquetes=(
   # digests (libcrypto) and the processing program's unpacking (bsdtar)
   libssl-dev libarchive-tools
   fonts-dejavu-core fonts-roboto-unhinted
+  # the party ranking's medal marks
+  fonts-noto-color-emoji
   # HTTP server layer (party page, TV library, phone microphone)
   libhttp-parser-dev
   # audio fixtures and reference tools used by the tests
@@ -23,6 +25,8 @@ paquetes=(
   # a sound server without hardware for the real sound path's tests, and
   # ALSA's way to it
   pulseaudio libasound2-plugins
+  # reference QR encoder for the QR tests (tests only)
+  libqrcodegen-dev
   # the guest page in a headless browser; network namespaces for the LAN run
   chromium chromium-driver python3-selenium iproute2 util-linux
   # a phone microphone for trying the receiver by hand

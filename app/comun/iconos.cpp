@@ -208,6 +208,18 @@ void dibujar(QPainter& p, Forma forma, const QColor& c) {
             p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 270 * 16);
             p.drawPolyline(QPolygonF({QPointF(15, 3.5), QPointF(15.5, 7), QPointF(12, 8)}));
             break;
+        case Forma::pantallaCompleta:
+            p.drawPolyline(QPolygonF({QPointF(4, 9), QPointF(4, 4), QPointF(9, 4)}));
+            p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(20, 4), QPointF(20, 9)}));
+            p.drawPolyline(QPolygonF({QPointF(20, 15), QPointF(20, 20), QPointF(15, 20)}));
+            p.drawPolyline(QPolygonF({QPointF(9, 20), QPointF(4, 20), QPointF(4, 15)}));
+            break;
+        case Forma::mando:
+            p.drawRoundedRect(QRectF(7, 3, 10, 18), 3, 3);
+            p.drawEllipse(QPointF(12, 8), 2, 2);
+            p.drawLine(QPointF(10, 13.5), QPointF(14, 13.5));
+            p.drawLine(QPointF(10, 17), QPointF(14, 17));
+            break;
     }
 }
 

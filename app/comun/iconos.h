@@ -43,6 +43,9 @@ enum class Forma {
     texto,          // two short lines of text
     anadirPersona,  // a person with a plus
     repetir,        // a circular arrow (play again)
+    // Party screen.
+    pantallaCompleta,  // four corner brackets
+    mando,             // a remote control
 };
 
 // A square icon of `lado` logical pixels in `color` (default: the scene's

@@ -16,7 +16,9 @@
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/cantar/cierre_toma.h"
 #include "pantallas/cantar/vista_cantar.h"
+#include "pantallas/cantar/vista_fiesta.h"
 #include "practica/historial.h"
 
 PantallaCantar::PantallaCantar(Cancion cancion, TurnoCantar* turno, MotorNucleo* motor,
@@ -122,6 +124,15 @@ void PantallaCantar::arrancar() {
     estado_ =
         std::make_unique<EstadoCantar>(cancion_, *motor, entorno_->historial(), entorno_->ajustes(),
                                        std::move(ec), turno_, funcionesEdicion().dificultadExperto);
+    // The result dialog may outlive the screen: its late steps find it gone.
+    QPointer<PantallaCantar> yo(this);
+    cierre_ = std::make_unique<CierreToma>(
+        this, [yo]() -> EstadoCantar* { return yo ? yo->estado_.get() : nullptr; },
+        [yo] {
+            if (yo) yo->salir();
+        },
+        [this](const QString& texto) { Aviso::mostrar(this, texto); },
+        [this] { return entorno_ ? entorno_->ajustes().perfilVoz : std::nullopt; });
     estado_->alTerminarToma = [this](const FinToma& fin) { finToma(fin); };
     estado_->iniciar();
     // The layout and controls outside a party turn (a party turn has its own
@@ -133,6 +144,17 @@ void PantallaCantar::arrancar() {
         av.latencia = [this] { return entorno_->latencia(); };
         vistaCantar_ = new VistaCantar(*estado_, *this, *barra_, std::move(av));
         vista_->layout()->addWidget(vistaCantar_);
+    } else {
+        // A party turn fills the window with its own view and keys; there is
+        // no title bar to leave by.
+        QPointer<PantallaCantar> yo(this);
+        vistaFiesta_ = new VistaFiesta(*estado_, [yo] {
+            if (yo) yo->salir();
+        });
+        vista_->layout()->addWidget(vistaFiesta_);
+        barra_->hide();
+        setFocusProxy(vistaFiesta_);
+        vistaFiesta_->setFocus();
     }
     ticker_->iniciar();
     // The song loads once the first frame is on screen.
@@ -146,15 +168,16 @@ void PantallaCantar::reconstruir() {
     QString texto = errorMotor_;
     if (estado_ && estado_->error) texto = *estado_->error;
     error_->setText(texto);
-    cuerpo_->setCurrentWidget(texto.isEmpty() ? vista_ : error_);
+    // The party view shows a failed song itself, and keeps its keys.
+    cuerpo_->setCurrentWidget(texto.isEmpty() || (vistaFiesta_ && errorMotor_.isEmpty()) ? vista_
+                                                                                         : error_);
     if (vistaCantar_) vistaCantar_->actualizar();
+    if (vistaFiesta_) vistaFiesta_->actualizar();
     Q_EMIT cambiado();
 }
 
 void PantallaCantar::finToma(const FinToma& fin) {
-    // Outside a party the result (attempt, achievements, the take result
-    // dialog) is handled here; in a party the turn's result card then leaves.
-    if (fin.enFiesta) salir();
+    if (cierre_) cierre_->alTerminar(fin);
 }
 
 void PantallaCantar::salir() {

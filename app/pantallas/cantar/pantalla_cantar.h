@@ -11,12 +11,14 @@
 #include "paquete/cancion.h"
 
 class BarraSuperior;
+class CierreToma;
 class Entorno;
 class MotorNucleo;
 class QLabel;
 class QStackedWidget;
 class Ticker;
 class VistaCantar;
+class VistaFiesta;
 
 class PantallaCantar : public Pantalla {
     Q_OBJECT
@@ -33,9 +35,12 @@ class PantallaCantar : public Pantalla {
     EstadoCantar* estado() const { return estado_.get(); }
     const Cancion& cancion() const { return cancion_; }
     Ticker* ticker() const { return ticker_; }
+    CierreToma* cierre() const { return cierre_.get(); }
     BarraSuperior* barra() const { return barra_; }
     // The layout and controls; null before the start and in a party turn.
     VistaCantar* vista() const { return vistaCantar_; }
+    // The party view; null before the start and outside a party turn.
+    VistaFiesta* vistaFiesta() const { return vistaFiesta_; }
     // The text shown in place of the view (empty while the view shows).
     QString textoError() const;
 
@@ -60,11 +65,14 @@ class PantallaCantar : public Pantalla {
 
     Entorno* entorno_ = nullptr;
     std::unique_ptr<EstadoCantar> estado_;
+    // The end of a take: attempt, result dialog, party card.
+    std::unique_ptr<CierreToma> cierre_;
     Ticker* ticker_ = nullptr;
     BarraSuperior* barra_ = nullptr;
     QStackedWidget* cuerpo_ = nullptr;
     QWidget* vista_ = nullptr;
     VistaCantar* vistaCantar_ = nullptr;
+    VistaFiesta* vistaFiesta_ = nullptr;
     QLabel* error_ = nullptr;
     QString errorMotor_;
     bool iniciada_ = false;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "practica/voz_rapida.h"
 
@@ -31,4 +32,14 @@ class TurnoCantar {
     // 1 + the position of the first ranking entry with that name and total;
     // 0 when there is none.
     virtual int puesto(const QString& nombre, int total) const = 0;
+
+    // For the party view, read at every rebuild: the next waiting turn's
+    // singer and song title, and the guests' address while the party's web
+    // server runs. None by default.
+    struct Proximo {
+        QString nombre;
+        QString titulo;
+    };
+    virtual std::optional<Proximo> proximo() const { return std::nullopt; }
+    virtual std::optional<QString> direccion() const { return std::nullopt; }
 };

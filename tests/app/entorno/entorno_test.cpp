@@ -229,6 +229,23 @@ TEST_F(EntornoPrueba, CierreEnOrdenYNadaLlegaDespuesAlMotor) {
     EXPECT_TRUE(falso().llamadas("vn_destruir").empty());
 }
 
+TEST_F(EntornoPrueba, ElCierreEsperaAlTrabajoPendienteAntesDelMotor) {
+    entorno->nucleo();
+    falso().guion("");
+    auto trabajo = std::make_shared<QPromise<void>>();
+    trabajo->start();
+    entorno->esperarAlCerrar([trabajo] { return trabajo->future(); });
+    QFuture<void> f = entorno->cerrar();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.isFinished());
+    EXPECT_TRUE(falso().llamadas("vn_destruir").empty())
+        << "the engine went under a running render";
+    trabajo->finish();
+    esperar(f);
+    EXPECT_TRUE(f.isFinished());
+    EXPECT_EQ(falso().llamadas("vn_destruir"), std::vector<std::string>{"vn_destruir h"});
+}
+
 TEST_F(EntornoPrueba, CierreSinMotorNoLoCrea) {
     esperar(entorno->cerrar());
     entorno->nucleo().reproducir();

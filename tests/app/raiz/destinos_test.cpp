@@ -5,6 +5,7 @@
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
 #include "pantallas/cantar/ganchos_cantar.h"
 #include "pantallas/cantar/pantalla_cantar.h"
+#include "pantallas/fiesta/pantalla_fiesta.h"
 #include "pantallas/mi_voz/pantalla_mi_voz.h"
 #include "soporte/ajustes_ventana.h"
 #include "soporte/fixtures.h"
@@ -37,4 +38,21 @@ TEST(Destinos, LaEntradaDeVozPropiaAbreMiVozSobreLaPantallaDeCantar) {
     GanchosCantar::abrirMiVoz(*sobre);
     QCoreApplication::processEvents();
     EXPECT_TRUE(qobject_cast<PantallaMiVoz*>(v.nav->cima()));
+}
+
+TEST(Destinos, LaListaDeTomasAbreElDialogoDeResultado) {
+    VentanaPrueba v("destinos_tomas");
+    GanchosCantar::verToma = nullptr;
+    std::unique_ptr<Pantalla> inicio(pantallaInicio(*v.entorno));
+    EXPECT_TRUE(GanchosCantar::verToma) << "a take-list row would play the bare take";
+}
+
+TEST(Destinos, LaEntradaDeFiestaAbreLaPantallaDeFiesta) {
+    VentanaPrueba v("destinos_fiesta");
+    std::unique_ptr<Pantalla> inicio(pantallaInicio(*v.entorno));
+    auto* biblioteca = qobject_cast<PantallaBiblioteca*>(inicio.get());
+    ASSERT_TRUE(biblioteca);
+    ASSERT_TRUE(biblioteca->destinos().fiesta);
+    std::unique_ptr<Pantalla> fiesta(biblioteca->destinos().fiesta());
+    EXPECT_TRUE(qobject_cast<PantallaFiesta*>(fiesta.get()));
 }

@@ -184,7 +184,8 @@ TEST(PuntuarWav, TempoInicioYTransposicion) {
 // once scored silence at 1310 and scores as 12 semitones now.
 TEST(PuntuarWav, TransposicionAcotadaComoElTono) {
     VnResultado r{};
-    const std::string silencio = fixture("silencio_16b.wav", "sox -n -r 48000 -b 16 {} trim 0 10");
+    const std::string silencio =
+        fixture("silencio_16b.wav", "sox -R -n -r 48000 -b 16 {} trim 0 10");
     ASSERT_FALSE(silencio.empty());
     for (float t : {1e30f, -1e30f, 13.0f}) {
         EXPECT_EQ(puntuar(silencio, 0, &r, nullptr, 0, 0.0, 1.0, t), 3);
