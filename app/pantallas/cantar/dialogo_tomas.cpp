@@ -87,9 +87,9 @@ DialogoTomas::DialogoTomas(const std::vector<FilaToma>& filas) {
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
     // The dialog's panel shows through the list.
-    // Painted transparent, not marked translucent: a child marked so is left
-    // out of the repaints of what lies below, and the list then keeps showing
-    // the pixels that were there when it opened.
+    // Painted transparent, not marked translucent: inside the scroll area a
+    // list marked translucent was left out of the repaints of what lies
+    // below, and kept showing the pixels that were there when it opened.
     desplazable->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
                        "{background:transparent;}"));
