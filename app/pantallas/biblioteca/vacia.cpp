@@ -1,5 +1,6 @@
 #include "pantallas/biblioteca/vacia.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,7 +25,13 @@ Vacia::Vacia(const QString& texto, std::function<void()> alAnadir, QWidget* padr
     etiqueta->setAlignment(Qt::AlignCenter);
     etiqueta->setFont(Escena::estilo(Escena::RolTexto::tituloMedio).fuente);
     etiqueta->setMaximumWidth(460);
-    col->addWidget(etiqueta, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: a word-wrapped label given
+    // an alignment gets its one-line size and the later lines are cut off.
+    auto* fila = new QHBoxLayout;
+    fila->addStretch(1);
+    fila->addWidget(etiqueta, 100);
+    fila->addStretch(1);
+    col->addLayout(fila);
     col->addSpacing(20);
     boton_ = new BotonEscena(iconos::icono(iconos::Forma::mas, 18, QColor::fromRgba(0xFF1A0A12)),
                              l10n::tr().anadirCancion(), false, this);

@@ -87,10 +87,14 @@ DialogoTomas::DialogoTomas(const std::vector<FilaToma>& filas) {
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
     // The dialog's panel shows through the list.
-    desplazable->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    // Painted transparent, not marked translucent: inside the scroll area a
+    // list marked translucent was left out of the repaints of what lies
+    // below, and kept showing the pixels that were there when it opened.
+    desplazable->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                       "{background:transparent;}"));
     desplazable->viewport()->setAutoFillBackground(false);
     lista->setAutoFillBackground(false);
-    lista->setAttribute(Qt::WA_TranslucentBackground);
     desplazable->setWidget(lista);
     desplazable->setMaximumHeight(420);
     desplazable->setMinimumHeight(std::min(420, int(filas.size()) * 50));

@@ -387,3 +387,24 @@ TEST_F(PantallaPrueba, ManifiestoRotoNoTumbaLaPantalla) {
     ASSERT_TRUE(pantalla->rejilla());
     EXPECT_EQ(pantalla->rejilla()->cuenta(), 1);
 }
+
+// The placeholder's text wraps onto as many lines as it needs and none is cut
+// off, whether the library is empty or a search matches nothing.
+TEST_F(PantallaPrueba, ElTextoDelHuecoVacioSeLeeEntero) {
+    auto comprobar = [&](const char* caso) {
+        auto vacias = visibles<Vacia>();
+        ASSERT_EQ(vacias.size(), 1u) << caso;
+        QLabel* texto = nullptr;
+        for (QLabel* l : vacias[0]->findChildren<QLabel*>())
+            if (l->text() == vacias[0]->texto()) texto = l;
+        ASSERT_TRUE(texto) << caso;
+        EXPECT_GE(texto->height(), texto->heightForWidth(texto->width())) << caso;
+        EXPECT_GE(texto->height(), 2 * texto->fontMetrics().lineSpacing()) << caso;
+    };
+    mostrar(1280, 720);
+    comprobar("empty library");
+    importar("luna", "Luna de papel");
+    mostrar(1280, 720);
+    buscar("zzz");
+    comprobar("search without match");
+}

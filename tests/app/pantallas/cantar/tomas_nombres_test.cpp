@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "comun/dialogo_escena.h"
+#include "comun/escena.h"
 #include "l10n/idioma.h"
 #include "pantallas/cantar/dialogo_nombres.h"
 #include "pantallas/cantar/dialogo_tomas.h"
@@ -183,3 +188,46 @@ TEST(DialogoNombres, ElegirModoCancelarYConfirmar) {
 }
 
 }  // namespace
+
+// What lies below the dialog keeps changing (the singing screen plays on).
+// The list must show the panel, never the pixels that were below it when it
+// opened: read back from the window's own backing store, as a person sees it
+// (a widget grab paints everything afresh and would hide the fault).
+TEST_F(Tomas, LaListaNoDejaVerLoQueHabiaDebajoAlAbrirla) {
+    appQt();
+    Escena::aplicar(appQt(), Escena::tema());
+    struct Fondo : QWidget {
+        QColor color = Qt::white;
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color); }
+    };
+    QWidget ventana;
+    ventana.resize(900, 700);
+    auto* fondo = new Fondo;
+    auto* capa = new QVBoxLayout(&ventana);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->addWidget(fondo);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    auto* d = DialogoTomas::abrir(&ventana, ListaTomas::leer(carpeta, *hist, "c1"), {});
+    auto* contenido = static_cast<DialogoTomas*>(d->contenido());
+    auto* lista = contenido->findChild<QScrollArea*>();
+    ASSERT_NE(lista, nullptr);
+    QTest::qWait(50);
+    fondo->color = Qt::red;
+    fondo->update();
+    QTest::qWait(50);
+    const QImage imagen = ventana.screen()->grabWindow(ventana.winId()).toImage();
+    ASSERT_FALSE(imagen.isNull());
+    // A point of the list between two rows' texts, and one of the panel
+    // beside the list: both show the panel's colour.
+    const QWidget* fila = contenido->botones()[0];
+    const QPoint enLista = fila->mapTo(&ventana, QPoint(fila->width() - 60, fila->height() / 2)) *
+                           imagen.devicePixelRatio();
+    const QPoint enPanel =
+        d->panel()->mapTo(&ventana, QPoint(d->panel()->width() / 2, 8)) * imagen.devicePixelRatio();
+    const QColor panel = imagen.pixelColor(enPanel);
+    const QColor visto = imagen.pixelColor(enLista);
+    EXPECT_LT(std::abs(visto.red() - panel.red()), 6)
+        << visto.name().toStdString() << " vs " << panel.name().toStdString();
+    EXPECT_LT(std::abs(visto.green() - panel.green()), 6);
+}
