@@ -153,6 +153,13 @@ QFuture<void> Entorno::cerrar() {
          }},
         {"receptor",
          [this] { return receptor_ ? receptor_->cerrar() : QtFuture::makeReadyFuture(); }},
+        // After the processing service, before the engine: downloads
+        // dropped, tar killed; the installed program stays as it was.
+        {"instalacion",
+         [this] {
+             componentes_.cancelar();
+             return QtFuture::makeReadyFuture();
+         }},
         {"nucleo",
          [this] {
              if (nucleo_) nucleo_->destruir();

@@ -18,6 +18,7 @@
 #include "paquete/biblioteca.h"
 #include "practica/historial.h"
 #include "preparar/componentes.h"
+#include "preparar/servicios_preparar.h"
 
 // What the environment needs of the phone-microphone receiver, which the
 // settings screen makes with the engine and hands over: whether a phone is
@@ -57,6 +58,13 @@ class Entorno : public QObject {
 
     Biblioteca& biblioteca() { return biblioteca_; }
     Componentes& componentes() { return componentes_; }
+    // What the processing set-up screen needs of the service, the jobs and
+    // the pending updates (never null; a base without those features until a
+    // feature puts its own).
+    ServiciosPreparar& serviciosPreparar() { return *serviciosPreparar_; }
+    void ponerServiciosPreparar(std::unique_ptr<ServiciosPreparar> s) {
+        serviciosPreparar_ = std::move(s);
+    }
     // The data folder: the library's root, where every stored file lives.
     const QString& carpetaDatos() const { return biblioteca_.carpeta(); }
 
@@ -109,7 +117,8 @@ class Entorno : public QObject {
     void avisar();
 
     // Shut-down. Announces `cerrando` (screens stop their tickers), stops
-    // the phone-microphone receiver and destroys the engine, in that order.
+    // the phone-microphone receiver, ends a processing-program installation
+    // under way and destroys the engine, in that order.
     // Every step runs even when an earlier one fails (the failure is
     // logged), so the window always closes. The future finishes when all
     // steps are done and never carries a failure; a second call answers the
@@ -130,6 +139,7 @@ class Entorno : public QObject {
     OpcionesEntorno opciones_;
     Biblioteca biblioteca_;
     Componentes componentes_;
+    std::unique_ptr<ServiciosPreparar> serviciosPreparar_ = std::make_unique<ServiciosPreparar>();
     std::optional<Ajustes> ajustes_;
     std::unique_ptr<Nucleo> nucleo_;
     std::unique_ptr<Historial> historial_;

@@ -1,6 +1,12 @@
 #include "inicio.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
 #include "comun/funciones_edicion.h"
+#include "comun/navegador.h"
+#include "comun/registro.h"
 #include "entorno.h"
 #include "pantallas/ajustes/pantalla_ajustes.h"
 #include "pantallas/biblioteca/pantalla_biblioteca.h"
@@ -8,15 +14,53 @@
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 #include "pantallas/juegos/pantalla_juegos.h"
 #include "pantallas/mi_voz/pantalla_mi_voz.h"
+#include "pantallas/preparar/pantalla_preparar.h"
 
-Pantalla* pantallaInicio(Entorno&) {
+namespace {
+
+// First start: once the library has drawn its first frame, the set-up
+// screen in its first-start form goes over it (leaving it lands on the
+// library).
+class PrimerArranque : public QObject {
+  public:
+    explicit PrimerArranque(Pantalla* biblioteca) : QObject(biblioteca), biblioteca_(biblioteca) {
+        biblioteca->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == biblioteca_ && e->type() == QEvent::Paint) {
+            biblioteca_->removeEventFilter(this);
+            QTimer::singleShot(0, biblioteca_, [b = biblioteca_] {
+                vigilar("primer arranque", [&] {
+                    if (b && b->navegador()) b->navegador()->empujar(new PantallaPreparar(true));
+                });
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QPointer<Pantalla> biblioteca_;
+};
+
+}  // namespace
+
+Pantalla* pantallaInicio(Entorno& entorno) {
     auto* biblioteca = new PantallaBiblioteca;
     PantallaBiblioteca::Destinos d;
     d.cantar = [](const Cancion& c) { return new PantallaCantar(c); };
-    d.ajustes = [] { return new PantallaAjustes; };
+    d.ajustes = [] {
+        auto* ajustes = new PantallaAjustes;
+        ajustes->ponerPreparar([] { return new PantallaPreparar(false); });
+        return ajustes;
+    };
     d.miVoz = [] { return new PantallaMiVoz; };
     d.juegos = [] { return new PantallaJuegos; };
     d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };
+    d.preparar = [] { return new PantallaPreparar(false); };
     biblioteca->ponerDestinos(std::move(d));
+    if (!entorno.ajustes().preparado && !Entorno::usaNube()) new PrimerArranque(biblioteca);
     return biblioteca;
 }

@@ -13,6 +13,8 @@ paquetes=(
   libsndfile1-dev libopusfile-dev libopus-dev libogg-dev libsoxr-dev librubberband-dev
   # application
   qt6-base-dev qt6-websockets-dev qt6-translations-l10n libgl-dev nlohmann-json3-dev libzip-dev
+  # digests (libcrypto) and the processing program's unpacking (bsdtar)
+  libssl-dev libarchive-tools
   fonts-dejavu-core fonts-roboto-unhinted
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools

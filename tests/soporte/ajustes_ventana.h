@@ -18,6 +18,7 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "soporte/app_qt.h"
+#include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
 
 namespace velisto::prueba {
@@ -54,6 +55,7 @@ class VentanaPrueba {
         base = QString::fromStdString(carpetaTemporal(nombre));
         setenv("APPDATA", (base + "/roaming").toUtf8().constData(), 1);
         setenv("LOCALAPPDATA", (base + "/local").toUtf8().constData(), 1);
+        direcciones = std::make_unique<DireccionesLocales>();
         entorno = std::make_unique<Entorno>(OpcionesEntorno{.audioNulo = true});
         scope = std::make_unique<EntornoScope>(*entorno);
         nav = new Navegador;
@@ -85,6 +87,7 @@ class VentanaPrueba {
     }
 
     QString base;
+    std::unique_ptr<DireccionesLocales> direcciones;
     std::unique_ptr<Entorno> entorno;
     std::unique_ptr<EntornoScope> scope;
     Navegador* nav = nullptr;

@@ -16,6 +16,7 @@
 
 #include "l10n/idioma.h"
 #include "soporte/archivos_qt.h"
+#include "soporte/direcciones_locales.h"
 #include "soporte/nucleo_falso_control.h"
 
 namespace {
@@ -71,6 +72,7 @@ class EntornoPrueba : public ::testing::Test {
         setenv("APPDATA", (base + "/roaming").toUtf8().constData(), 1);
         setenv("LOCALAPPDATA", (base + "/local").toUtf8().constData(), 1);
         falso().guion("");
+        direcciones = std::make_unique<velisto::prueba::DireccionesLocales>();
         entorno = std::make_unique<Entorno>();
     }
     // The receiver handed to the environment; the environment owns it.
@@ -82,6 +84,7 @@ class EntornoPrueba : public ::testing::Test {
     }
 
     QString base;
+    std::unique_ptr<velisto::prueba::DireccionesLocales> direcciones;
     std::unique_ptr<Entorno> entorno;
     std::vector<std::string> eventos;
 };

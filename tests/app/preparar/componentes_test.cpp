@@ -57,7 +57,7 @@ TEST(Componentes, CarpetaProcesadoEnSuOrden) {
     EXPECT_FALSE(c.carpetaProcesado());
     escribirBytes(QDir(local).filePath("procesado/python/otro.exe"));
     EXPECT_FALSE(c.carpetaProcesado()) << "a folder without the runtime is no program";
-    escribirBytes(QDir(local).filePath("procesado/python/python.exe"));
+    escribirBytes(QDir(local).filePath("procesado/" + QString(Componentes::kPython)));
     EXPECT_EQ(c.carpetaProcesado(), QDir(local).filePath("procesado"));
 
     escribirBytes(QDir(junto).filePath(Componentes::kPython));

@@ -14,6 +14,7 @@
 #include "inicio.h"
 #include "l10n/idioma.h"
 #include "soporte/app_qt.h"
+#include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
 
 using velisto::prueba::appQt;
@@ -26,8 +27,9 @@ class PantallaContada : public Pantalla {
     void retraducir() override { ++traducciones; }
 };
 
-// A data folder of the test's own, through APPDATA.
+// A data folder of the test's own, through APPDATA, and loopback addresses.
 struct DatosPropios {
+    velisto::prueba::DireccionesLocales direcciones;
     DatosPropios() {
         qputenv("APPDATA", QByteArray::fromStdString(velisto::prueba::carpetaTemporal("raiz")));
     }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "comun/funciones_edicion.h"
 #include "comun/interruptor.h"
 #include "pantallas/ajustes/pantalla_ajustes.h"
+#include "preparar/componentes.h"
 #include "soporte/ajustes_ventana.h"
 
 using velisto::prueba::esperarHasta;
@@ -259,8 +261,9 @@ TEST(PantallaAjustes, ProgramaYModelosAbreLaPreparacionComoOtraPagina) {
               QStringLiteral("Falta descargar el programa de procesado."));
     // The program in the machine-local folder, first without its version file.
     const QString local = v.entorno->componentes().carpeta() + "/procesado";
-    QDir().mkpath(local + "/python");
-    QFile(local + "/python/python.exe").open(QIODevice::WriteOnly);
+    const QString python = local + "/" + Componentes::kPython;
+    QDir().mkpath(QFileInfo(python).path());
+    QFile(python).open(QIODevice::WriteOnly);
     v.entorno->avisar();
     EXPECT_EQ(hijo<QLabel>(p, "estadoProcesado")->text(),
               QStringLiteral("Programa de procesado instalado."));

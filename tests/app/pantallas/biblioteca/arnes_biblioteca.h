@@ -28,6 +28,7 @@
 #include "practica/historial.h"
 #include "practica/intento.h"
 #include "soporte/app_qt.h"
+#include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
 
 // Readable QStrings in failure messages.
@@ -117,6 +118,7 @@ class Prueba : public ::testing::Test {
         auto d = std::make_unique<DialogosFalsos>();
         dialogos_ = d.get();
         dialogos::instalar(std::move(d));
+        direcciones = std::make_unique<velisto::prueba::DireccionesLocales>();
         entorno = std::make_unique<Entorno>(OpcionesEntorno{true});
     }
 
@@ -191,6 +193,7 @@ class Prueba : public ::testing::Test {
     void tocarFuera(DialogoEscena* d) { QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3)); }
 
     QString base;
+    std::unique_ptr<velisto::prueba::DireccionesLocales> direcciones;
     std::unique_ptr<Entorno> entorno;
     DialogosFalsos* dialogos_ = nullptr;
     TrabajosFalsos trabajos;

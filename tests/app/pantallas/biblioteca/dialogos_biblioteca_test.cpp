@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "pantallas/biblioteca/dialogo_nueva.h"
 #include "pantallas/biblioteca/pregunta_idioma.h"
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
+#include "preparar/componentes.h"
 #include "soporte/archivos_qt.h"
 
 namespace {
@@ -25,8 +27,9 @@ class Flujos : public arnes::Prueba {
     // A processing program "installed" where the environment looks first.
     void conProcesado() {
         const QString carpeta = base + "/procesado";
-        QDir().mkpath(carpeta + "/python");
-        QFile f(carpeta + "/python/python.exe");
+        const QString python = carpeta + "/" + Componentes::kPython;
+        QDir().mkpath(QFileInfo(python).path());
+        QFile f(python);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         qputenv("VELISTO_PROCESADO", carpeta.toUtf8());
     }

@@ -1,6 +1,7 @@
 // The library screen as the user sees it: both layouts at the breakpoint,
 // header count, featured card, empty placeholder, job cards, card menus, and
 // screenshots of a library with several songs.
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "pantallas/biblioteca/tarjeta_trabajo.h"
 #include "pantallas/biblioteca/vacia.h"
+#include "preparar/componentes.h"
 
 namespace {
 
@@ -300,8 +302,9 @@ TEST_F(PantallaPrueba, CapturasDeLosDialogos) {
     dialogo()->cerrar();
     asentar();
     qputenv("VELISTO_PROCESADO", (base + "/procesado").toUtf8());
-    QDir().mkpath(base + "/procesado/python");
-    QFile(base + "/procesado/python/python.exe").open(QIODevice::WriteOnly);
+    const QString python = base + "/procesado/" + Componentes::kPython;
+    QDir().mkpath(QFileInfo(python).path());
+    QFile(python).open(QIODevice::WriteOnly);
     dialogos_->respuestas = {QString("/música/07 - Bésame mucho.mp3")};
     pantalla->anadir();
     asentar();
