@@ -1,5 +1,6 @@
 #include "entorno.h"
 
+#include <QDir>
 #include <QMetaMethod>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -8,7 +9,9 @@
 #include <stdexcept>
 
 #include "comun/carpetas.h"
+#include "comun/futuro.h"
 #include "l10n/idioma.h"
+#include "servicios_locales.h"
 
 namespace {
 
@@ -48,7 +51,10 @@ Entorno::Entorno(OpcionesEntorno opciones, QObject* padre)
     : QObject(padre),
       opciones_(opciones),
       biblioteca_(Biblioteca::porDefecto()),
-      componentes_(Componentes::carpetaLocalPorDefecto()) {}
+      componentes_(Componentes::carpetaLocalPorDefecto()) {
+    componentes_.alParar = [this] { return pararProcesado(); };
+    serviciosPreparar_ = std::make_unique<ServiciosLocales>(*this);
+}
 
 Entorno::~Entorno() = default;
 
@@ -123,6 +129,85 @@ void Entorno::borrarCancion(const Cancion& cancion) {
     avisar();
 }
 
+QString Entorno::carpetaModelos() const {
+    if (qEnvironmentVariableIsSet("VELISTO_MODELOS"))
+        return qEnvironmentVariable("VELISTO_MODELOS");
+    return QDir(componentes_.carpeta()).filePath(QStringLiteral("modelos"));
+}
+
+QFuture<std::shared_ptr<Procesador>> Entorno::procesado() {
+    if (cerrado_)
+        return futuro::fallido<std::shared_ptr<Procesador>>(
+            std::make_exception_ptr(std::logic_error("the application is closing")));
+    if (!procesador_) {
+        procesador_ = std::make_shared<Procesador>(
+            QDir(componentes_.carpeta()).filePath(QStringLiteral("servicio")),
+            componentes_.carpetaProcesado(), carpetaModelos(), opciones_.procesado);
+    }
+    std::shared_ptr<Procesador> p = procesador_;
+    if (!arranque_) {
+        QFuture<void> f = p->arrancar();
+        arranque_ = f;
+        std::weak_ptr<Procesador> debil = p;
+        futuro::alTerminar(f, this, [this, debil](QFuture<void> hecho) {
+            // Only the start of the supervisor still held is forgotten.
+            if (futuro::falloDe(hecho) && procesador_ && procesador_ == debil.lock())
+                arranque_.reset();
+        });
+    }
+    auto promesa = futuro::promesa<std::shared_ptr<Procesador>>();
+    futuro::alTerminar(*arranque_, this, [promesa, p](QFuture<void> hecho) {
+        if (auto fallo = futuro::falloDe(hecho)) return futuro::fallar(*promesa, fallo);
+        promesa->addResult(p);
+        promesa->finish();
+    });
+    return promesa->future();
+}
+
+QFuture<void> Entorno::pararProcesado() {
+    std::shared_ptr<Procesador> p = std::move(procesador_);
+    procesador_.reset();
+    arranque_.reset();
+    if (!p) return QtFuture::makeReadyFuture();
+    auto promesa = futuro::promesa<void>();
+    // `p` rides along until its stop is over; jobs may still hold it.
+    futuro::alTerminar(p->parar(), this, [promesa, p](QFuture<void>) { promesa->finish(); });
+    return promesa->future();
+}
+
+void Entorno::procesar(const QString& archivo, const QString& titulo,
+                       const std::optional<QString>& artista,
+                       const std::optional<QString>& idioma) {
+    auto trabajo = std::make_shared<Trabajo>();
+    trabajo->titulo = titulo;
+    trabajos_.push_back(trabajo);
+    avisar();
+    TrabajoLocal::Datos datos{archivo, titulo, artista, idioma};
+    if (usaNube() && procesarEnNube) {
+        procesarEnNube(trabajo, std::move(datos));
+        return;
+    }
+    EntornoTrabajo e;
+    e.procesado = [this] { return procesado(); };
+    e.importar = [this](const QString& ruta) {
+        // A song loaded in the engine keeps its stems open.
+        soltarPistas();
+        return biblioteca_.importar(ruta);
+    };
+    e.encolar = [this](const Cancion& c) {
+        if (encolarSubida) encolarSubida(c);
+    };
+    e.pregunta = [this] { return preguntarIdioma; };
+    e.avisar = [this] { avisar(); };
+    e.quitar = [this](const std::shared_ptr<Trabajo>& t) { std::erase(trabajos_, t); };
+    TrabajoLocal::correr(trabajo, std::move(datos), std::move(e), this);
+}
+
+void Entorno::quitarTrabajo(const std::shared_ptr<Trabajo>& trabajo) {
+    std::erase(trabajos_, trabajo);
+    avisar();
+}
+
 void Entorno::avisar() {
     // Listeners are slots of screens; none may let an exception into Qt's
     // signal machinery, and one that does must not stop the others' caller.
@@ -143,14 +228,15 @@ QFuture<void> Entorno::cerrar() {
     cierre_ = promesaCierre_->future();
 
     // In this order. Services that later join the environment (upload
-    // queue, TV server, processing service) take their places before the
-    // receiver.
+    // queue, TV server) take their places before the processing service.
     auto pasos = std::make_shared<std::vector<Paso>>(std::vector<Paso>{
         {"tickers",
          [this] {
              Q_EMIT cerrando();
              return QtFuture::makeReadyFuture();
          }},
+        // Its child and whatever that started must not outlive us.
+        {"procesado", [this] { return pararProcesado(); }},
         {"receptor",
          [this] { return receptor_ ? receptor_->cerrar() : QtFuture::makeReadyFuture(); }},
         // After the processing service, before the engine: downloads

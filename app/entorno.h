@@ -19,6 +19,9 @@
 #include "practica/historial.h"
 #include "preparar/componentes.h"
 #include "preparar/servicios_preparar.h"
+#include "servicio/procesador.h"
+#include "servicio/trabajo.h"
+#include "servicio/trabajo_local.h"
 
 // What the environment needs of the phone-microphone receiver, which the
 // settings screen makes with the engine and hands over: whether a phone is
@@ -42,6 +45,8 @@ struct OpcionesEntorno {
     // The engine on the core's null audio back end: tests only, so that they
     // run without a sound card.
     bool audioNulo = false;
+    // The processing service's port and time limits (tests shorten them).
+    OpcionesProcesador procesado;
 };
 
 // One per process, on the user-interface thread. Fields are made on first use
@@ -113,11 +118,41 @@ class Entorno : public QObject {
     // failed move throws ErrorArchivo and announces nothing.
     void borrarCancion(const Cancion& cancion);
 
+    // The local processing service. `procesado` answers the running service
+    // for every caller: it makes the supervisor on first use and starts it
+    // once; callers during a start share it. A failed start is forgotten (the
+    // supervisor and its key stay) so that the next call starts again.
+    std::shared_ptr<Procesador> procesador() const { return procesador_; }
+    // The start under way or done, if any.
+    const std::optional<QFuture<void>>& arranque() const { return arranque_; }
+    QFuture<std::shared_ptr<Procesador>> procesado();
+    // Stops the service and forgets the supervisor: the next use makes a new
+    // one (new key, program folder looked up again). Never fails.
+    QFuture<void> pararProcesado();
+    // VELISTO_MODELOS when set, else "modelos" in the local folder.
+    QString carpetaModelos() const;
+
+    // The processing jobs, running and failed, in the order they started.
+    const std::vector<std::shared_ptr<Trabajo>>& trabajos() const { return trabajos_; }
+    // Starts a job for an audio file; never fails (a failure stays in the
+    // job). The caller does not wait for it.
+    void procesar(const QString& archivo, const QString& titulo,
+                  const std::optional<QString>& artista, const std::optional<QString>& idioma);
+    void quitarTrabajo(const std::shared_ptr<Trabajo>& trabajo);
+    // The lyrics-language question, filled by the library screen.
+    SlotIdioma preguntarIdioma;
+    // Cloud mode's job flow, which takes a job over once it is in the list;
+    // while empty, jobs run on the local service in either mode.
+    std::function<void(std::shared_ptr<Trabajo>, TrabajoLocal::Datos)> procesarEnNube;
+    // Queues a song made by a local job for the background upload; empty
+    // while the upload queue does not exist.
+    std::function<void(const Cancion&)> encolarSubida;
+
     // Announces a change to every listener.
     void avisar();
 
     // Shut-down. Announces `cerrando` (screens stop their tickers), stops
-    // the phone-microphone receiver, ends a processing-program installation
+    // the processing service, the phone-microphone receiver, ends a processing-program installation
     // under way and destroys the engine, in that order.
     // Every step runs even when an earlier one fails (the failure is
     // logged), so the window always closes. The future finishes when all
@@ -144,6 +179,9 @@ class Entorno : public QObject {
     std::unique_ptr<Nucleo> nucleo_;
     std::unique_ptr<Historial> historial_;
     std::unique_ptr<ReceptorRemoto> receptor_;
+    std::shared_ptr<Procesador> procesador_;
+    std::optional<QFuture<void>> arranque_;
+    std::vector<std::shared_ptr<Trabajo>> trabajos_;
     bool cerrado_ = false;
     std::optional<QFuture<void>> cierre_;
     std::shared_ptr<QPromise<void>> promesaCierre_;

@@ -15,6 +15,7 @@
 #include "pantallas/juegos/pantalla_juegos.h"
 #include "pantallas/mi_voz/pantalla_mi_voz.h"
 #include "pantallas/preparar/pantalla_preparar.h"
+#include "trabajos_entorno.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ Pantalla* pantallaInicio(Entorno& entorno) {
     d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };
     d.preparar = [] { return new PantallaPreparar(false); };
     biblioteca->ponerDestinos(std::move(d));
+    biblioteca->ponerTrabajos(new TrabajosEntorno(entorno, biblioteca));
     if (!entorno.ajustes().preparado && !Entorno::usaNube()) new PrimerArranque(biblioteca);
     return biblioteca;
 }

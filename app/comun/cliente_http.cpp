@@ -1,6 +1,7 @@
 #include "comun/cliente_http.h"
 
 #include <QBuffer>
+#include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QtDebug>
@@ -201,10 +202,7 @@ QNetworkRequest ClienteHttp::peticion(const QUrl& url) {
 PeticionHttp* ClienteHttp::enviar(QNetworkRequest peticion, const QByteArray& verbo,
                                   QIODevice* cuerpo, std::optional<LimitesHttp> limites,
                                   Archivo archivo) {
-    if (cerrado_) throw ErrorHttp(FalloHttp::cerrado, QStringLiteral("the client is closed"));
-    if (!direccionValida(peticion.url()))
-        throw ErrorHttp(FalloHttp::direccion,
-                        QStringLiteral("refused address: ") + peticion.url().toDisplayString());
+    comprobar(peticion);
     if (archivo == Archivo::si) peticion.setRawHeader("Accept-Encoding", "identity");
     if (cuerpo || verbo != "GET") {
         // A body or custom headers must not follow a redirect to another host.
@@ -217,7 +215,27 @@ PeticionHttp* ClienteHttp::enviar(QNetworkRequest peticion, const QByteArray& ve
         // Bounded buffering: the socket waits while the reader is behind.
         r->setReadBufferSize(2 * 1024 * 1024);
     }
-    auto* p = new PeticionHttp(r, limites.value_or(limites_), cuerpo != nullptr, this);
+    return registrar(r, limites.value_or(limites_), cuerpo != nullptr);
+}
+
+PeticionHttp* ClienteHttp::enviar(QNetworkRequest peticion, QHttpMultiPart* formulario,
+                                  std::optional<LimitesHttp> limites) {
+    comprobar(peticion);
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::ManualRedirectPolicy);
+    peticion.setTransferTimeout(0);
+    return registrar(red_.post(peticion, formulario), limites.value_or(limites_), true);
+}
+
+void ClienteHttp::comprobar(const QNetworkRequest& peticion) const {
+    if (cerrado_) throw ErrorHttp(FalloHttp::cerrado, QStringLiteral("the client is closed"));
+    if (!direccionValida(peticion.url()))
+        throw ErrorHttp(FalloHttp::direccion,
+                        QStringLiteral("refused address: ") + peticion.url().toDisplayString());
+}
+
+PeticionHttp* ClienteHttp::registrar(QNetworkReply* r, const LimitesHttp& limites, bool conCuerpo) {
+    auto* p = new PeticionHttp(r, limites, conCuerpo, this);
     std::erase_if(vivas_, [](const QPointer<PeticionHttp>& v) { return v.isNull(); });
     vivas_.emplace_back(p);
     return p;
@@ -258,6 +276,7 @@ QFuture<RespuestaHttp> ClienteHttp::pedir(QNetworkRequest peticion, const QByteA
         respuesta->cuerpo += p->leerTodo();
         respuesta->estado = p->estado();
         respuesta->url = p->url();
+        respuesta->tipo = p->cabecera("Content-Type");
         promesa->addResult(std::move(*respuesta));
         promesa->finish();
     });

@@ -32,6 +32,7 @@
 #include <stdexcept>
 #include <vector>
 
+class QHttpMultiPart;
 class QIODevice;
 class QNetworkReply;
 
@@ -77,7 +78,8 @@ struct LimitesHttp {
 struct RespuestaHttp {
     int estado = 0;
     QByteArray cuerpo;
-    QUrl url;  // the final address, after redirects
+    QUrl url;         // the final address, after redirects
+    QByteArray tipo;  // the Content-Type header (names the body's charset)
 };
 
 // One exchange. Made by `ClienteHttp::enviar`, owned by the client; the
@@ -153,6 +155,11 @@ class ClienteHttp : public QObject {
                          QIODevice* cuerpo = nullptr, std::optional<LimitesHttp> limites = {},
                          Archivo archivo = Archivo::no);
 
+    // POSTs a multipart form (not owned; must outlive the exchange), whose
+    // file parts are streamed from their devices. Never follows a redirect.
+    PeticionHttp* enviar(QNetworkRequest peticion, QHttpMultiPart* formulario,
+                         std::optional<LimitesHttp> limites = {});
+
     // The whole answer in memory. Fails (in the future) with ErrorHttp; any
     // HTTP status is an answer. At most `maximo` body bytes are accepted
     // (beyond that the exchange fails as a connection failure).
@@ -172,6 +179,9 @@ class ClienteHttp : public QObject {
     static bool direccionValida(const QUrl& url);
 
   private:
+    void comprobar(const QNetworkRequest& peticion) const;
+    PeticionHttp* registrar(QNetworkReply* r, const LimitesHttp& limites, bool conCuerpo);
+
     LimitesHttp limites_;
     QNetworkAccessManager red_;
     std::vector<QPointer<PeticionHttp>> vivas_;

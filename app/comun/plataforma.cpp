@@ -2,10 +2,18 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QUrl>
 
 #include "comun/dialogos.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace Plataforma {
 
@@ -37,5 +45,70 @@ qint64 espacioLibre(const QString& ruta) {
     if (!info.isValid() || !info.isReady()) return -1;
     return info.bytesAvailable();
 }
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+// The job object of one child, owned by its QProcess; closing the handle
+// kills what is left in the job.
+class TrabajoWindows : public QObject {
+  public:
+    TrabajoWindows(HANDLE h, QObject* padre) : QObject(padre), h_(h) {}
+    ~TrabajoWindows() override { CloseHandle(h_); }
+    HANDLE handle() const { return h_; }
+
+  private:
+    HANDLE h_;
+};
+
+}  // namespace
+
+void prepararGrupo(QProcess& proceso) {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limites{};
+    limites.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limites, sizeof limites);
+    auto* t = new TrabajoWindows(job, &proceso);
+    QObject::connect(&proceso, &QProcess::started, t, [t, p = &proceso] {
+        HANDLE h = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE,
+                               static_cast<DWORD>(p->processId()));
+        if (h) {
+            AssignProcessToJobObject(t->handle(), h);
+            CloseHandle(h);
+        }
+    });
+}
+
+void matarGrupo(QProcess& proceso) {
+    if (auto* t = proceso.findChild<TrabajoWindows*>(QString(), Qt::FindDirectChildrenOnly))
+        TerminateJobObject(t->handle(), 1);
+    proceso.kill();
+}
+
+QChar separadorRutas() {
+    return QLatin1Char(';');
+}
+
+#else
+
+void prepararGrupo(QProcess& proceso) {
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    proceso.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+void matarGrupo(QProcess& proceso) {
+    const qint64 pid = proceso.processId();
+    // The child is its group's leader: its pid is the group's id.
+    if (pid > 0) ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    proceso.kill();
+}
+
+QChar separadorRutas() {
+    return QLatin1Char(':');
+}
+
+#endif
 
 }  // namespace Plataforma

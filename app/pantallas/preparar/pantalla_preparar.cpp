@@ -80,7 +80,8 @@ PantallaPreparar::PantallaPreparar(bool primeraVez, QWidget* padre)
     explicacion_->setTextFormat(Qt::PlainText);
     explicacion_->setWordWrap(true);
     explicacion_->setFont(Escena::estilo(Escena::RolTexto::cuerpoGrande).fuente);
-    explicacion_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
+    explicacion_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::sobreVariante).name()));
     v->addWidget(explicacion_);
 
     programa_ = new TarjetaPaso(1, columna);
@@ -89,14 +90,17 @@ PantallaPreparar::PantallaPreparar(bool primeraVez, QWidget* padre)
     modelos_->setObjectName(QStringLiteral("pasoModelos"));
     v->addWidget(programa_);
     v->addWidget(modelos_);
-    connect(programa_, &TarjetaPaso::accion, this, [this] { vigilar("preparar.programa", [&] { descargarPrograma(); }); });
-    connect(modelos_, &TarjetaPaso::accion, this, [this] { vigilar("preparar.modelos", [&] { descargarModelos(); }); });
+    connect(programa_, &TarjetaPaso::accion, this,
+            [this] { vigilar("preparar.programa", [&] { descargarPrograma(); }); });
+    connect(modelos_, &TarjetaPaso::accion, this,
+            [this] { vigilar("preparar.modelos", [&] { descargarModelos(); }); });
 
     avisoGpu_ = new QLabel(columna);
     avisoGpu_->setTextFormat(Qt::PlainText);
     avisoGpu_->setWordWrap(true);
     avisoGpu_->setFont(Escena::estilo(Escena::RolTexto::cuerpoMedio).fuente);
-    avisoGpu_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::error).name()));
+    avisoGpu_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(Escena::color::error).name()));
     v->addWidget(avisoGpu_);
 
     auto* botones = new QHBoxLayout;
@@ -111,8 +115,10 @@ PantallaPreparar::PantallaPreparar(bool primeraVez, QWidget* padre)
     botones->addWidget(empezar_);
     v->addLayout(botones);
     v->addStretch(1);
-    connect(botonTexto_, &QPushButton::clicked, this, [this] { vigilar("preparar.salir", [&] { salir(); }); });
-    connect(empezar_, &QAbstractButton::clicked, this, [this] { vigilar("preparar.salir", [&] { salir(); }); });
+    connect(botonTexto_, &QPushButton::clicked, this,
+            [this] { vigilar("preparar.salir", [&] { salir(); }); });
+    connect(empezar_, &QAbstractButton::clicked, this,
+            [this] { vigilar("preparar.salir", [&] { salir(); }); });
 
     sondeo_.setInterval(kSondeoMs);
     connect(&sondeo_, &QTimer::timeout, this, [this] {
@@ -202,8 +208,8 @@ void PantallaPreparar::comprobar() {
     }
     fasePrograma_ = Fase::listo;
     if (auto m = entorno().serviciosPreparar().manifiestoOfrecido()) {
-        textoPrograma_ = t.instaladaVersionHayNuevaDescarga(c.versionInstalada().value_or(QString()),
-                                                            m->version, gb(m->bytesDescarga()));
+        textoPrograma_ = t.instaladaVersionHayNuevaDescarga(
+            c.versionInstalada().value_or(QString()), m->version, gb(m->bytesDescarga()));
         actualizar_ = true;
     } else {
         textoPrograma_ = t.instalado();
@@ -276,8 +282,8 @@ void PantallaPreparar::descargarPrograma() {
 
 void PantallaPreparar::mostrarPrograma(const AvanceInstalacion& a) {
     if (cerrada_) return;
-    avancePrograma_ = a.total >= 1 ? std::optional<double>(static_cast<double>(a.hecho) / a.total)
-                                   : std::nullopt;
+    avancePrograma_ =
+        a.total >= 1 ? std::optional<double>(static_cast<double>(a.hecho) / a.total) : std::nullopt;
     // Told apart by the report's kind: the download text does not begin with
     // the word "downloading" in every language.
     textoPrograma_ = a.tipo == AvanceInstalacion::Tipo::descarga
@@ -362,16 +368,17 @@ void PantallaPreparar::mostrarModelos(const Json& estado) {
         avanceModelos_ = 1.0;
     } else if (verdad(estado, "descargando")) {
         faseModelos_ = Fase::descargando;
-        avanceModelos_ = total >= 1 ? std::optional<double>(static_cast<double>(bytes) / total)
-                                    : std::nullopt;
+        avanceModelos_ =
+            total >= 1 ? std::optional<double>(static_cast<double>(bytes) / total) : std::nullopt;
         textoModelos_ = t.de(gb(bytes), gb(total));
     } else if (error == estado.end() || error->is_null()) {
         faseModelos_ = Fase::falta;
         textoModelos_ = t.faltan(gb(total - bytes));
     } else {
         faseModelos_ = Fase::error;
-        textoModelos_ = t.descargaFallo(error->is_string() ? QString::fromStdString(error->get<std::string>())
-                                                           : QString::fromStdString(error->dump()));
+        textoModelos_ =
+            t.descargaFallo(error->is_string() ? QString::fromStdString(error->get<std::string>())
+                                               : QString::fromStdString(error->dump()));
     }
     pintar();
     if (fasePrograma_ == Fase::listo && faseModelos_ == Fase::listo) {

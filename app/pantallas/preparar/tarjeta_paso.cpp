@@ -20,7 +20,8 @@ QLabel* etiqueta(Escena::RolTexto rol, QWidget* padre, QRgb color) {
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(Escena::estilo(rol).fuente);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(color).name()));
+    l->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(QColor::fromRgba(color).name()));
     return l;
 }
 
@@ -42,8 +43,8 @@ class TarjetaPaso::Marca : public QWidget {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
         if (fase_ == Fase::listo || fase_ == Fase::error) {
-            const QColor c =
-                QColor::fromRgba(fase_ == Fase::listo ? Escena::color::primario : Escena::color::error);
+            const QColor c = QColor::fromRgba(fase_ == Fase::listo ? Escena::color::primario
+                                                                   : Escena::color::error);
             p.setPen(QPen(c, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(r);
@@ -55,7 +56,8 @@ class TarjetaPaso::Marca : public QWidget {
                 p.drawPath(v);
             } else {
                 const qreal x = r.center().x();
-                p.drawLine(QPointF(x, r.top() + r.height() * 0.26), QPointF(x, r.top() + r.height() * 0.58));
+                p.drawLine(QPointF(x, r.top() + r.height() * 0.26),
+                           QPointF(x, r.top() + r.height() * 0.58));
                 p.drawPoint(QPointF(x, r.top() + r.height() * 0.74));
             }
             return;
@@ -137,7 +139,8 @@ void TarjetaPaso::ponerEstado(Fase fase, std::optional<double> avance, const QSt
     estado_->setVisible(!texto.isEmpty());
     estado_->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;")
-            .arg(QColor::fromRgba(fase == Fase::error ? Escena::color::error : Escena::color::sobreVariante)
+            .arg(QColor::fromRgba(fase == Fase::error ? Escena::color::error
+                                                      : Escena::color::sobreVariante)
                      .name()));
     const l10n::AppLocalizations& t = l10n::tr();
     QString etiquetaBoton;

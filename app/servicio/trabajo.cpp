@@ -1,0 +1,10 @@
+#include "servicio/trabajo.h"
+
+#include "l10n/idioma.h"
+
+QString Trabajo::texto() const {
+    if (error) return *error;
+    if (esperaIdioma) return l10n::tr().confirmaIdiomaLetra();
+    if (estado) return estado->pasoLegible();
+    return l10n::tr().arrancandoProcesado();
+}

@@ -1,0 +1,22 @@
+// A processing job as the library screen shows it: owned by the
+// environment's job list from its start until it succeeds or the user closes
+// its failed card.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "servicio/estado_trabajo.h"
+
+struct Trabajo {
+    QString titulo;                      // as the user typed it
+    std::optional<EstadoTrabajo> estado;  // the last reported state
+    std::optional<QString> error;        // set once, when the job fails
+    bool esperaIdioma = false;           // the lyrics-language question is open
+
+    // A job runs while it has not failed.
+    bool enMarcha() const { return !error; }
+    // The status line: the failure, the question, the reported step, or
+    // "starting the service".
+    QString texto() const;
+};
