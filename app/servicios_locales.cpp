@@ -18,18 +18,16 @@ QFuture<Json> ServiciosLocales::conProcesador(F pedir) {
                            if (auto fallo = futuro::falloDe(hecho))
                                return futuro::fallar(*promesa, fallo);
                            std::shared_ptr<Procesador> p = hecho.result();
-                           futuro::alTerminar(pedir(*p), &entorno_,
-                                              [promesa, p](QFuture<Json> r) {
-                                                  if (auto fallo = futuro::falloDe(r))
-                                                      return futuro::fallar(*promesa, fallo);
-                                                  if (r.resultCount() == 0)
-                                                      return futuro::fallar(
-                                                          *promesa,
-                                                          std::make_exception_ptr(ErrorHttp(
-                                                              FalloHttp::cerrado, "cancelled")));
-                                                  promesa->addResult(r.result());
-                                                  promesa->finish();
-                                              });
+                           futuro::alTerminar(pedir(*p), &entorno_, [promesa, p](QFuture<Json> r) {
+                               if (auto fallo = futuro::falloDe(r))
+                                   return futuro::fallar(*promesa, fallo);
+                               if (r.resultCount() == 0)
+                                   return futuro::fallar(
+                                       *promesa, std::make_exception_ptr(
+                                                     ErrorHttp(FalloHttp::cerrado, "cancelled")));
+                               promesa->addResult(r.result());
+                               promesa->finish();
+                           });
                        });
     return promesa->future();
 }

@@ -8,11 +8,13 @@ QString texto(const Json& j, const char* nombre, bool requerido) {
     const auto it = j.find(nombre);
     if (it == j.end() || it->is_null()) {
         if (requerido)
-            throw ErrorTipoDatos(QStringLiteral("missing member \"%1\"").arg(QLatin1String(nombre)));
+            throw ErrorTipoDatos(
+                QStringLiteral("missing member \"%1\"").arg(QLatin1String(nombre)));
         return {};
     }
     if (!it->is_string())
-        throw ErrorTipoDatos(QStringLiteral("member \"%1\" is not a text").arg(QLatin1String(nombre)));
+        throw ErrorTipoDatos(
+            QStringLiteral("member \"%1\" is not a text").arg(QLatin1String(nombre)));
     return QString::fromStdString(it->get<std::string>());
 }
 

@@ -79,9 +79,8 @@ QFuture<void> Procesador::arrancar() {
         if (!QDir().mkpath(datos_)) throw ErrorArchivo::de(datos_, QStringLiteral("mkpath"));
         // A retried start first ends a child that is still alive: two
         // services would otherwise share the data folder.
-        futuro::alTerminar(terminarHijo(), this, [this, generacion](QFuture<void>) {
-            continuarArranque(generacion);
-        });
+        futuro::alTerminar(terminarHijo(), this,
+                           [this, generacion](QFuture<void>) { continuarArranque(generacion); });
     } catch (...) {
         terminarArranque(std::current_exception());
     }
@@ -146,7 +145,8 @@ void Procesador::lanzarHijo() {
     hijo->setWorkingDirectory(*carpeta_);
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QStringLiteral("CLAVE_SERVICIO"), clave_);
-    entorno.insert(QStringLiteral("PADRE_PID"), QString::number(QCoreApplication::applicationPid()));
+    entorno.insert(QStringLiteral("PADRE_PID"),
+                   QString::number(QCoreApplication::applicationPid()));
     entorno.insert(QStringLiteral("DATOS"), datos_);
     entorno.insert(QStringLiteral("TORCH_HOME"), modelos_);
     entorno.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
@@ -161,9 +161,8 @@ void Procesador::lanzarHijo() {
     // two chunks must come out whole.
     decSalida_ = QStringDecoder(QStringDecoder::Utf8);
     decError_ = QStringDecoder(QStringDecoder::Utf8);
-    connect(hijo, &QProcess::readyReadStandardOutput, this, [this, hijo] {
-        guardar(decSalida_, hijo->readAllStandardOutput());
-    });
+    connect(hijo, &QProcess::readyReadStandardOutput, this,
+            [this, hijo] { guardar(decSalida_, hijo->readAllStandardOutput()); });
     connect(hijo, &QProcess::readyReadStandardError, this,
             [this, hijo] { guardar(decError_, hijo->readAllStandardError()); });
     connect(hijo, &QProcess::finished, this, [this, hijo] { alSalirHijo(hijo); });
@@ -247,9 +246,8 @@ void Procesador::arrancarContenedor(quint64 generacion) {
         QStringLiteral("--port"),
         n,
     };
-    QFuture<int> quitar = docker({QStringLiteral("rm"), QStringLiteral("-f"),
-                                  QString::fromLatin1(kContenedor)},
-                                 false);
+    QFuture<int> quitar = docker(
+        {QStringLiteral("rm"), QStringLiteral("-f"), QString::fromLatin1(kContenedor)}, false);
     futuro::alTerminar(quitar, this, [this, generacion, argumentos](QFuture<int>) {
         if (!arrancando(generacion)) return;
         auto error = std::make_shared<QString>();
@@ -286,8 +284,9 @@ QFuture<int> Procesador::docker(const QStringList& argumentos, bool conClave, QS
     std::erase_if(comandos_, [](const QPointer<QProcess>& p) { return p.isNull(); });
     auto decodificador = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
     auto texto = std::make_shared<QString>();
-    connect(c, &QProcess::readyReadStandardError, this,
-            [c, decodificador, texto] { *texto += decodificador->decode(c->readAllStandardError()); });
+    connect(c, &QProcess::readyReadStandardError, this, [c, decodificador, texto] {
+        *texto += decodificador->decode(c->readAllStandardError());
+    });
     connect(c, &QProcess::finished, this,
             [c, promesa, error, decodificador, texto](int codigo, QProcess::ExitStatus estado) {
                 *texto += decodificador->decode(c->readAllStandardError());
@@ -364,9 +363,8 @@ QFuture<void> Procesador::parar() {
 
     auto promesa = futuro::promesa<void>();
     futuro::alTerminar(hijo, this, [this, promesa](QFuture<void>) {
-        QFuture<int> quitar = docker({QStringLiteral("rm"), QStringLiteral("-f"),
-                                      QString::fromLatin1(kContenedor)},
-                                     false);
+        QFuture<int> quitar = docker(
+            {QStringLiteral("rm"), QStringLiteral("-f"), QString::fromLatin1(kContenedor)}, false);
         auto fin = [promesa] {
             if (!promesa->future().isFinished()) promesa->finish();
         };

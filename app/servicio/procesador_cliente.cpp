@@ -1,12 +1,12 @@
 // The client half of `Procesador`: the service's requests and the reading of
 // its answers.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QDir>
 #include <memory>
 
 #include "comun/futuro.h"
@@ -103,8 +103,7 @@ QByteArray Procesador::nombreEnFormulario(const QString& nombre) {
 }
 
 QUrl Procesador::direccion(const QString& rutaCodificada, const QString& consulta) const {
-    QUrl u(QStringLiteral("http://127.0.0.1:%1").arg(puerto_) + rutaCodificada,
-           QUrl::StrictMode);
+    QUrl u(QStringLiteral("http://127.0.0.1:%1").arg(puerto_) + rutaCodificada, QUrl::StrictMode);
     if (!consulta.isEmpty()) u.setQuery(consulta, QUrl::StrictMode);
     return u;
 }
@@ -196,8 +195,7 @@ QFuture<EstadoTrabajo> Procesador::subir(const QString& archivo, const QString& 
     auto respuesta = std::make_shared<RespuestaHttp>();
     connect(p, &PeticionHttp::datos, p, [p, respuesta] {
         respuesta->cuerpo += p->leerTodo();
-        if (respuesta->cuerpo.size() > 16 * 1024 * 1024)
-            p->abortar();  // a job state is small
+        if (respuesta->cuerpo.size() > 16 * 1024 * 1024) p->abortar();  // a job state is small
     });
     connect(p, &PeticionHttp::fin, p, [p, respuesta, promesa] {
         p->deleteLater();
@@ -254,7 +252,8 @@ QFuture<Json> Procesador::manifest(const QString& paquete) {
     return mapear<RespuestaHttp, Json>(f, this, [paquete](const RespuestaHttp& r) -> Json {
         if (r.estado != 200) throw ErrorProcesado(l10n::tr().noPudoLeerPaquete(r.estado));
         const Json lista = parsear(r.cuerpo);
-        if (!lista.is_array()) throw ErrorTipoDatos(QStringLiteral("the package list is not a list"));
+        if (!lista.is_array())
+            throw ErrorTipoDatos(QStringLiteral("the package list is not a list"));
         const std::string buscado = paquete.toStdString();
         for (const Json& m : lista) {
             if (m.is_object() && m.contains("id") && m["id"].is_string() &&
@@ -312,9 +311,9 @@ QFuture<QString> Procesador::descargar(const QString& paquete, const QString& ca
         }
         // The package is written: a failed delete leaves a copy on the
         // service, which is no reason to throw the finished song away.
-        QFuture<RespuestaHttp> borrar = red_.pedir(
-            peticion(direccion(QStringLiteral("/v1/paquetes/") + segmento(paquete))), "DELETE",
-            {}, limites());
+        QFuture<RespuestaHttp> borrar =
+            red_.pedir(peticion(direccion(QStringLiteral("/v1/paquetes/") + segmento(paquete))),
+                       "DELETE", {}, limites());
         futuro::alTerminar(borrar, this, [promesa, ruta](QFuture<RespuestaHttp> hecho) {
             if (auto e = falloTerminado(hecho))
                 qCWarning(lcVelisto).noquote()

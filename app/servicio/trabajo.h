@@ -9,10 +9,10 @@
 #include "servicio/estado_trabajo.h"
 
 struct Trabajo {
-    QString titulo;                      // as the user typed it
+    QString titulo;                       // as the user typed it
     std::optional<EstadoTrabajo> estado;  // the last reported state
-    std::optional<QString> error;        // set once, when the job fails
-    bool esperaIdioma = false;           // the lyrics-language question is open
+    std::optional<QString> error;         // set once, when the job fails
+    bool esperaIdioma = false;            // the lyrics-language question is open
 
     // A job runs while it has not failed.
     bool enMarcha() const { return !error; }

@@ -28,8 +28,8 @@ void borrarCarpeta(const QString& ruta) {
     std::error_code ec;
     std::filesystem::remove_all(aRutaFs(ruta), ec);
     if (ec)
-        qCWarning(lcVelisto).noquote()
-            << "trabajo: cannot remove the temporary folder:" << QString::fromStdString(ec.message());
+        qCWarning(lcVelisto).noquote() << "trabajo: cannot remove the temporary folder:"
+                                       << QString::fromStdString(ec.message());
 }
 
 }  // namespace
@@ -111,8 +111,7 @@ void TrabajoLocal::preguntar(const QString& paquete, const QString& codigo) {
     entorno_.avisar();
     QPointer<TrabajoLocal> yo(this);
     auto respondida = std::make_shared<bool>(false);
-    RespuestaIdioma respuesta = [yo, respondida, paquete,
-                                 codigo](std::optional<QString> elegido) {
+    RespuestaIdioma respuesta = [yo, respondida, paquete, codigo](std::optional<QString> elegido) {
         if (*respondida || !yo) return;
         *respondida = true;
         yo->trabajo_->esperaIdioma = false;
@@ -137,8 +136,8 @@ void TrabajoLocal::preguntar(const QString& paquete, const QString& codigo) {
 void TrabajoLocal::bajarEImportar(const QString& paquete) {
     QTemporaryDir temporal(QDir(QDir::tempPath()).filePath(QStringLiteral("velisto-XXXXXX")));
     if (!temporal.isValid())
-        return fallar(std::make_exception_ptr(
-            ErrorArchivo::de(QDir::tempPath(), temporal.errorString())));
+        return fallar(
+            std::make_exception_ptr(ErrorArchivo::de(QDir::tempPath(), temporal.errorString())));
     // Removed by us, without following links, whatever happens next.
     temporal.setAutoRemove(false);
     const QString carpeta = temporal.path();
