@@ -7,8 +7,8 @@
 std::optional<InfoNube> InfoNube::de(const Cancion& cancion) {
     try {
         const QByteArray bytes = leerArchivo(cancion.ruta(QStringLiteral("nube.json")));
-        const Json j = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
-                                   false);
+        const Json j =
+            Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         if (j.is_discarded() || !j.is_object() || !j.contains("trabajo") ||
             !j["trabajo"].is_string())
             return std::nullopt;

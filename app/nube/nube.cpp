@@ -49,7 +49,8 @@ std::exception_ptr deRed(std::exception_ptr e) {
         std::rethrow_exception(e);
     } catch (const ErrorHttp& h) {
         if (h.plazo())
-            return std::make_exception_ptr(ErrorNube(l10n::tr().servidorNoRespondeCompruebaConexion()));
+            return std::make_exception_ptr(
+                ErrorNube(l10n::tr().servidorNoRespondeCompruebaConexion()));
         if (h.tipo() == FalloHttp::conexion)
             return std::make_exception_ptr(ErrorNube(l10n::tr().sinConexionServidor()));
         return e;
@@ -81,7 +82,8 @@ bool esToken(const QByteArray& b) {
     static const QByteArray extra = "!#$%&'*+-.^_`|~";
     if (b.isEmpty()) return false;
     for (char c : b) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alnum && !extra.contains(c)) return false;
     }
     return true;
@@ -171,7 +173,8 @@ void Nube::_guardar(std::optional<Sesion> sesion) {
     if (!f.open(QIODevice::WriteOnly)) return;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(QByteArray::fromStdString(j.dump()));
-    if (f.commit()) QFile::setPermissions(archivoSesion_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (f.commit())
+        QFile::setPermissions(archivoSesion_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QUrl Nube::_u(const QString& ruta) const {
@@ -197,7 +200,8 @@ QNetworkRequest Nube::_cab(const QUrl& url, bool conCuerpo) const {
     return p;
 }
 
-QFuture<Json> Nube::_pedir(const QByteArray& metodo, const QString& ruta, std::optional<Json> cuerpo,
+QFuture<Json> Nube::_pedir(const QByteArray& metodo, const QString& ruta,
+                           std::optional<Json> cuerpo,
                            std::optional<std::chrono::milliseconds> limite) {
     QFuture<RespuestaHttp> f;
     try {
@@ -262,18 +266,17 @@ QFuture<TrabajoNube> Nube::enviar(const QString& archivo, const std::optional<QS
                 futuro::alTerminar(
                     _subir(archivo, bytes, subida, progreso), this,
                     [this, promesa, id = creado.id](QFuture<void> subido) {
-                        if (auto e = falloTerminado(subido); e && !subido.isCanceled())
-                            return futuro::fallar(*promesa, e);
-                        const QString ruta =
-                            QStringLiteral("/v1/trabajos/") + segmento(id) + QStringLiteral("/iniciar");
-                        futuro::alTerminar(
-                            mapear<Json, TrabajoNube>(_pedir("POST", ruta), this, TrabajoNube::json),
-                            this, [promesa](QFuture<TrabajoNube> iniciado) {
-                                if (auto e = falloTerminado(iniciado))
-                                    return futuro::fallar(*promesa, e);
-                                promesa->addResult(iniciado.result());
-                                promesa->finish();
-                            });
+                        if (auto e = futuro::falloDe(subido)) return futuro::fallar(*promesa, e);
+                        const QString ruta = QStringLiteral("/v1/trabajos/") + segmento(id) +
+                                             QStringLiteral("/iniciar");
+                        futuro::alTerminar(mapear<Json, TrabajoNube>(_pedir("POST", ruta), this,
+                                                                     TrabajoNube::json),
+                                           this, [promesa](QFuture<TrabajoNube> iniciado) {
+                                               if (auto e = falloTerminado(iniciado))
+                                                   return futuro::fallar(*promesa, e);
+                                               promesa->addResult(iniciado.result());
+                                               promesa->finish();
+                                           });
                     });
             } catch (...) {
                 futuro::fallar(*promesa, std::current_exception());
@@ -294,10 +297,10 @@ QFuture<void> Nube::_subir(const QString& archivo, qint64 bytes, const SubidaNub
     req.setHeader(QNetworkRequest::ContentLengthHeader, bytes);
     PeticionHttp* p = nullptr;
     try {
-        p = red_.enviar(req, subida.metodo, fuente.get(),
-                        LimitesHttp{opciones_.plazoSubida, opciones_.inactividad,
-                                    std::chrono::milliseconds(0)},
-                        ClienteHttp::Archivo::si);
+        p = red_.enviar(
+            req, subida.metodo, fuente.get(),
+            LimitesHttp{opciones_.plazoSubida, opciones_.inactividad, std::chrono::milliseconds(0)},
+            ClienteHttp::Archivo::si);
     } catch (...) {
         return futuro::fallido<void>(corto());
     }
@@ -309,9 +312,9 @@ QFuture<void> Nube::_subir(const QString& archivo, qint64 bytes, const SubidaNub
         p->deleteLater();
         if (p->fallo()) return futuro::fallar(*promesa, corto());
         if (p->estado() >= 300)
-            return futuro::fallar(*promesa, std::make_exception_ptr(ErrorNube(
-                                                l10n::tr().noPudoSubirAudioError(p->estado()),
-                                                p->estado())));
+            return futuro::fallar(*promesa,
+                                  std::make_exception_ptr(ErrorNube(
+                                      l10n::tr().noPudoSubirAudioError(p->estado()), p->estado())));
         promesa->finish();
     });
     return promesa->future();
@@ -343,31 +346,32 @@ void Nube::sondear(std::shared_ptr<BucleSeguir> b) {
         QTimer::singleShot(opciones_.intervaloSeguir, b->contexto.data(),
                            [this, b] { sondear(b); });
     };
-    futuro::alTerminar(trabajo(b->id), b->contexto.data(), [this, b, esperar](QFuture<TrabajoNube> f) {
-        if (auto e = falloTerminado(f)) {
-            bool sinCodigo = false;
-            try {
-                std::rethrow_exception(e);
-            } catch (const ErrorNube& n) {
-                sinCodigo = !n.codigo().has_value();
-            } catch (...) {
-            }
-            if (!sinCodigo || ++b->fallos >= opciones_.fallosSeguidos)
-                return futuro::fallar(*b->promesa, e);
-            return esperar();
-        }
-        b->fallos = 0;
-        const TrabajoNube t = f.result();
-        try {
-            b->cadaUno(t);
-        } catch (...) {
-        }
-        if (t.terminado()) {
-            b->promesa->addResult(t);
-            return b->promesa->finish();
-        }
-        esperar();
-    });
+    futuro::alTerminar(trabajo(b->id), b->contexto.data(),
+                       [this, b, esperar](QFuture<TrabajoNube> f) {
+                           if (auto e = falloTerminado(f)) {
+                               bool sinCodigo = false;
+                               try {
+                                   std::rethrow_exception(e);
+                               } catch (const ErrorNube& n) {
+                                   sinCodigo = !n.codigo().has_value();
+                               } catch (...) {
+                               }
+                               if (!sinCodigo || ++b->fallos >= opciones_.fallosSeguidos)
+                                   return futuro::fallar(*b->promesa, e);
+                               return esperar();
+                           }
+                           b->fallos = 0;
+                           const TrabajoNube t = f.result();
+                           try {
+                               b->cadaUno(t);
+                           } catch (...) {
+                           }
+                           if (t.terminado()) {
+                               b->promesa->addResult(t);
+                               return b->promesa->finish();
+                           }
+                           esperar();
+                       });
 }
 
 QString Nube::nombreArchivo(const QString& cancion) {
@@ -378,7 +382,8 @@ QString Nube::nombreArchivo(const QString& cancion) {
 
 QFuture<Descarga> Nube::descargar(const QString& id, const QString& carpeta) {
     auto promesa = futuro::promesa<Descarga>();
-    const QString ruta = QStringLiteral("/v1/trabajos/") + segmento(id) + QStringLiteral("/paquete");
+    const QString ruta =
+        QStringLiteral("/v1/trabajos/") + segmento(id) + QStringLiteral("/paquete");
     futuro::alTerminar(_pedir("GET", ruta), this, [this, promesa, carpeta](QFuture<Json> hecho) {
         PeticionHttp* p = nullptr;
         QString destino;
@@ -393,10 +398,10 @@ QFuture<Descarga> Nube::descargar(const QString& id, const QString& carpeta) {
             if (!ClienteHttp::direccionValida(url))
                 throw ErrorTipoDatos(QStringLiteral("the package address is not http or https"));
             // No token, no edition: the address is the service's to hand out.
-            p = red_.enviar(ClienteHttp::peticion(url), "GET", nullptr,
-                            LimitesHttp{opciones_.plazo, opciones_.inactividad,
-                                        std::chrono::milliseconds(0)},
-                            ClienteHttp::Archivo::si);
+            p = red_.enviar(
+                ClienteHttp::peticion(url), "GET", nullptr,
+                LimitesHttp{opciones_.plazo, opciones_.inactividad, std::chrono::milliseconds(0)},
+                ClienteHttp::Archivo::si);
         } catch (...) {
             return futuro::fallar(*promesa, std::current_exception());
         }
@@ -424,32 +429,34 @@ QFuture<Descarga> Nube::descargar(const QString& id, const QString& carpeta) {
         connect(p, &PeticionHttp::datos, p, [archivo, escribir] {
             if (archivo->isOpen()) escribir();
         });
-        connect(p, &PeticionHttp::fin, p, [p, archivo, fallo, escritos, promesa, destino, escribir, corto] {
-            p->deleteLater();
-            if (!*fallo && p->fallo()) {
-                // Up to the headers a failure passes on as it is; after them
-                // the transfer was cut.
-                *fallo = p->estado() == 0 ? std::make_exception_ptr(*p->fallo()) : corto();
-            }
-            if (!*fallo && archivo->isOpen()) {
-                escribir();
-                if (!*fallo && !archivo->flush()) *fallo = corto();
-            }
-            if (!*fallo) {
-                const QByteArray largo = p->cabecera("Content-Length");
-                bool ok = false;
-                const qint64 anunciado = largo.trimmed().toLongLong(&ok);
-                if (ok && anunciado != *escritos)
-                    *fallo = std::make_exception_ptr(ErrorNube(l10n::tr().descargaLlegoIncompleta()));
-            }
-            archivo->close();
-            if (*fallo) {
-                archivo->remove();
-                return futuro::fallar(*promesa, *fallo);
-            }
-            promesa->addResult(Descarga{destino});
-            promesa->finish();
-        });
+        connect(p, &PeticionHttp::fin, p,
+                [p, archivo, fallo, escritos, promesa, destino, escribir, corto] {
+                    p->deleteLater();
+                    if (!*fallo && p->fallo()) {
+                        // Up to the headers a failure passes on as it is; after them
+                        // the transfer was cut.
+                        *fallo = p->estado() == 0 ? std::make_exception_ptr(*p->fallo()) : corto();
+                    }
+                    if (!*fallo && archivo->isOpen()) {
+                        escribir();
+                        if (!*fallo && !archivo->flush()) *fallo = corto();
+                    }
+                    if (!*fallo) {
+                        const QByteArray largo = p->cabecera("Content-Length");
+                        bool ok = false;
+                        const qint64 anunciado = largo.trimmed().toLongLong(&ok);
+                        if (ok && anunciado != *escritos)
+                            *fallo = std::make_exception_ptr(
+                                ErrorNube(l10n::tr().descargaLlegoIncompleta()));
+                    }
+                    archivo->close();
+                    if (*fallo) {
+                        archivo->remove();
+                        return futuro::fallar(*promesa, *fallo);
+                    }
+                    promesa->addResult(Descarga{destino});
+                    promesa->finish();
+                });
     });
     return promesa->future();
 }
@@ -464,11 +471,10 @@ QFuture<Json> Nube::traducir(const QString& trabajo, const QString& destino,
     cuerpo["lineas"] = std::move(l);
     const QString ruta =
         QStringLiteral("/v1/trabajos/") + segmento(trabajo) + QStringLiteral("/traduccion");
-    return mapear<Json, Json>(_pedir("POST", ruta, cuerpo, opciones_.plazoTraduccion), this,
-                              [](const Json& j) {
-                                  if (!j.is_object())
-                                      throw ErrorTipoDatos(
-                                          QStringLiteral("the translation is not an object"));
-                                  return j;
-                              });
+    return mapear<Json, Json>(
+        _pedir("POST", ruta, cuerpo, opciones_.plazoTraduccion), this, [](const Json& j) {
+            if (!j.is_object())
+                throw ErrorTipoDatos(QStringLiteral("the translation is not an object"));
+            return j;
+        });
 }

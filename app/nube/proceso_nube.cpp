@@ -55,7 +55,7 @@ ProcesoNube::ProcesoNube(std::shared_ptr<Trabajo> trabajo, Datos datos, EntornoN
       entorno_(std::move(entorno)) {}
 
 void ProcesoNube::correr(std::shared_ptr<Trabajo> trabajo, Datos datos, EntornoNube entorno,
-                        QObject* padre) {
+                         QObject* padre) {
     auto* p = new ProcesoNube(std::move(trabajo), std::move(datos), std::move(entorno), padre);
     p->empezar();
 }
@@ -116,24 +116,23 @@ void ProcesoNube::bajarEImportar(const TrabajoNube& ultimo) {
     temporal.setAutoRemove(false);
     const QString carpeta = temporal.path();
     QPointer<ProcesoNube> yo(this);
-    futuro::alTerminar(
-        entorno_.nube->descargar(ultimo.id, carpeta), entorno_.nube,
-        [yo, carpeta, id = ultimo.id](QFuture<Descarga> hecho) {
-            if (!yo) return borrarCarpeta(carpeta);
-            std::exception_ptr fallo = falloTerminado(hecho);
-            if (!fallo) {
-                try {
-                    Cancion c = yo->entorno_.importar(hecho.result().ruta);
-                    c.renombrar(yo->datos_.titulo, yo->datos_.artista);
-                    InfoNube{id}.guardar(c);
-                } catch (...) {
-                    fallo = std::current_exception();
-                }
-            }
-            borrarCarpeta(carpeta);
-            if (fallo) return yo->fallar(fallo);
-            yo->exito();
-        });
+    futuro::alTerminar(entorno_.nube->descargar(ultimo.id, carpeta), entorno_.nube,
+                       [yo, carpeta, id = ultimo.id](QFuture<Descarga> hecho) {
+                           if (!yo) return borrarCarpeta(carpeta);
+                           std::exception_ptr fallo = falloTerminado(hecho);
+                           if (!fallo) {
+                               try {
+                                   Cancion c = yo->entorno_.importar(hecho.result().ruta);
+                                   c.renombrar(yo->datos_.titulo, yo->datos_.artista);
+                                   InfoNube{id}.guardar(c);
+                               } catch (...) {
+                                   fallo = std::current_exception();
+                               }
+                           }
+                           borrarCarpeta(carpeta);
+                           if (fallo) return yo->fallar(fallo);
+                           yo->exito();
+                       });
 }
 
 void ProcesoNube::exito() {

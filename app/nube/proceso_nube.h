@@ -49,8 +49,7 @@ class ProcesoNube : public QObject {
                        QObject* padre);
 
   private:
-    ProcesoNube(std::shared_ptr<Trabajo> trabajo, Datos datos, EntornoNube entorno,
-                QObject* padre);
+    ProcesoNube(std::shared_ptr<Trabajo> trabajo, Datos datos, EntornoNube entorno, QObject* padre);
     void empezar();
     void seguir(const QString& id);
     void bajarEImportar(const TrabajoNube& ultimo);

@@ -5,6 +5,6 @@
 #include <cstdint>
 
 struct Sesion {
-    QString token;        // the bearer token; never logged
+    QString token;             // the bearer token; never logged
     std::int64_t usuario = 0;  // the user's number at the service
 };

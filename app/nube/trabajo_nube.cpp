@@ -12,8 +12,8 @@ const Json* miembro(const Json& j, const char* nombre) {
 }
 
 [[noreturn]] void tipo(const char* nombre, const char* clase) {
-    throw ErrorTipoDatos(QStringLiteral("member \"%1\" is not %2")
-                             .arg(QLatin1String(nombre), QLatin1String(clase)));
+    throw ErrorTipoDatos(
+        QStringLiteral("member \"%1\" is not %2").arg(QLatin1String(nombre), QLatin1String(clase)));
 }
 
 std::optional<QString> texto(const Json& j, const char* nombre) {
@@ -25,7 +25,8 @@ std::optional<QString> texto(const Json& j, const char* nombre) {
 
 QString requerido(const Json& j, const char* nombre) {
     auto t = texto(j, nombre);
-    if (!t) throw ErrorTipoDatos(QStringLiteral("missing member \"%1\"").arg(QLatin1String(nombre)));
+    if (!t)
+        throw ErrorTipoDatos(QStringLiteral("missing member \"%1\"").arg(QLatin1String(nombre)));
     return *t;
 }
 
@@ -48,7 +49,8 @@ TrabajoNube TrabajoNube::json(const Json& j) {
     }
     t.error = texto(j, "error");
     texto(j, "titulo");  // unused, but its kind is checked
-    if (const Json* d = miembro(j, "duracion_s"); d && !d->is_number()) tipo("duracion_s", "a number");
+    if (const Json* d = miembro(j, "duracion_s"); d && !d->is_number())
+        tipo("duracion_s", "a number");
     return t;
 }
 
@@ -56,7 +58,8 @@ QString TrabajoNube::pasoLegible() const {
     const auto& t = l10n::tr();
     if (estado == QLatin1String("esperando_subida")) return t.subiendoAudio();
     if (estado == QLatin1String("en_cola")) return t.cola();
-    if (estado == QLatin1String("listo")) return reutilizada ? t.listaYaEstabaProcesada() : t.lista();
+    if (estado == QLatin1String("listo"))
+        return reutilizada ? t.listaYaEstabaProcesada() : t.lista();
     if (estado == QLatin1String("error")) return error.value_or(t.noPudoProcesar());
     const QString p = paso.value_or(QString());
     if (p == QLatin1String("separacion")) return t.separandoVoz();
