@@ -1,5 +1,7 @@
 // The cloud client against the scripted loopback server: the sign-in file,
 // addresses, headers, the failure mapping and the token's reach.
+#include "nube/nube.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,7 +10,6 @@
 
 #include "l10n/idioma.h"
 #include "nube/error_nube.h"
-#include "nube/nube.h"
 #include "soporte/futuro_prueba.h"
 #include "soporte/servidor_falso.h"
 
@@ -17,7 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString carpeta() { return QString::fromStdString(carpetaTemporal("nube")); }
+QString carpeta() {
+    return QString::fromStdString(carpetaTemporal("nube"));
+}
 
 void escribir(const QString& ruta, const QByteArray& b) {
     QFile f(ruta);
@@ -83,9 +86,8 @@ TEST(Nube, GuardaLaSesionSoloParaSuDuenoYLaBorraAlSalir) {
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), R"({"token":"secreto","usuario":3})");
-    EXPECT_EQ(QFileInfo(ruta).permissions(),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(ruta).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
     Nube otra("", d);
     ASSERT_TRUE(otra.sesion());
     EXPECT_EQ(otra.sesion()->token, "secreto");
@@ -174,8 +176,9 @@ TEST(Nube, FallosDelServicio) {
 
 TEST(Nube, Un401CierraLaSesionYLaSiguientePeticionVaSinToken) {
     appQt();
-    ServidorFalso s(Json{{"rutas", {{"/a", {{"estado", 401}, {"json", {{"detail", "x"}}}}},
-                                    {"/b", {{"json", Json::object()}}}}}});
+    ServidorFalso s(Json{{"rutas",
+                          {{"/a", {{"estado", 401}, {"json", {{"detail", "x"}}}}},
+                           {"/b", {{"json", Json::object()}}}}}});
     ASSERT_TRUE(s.enMarcha());
     const QString d = carpeta();
     escribir(QDir(d).filePath("nube.json"), R"({"token":"t","usuario":1})");
@@ -197,9 +200,10 @@ TEST(Nube, ElTokenNoSigueUnaRedireccionAOtroOrigen) {
     ASSERT_TRUE(otro.enMarcha());
     ServidorFalso s(Json{
         {"rutas",
-         {{"/fuera",
-           {{"estado", 302}, {"cabeceras", {{"Location", otro.url("/robado").toStdString()}}}}},
-}}});
+         {
+             {"/fuera",
+              {{"estado", 302}, {"cabeceras", {{"Location", otro.url("/robado").toStdString()}}}}},
+         }}});
     ASSERT_TRUE(s.enMarcha());
     const QString d = carpeta();
     escribir(QDir(d).filePath("nube.json"), R"({"token":"t","usuario":1})");

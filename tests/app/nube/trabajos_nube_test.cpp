@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kId = "T/1";         // travels as one segment
+const std::string kId = "T/1";  // travels as one segment
 const std::string kRuta = "/v1/trabajos/T%2F1";
 
 Json creado(bool conSubida, const std::string& url) {
@@ -34,8 +34,10 @@ Json escenarioBueno(const ServidorFalso& otro, bool conSubida = true) {
     r["/v1/trabajos"] = Json{{"json", creado(conSubida, otro.url("/subir").toStdString())}};
     r[kRuta + "/iniciar"] = Json{{"json", {{"id", kId}, {"estado", "en_cola"}}}};
     r[kRuta] = Json::array(
-        {Json{{"json", {{"id", kId}, {"estado", "procesando"}, {"paso", "separacion"}, {"progreso", 0.5}}}},
-         Json{{"json", {{"id", kId}, {"estado", "listo"}, {"cancion", "demo"}, {"reutilizada", true}}}}});
+        {Json{{"json",
+               {{"id", kId}, {"estado", "procesando"}, {"paso", "separacion"}, {"progreso", 0.5}}}},
+         Json{{"json",
+               {{"id", kId}, {"estado", "listo"}, {"cancion", "demo"}, {"reutilizada", true}}}}});
     r[kRuta + "/paquete"] =
         Json{{"json", {{"cancion", "demo"}, {"url", otro.url("/p.velisto").toStdString()}}}};
     return r;
@@ -82,7 +84,8 @@ class TrabajosNube : public ::testing::Test {
         bool fin = false;
         e.avisar = [&r, &fin] {
             const auto& t = *r.trabajo;
-            if (t.estado && t.estado->estado == "subiendo") r.progresos.push_back(t.estado->progreso);
+            if (t.estado && t.estado->estado == "subiendo")
+                r.progresos.push_back(t.estado->progreso);
             r.textos.push_back(t.texto());
             fin = t.error.has_value() || r.quitado;
         };
@@ -104,8 +107,8 @@ class TrabajosNube : public ::testing::Test {
 
 TEST_F(TrabajosNube, SubeSigueBajaEImportaConElTituloEscrito) {
     firmar();
-    ServidorFalso otro(Json{{"rutas", {{"/subir", {{"estado", 200}}},
-                                       {"/p.velisto", {{"archivo", paqueteDemo()}}}}}});
+    ServidorFalso otro(Json{
+        {"rutas", {{"/subir", {{"estado", 200}}}, {"/p.velisto", {{"archivo", paqueteDemo()}}}}}});
     ASSERT_TRUE(otro.enMarcha());
     ServidorFalso s(Json{{"rutas", escenarioBueno(otro)}});
     ASSERT_TRUE(s.enMarcha());
@@ -115,8 +118,9 @@ TEST_F(TrabajosNube, SubeSigueBajaEImportaConElTituloEscrito) {
     // The creation request, keys in their order.
     const auto alta = s.peticiones("/v1/trabajos");
     ASSERT_EQ(alta.size(), 1u);
-    EXPECT_EQ(alta[0]["cuerpo"],
-              R"({"duracion_s":900.0,"bytes":300000,"titulo":"Mi título","artista":"   ","idioma":null,"huella":null})");
+    EXPECT_EQ(
+        alta[0]["cuerpo"],
+        R"({"duracion_s":900.0,"bytes":300000,"titulo":"Mi título","artista":"   ","idioma":null,"huella":null})");
     // The upload: PUT by default, the whole file, the service's header, our
     // length, and none of the service's own headers.
     const auto subida = otro.peticiones("/subir");
@@ -142,7 +146,8 @@ TEST_F(TrabajosNube, SubeSigueBajaEImportaConElTituloEscrito) {
     const auto info = InfoNube::de(canciones[0]);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->trabajo, QString::fromStdString(kId));
-    EXPECT_NE(std::find(r.textos.begin(), r.textos.end(), l10n::tr().separandoVoz()), r.textos.end());
+    EXPECT_NE(std::find(r.textos.begin(), r.textos.end(), l10n::tr().separandoVoz()),
+              r.textos.end());
 }
 
 TEST_F(TrabajosNube, SinSubidaNoSubeNiInicia) {
@@ -176,11 +181,12 @@ TEST_F(TrabajosNube, ComprobacionesPreviasNoEnvianNada) {
 TEST_F(TrabajosNube, FallosDelFlujo) {
     const auto& t = l10n::tr();
     firmar();
-    ServidorFalso otro(Json{{"rutas", {{"/subir500", {{"estado", 500}}},
-                                       {"/mudo", {{"sin_respuesta", true}}},
-                                       {"/p403", {{"estado", 403}}},
-                                       {"/p.velisto", {{"archivo", paqueteDemo()}}},
-                                       {"/pcorto", {{"archivo", paqueteDemo()}, {"parar_tras", 100}}}}}});
+    ServidorFalso otro(Json{{"rutas",
+                             {{"/subir500", {{"estado", 500}}},
+                              {"/mudo", {{"sin_respuesta", true}}},
+                              {"/p403", {{"estado", 403}}},
+                              {"/p.velisto", {{"archivo", paqueteDemo()}}},
+                              {"/pcorto", {{"archivo", paqueteDemo()}, {"parar_tras", 100}}}}}});
     ASSERT_TRUE(otro.enMarcha());
     struct Caso {
         const char* nombre;
@@ -191,19 +197,29 @@ TEST_F(TrabajosNube, FallosDelFlujo) {
          [](Json& r) { r["/v1/trabajos"]["json"]["subida"]["url"] = "file:///tmp/robado"; },
          t.error_3("")},
         {"upload answered 500",
-         [&](Json& r) { r["/v1/trabajos"]["json"]["subida"]["url"] = otro.url("/subir500").toStdString(); },
+         [&](Json& r) {
+             r["/v1/trabajos"]["json"]["subida"]["url"] = otro.url("/subir500").toStdString();
+         },
          t.noPudoSubirAudioError(500)},
         {"upload never answered",
-         [&](Json& r) { r["/v1/trabajos"]["json"]["subida"]["url"] = otro.url("/mudo").toStdString(); },
+         [&](Json& r) {
+             r["/v1/trabajos"]["json"]["subida"]["url"] = otro.url("/mudo").toStdString();
+         },
          t.cortoSubidaVuelveIntentarlo()},
         {"poll 404",
-         [](Json& r) { r[kRuta] = Json{{"estado", 404}, {"json", {{"detail", "no existe"}}}}; },
+         [](Json& r) {
+             r[kRuta] = Json{{"estado", 404}, {"json", {{"detail", "no existe"}}}};
+         },
          "no existe"},
         {"polls without an answer",
-         [](Json& r) { r[kRuta] = Json{{"sin_respuesta", true}}; },
+         [](Json& r) {
+             r[kRuta] = Json{{"sin_respuesta", true}};
+         },
          t.servidorNoRespondeCompruebaConexion()},
         {"job ends in error",
-         [](Json& r) { r[kRuta] = Json{{"json", {{"id", kId}, {"estado", "error"}}}}; },
+         [](Json& r) {
+             r[kRuta] = Json{{"json", {{"id", kId}, {"estado", "error"}}}};
+         },
          t.noPudoProcesar()},
         {"package refused",
          [&](Json& r) { r[kRuta + "/paquete"]["json"]["url"] = otro.url("/p403").toStdString(); },

@@ -1,5 +1,7 @@
 // The lyrics translation: reading, the cache's validity, and the request
 // through the cloud client against the scripted loopback server.
+#include "nube/traduccion.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,7 +13,6 @@
 #include "nube/error_nube.h"
 #include "nube/info_nube.h"
 #include "nube/nube.h"
-#include "nube/traduccion.h"
 #include "paquete/biblioteca.h"
 #include "soporte/futuro_prueba.h"
 #include "soporte/paquete_prueba.h"
@@ -41,8 +42,10 @@ class TraduccionNube : public ::testing::Test {
         for (size_t i = 0; i < lineas; ++i)
             l.push_back(Json{{"t", "<i>t" + std::to_string(i) + "</i>"},
                              {"p", i == 0 ? Json(nullptr) : Json("p" + std::to_string(i))}});
-        return Json{{"origen", "es"}, {"destino", Traduccion::idiomaUsuario().toStdString()},
-                    {"textos", {"ignorado"}}, {"lineas", l}};
+        return Json{{"origen", "es"},
+                    {"destino", Traduccion::idiomaUsuario().toStdString()},
+                    {"textos", {"ignorado"}},
+                    {"lineas", l}};
     }
 
     QString archivo() const { return cancion_->ruta("traduccion.json"); }
@@ -70,13 +73,13 @@ TEST(Traduccion, LecturaYEscritura) {
     ASSERT_EQ(t.lineas.size(), 2u);
     EXPECT_EQ(t.lineas[0].t, "x");
     EXPECT_FALSE(t.lineas[0].p);
-    EXPECT_EQ(t.toJson().dump(),
-              R"({"origen":"es","destino":"de","modelo":"","automatica":true,"textos":["a","3"],"lineas":[{"t":"x","p":null},{"t":null,"p":null}]})");
-    for (const char* malo :
-         {R"({"destino":"de","lineas":[]})", R"({"origen":"es","destino":"de"})",
-          R"({"origen":"es","destino":"de","lineas":[1]})",
-          R"({"origen":"es","destino":"de","lineas":[{"t":1}]})",
-          R"({"origen":"es","destino":"de","modelo":2,"lineas":[]})", "[]"})
+    EXPECT_EQ(
+        t.toJson().dump(),
+        R"({"origen":"es","destino":"de","modelo":"","automatica":true,"textos":["a","3"],"lineas":[{"t":"x","p":null},{"t":null,"p":null}]})");
+    for (const char* malo : {R"({"destino":"de","lineas":[]})", R"({"origen":"es","destino":"de"})",
+                             R"({"origen":"es","destino":"de","lineas":[1]})",
+                             R"({"origen":"es","destino":"de","lineas":[{"t":1}]})",
+                             R"({"origen":"es","destino":"de","modelo":2,"lineas":[]})", "[]"})
         EXPECT_THROW(Traduccion::json(Json::parse(malo)), ErrorTipoDatos) << malo;
 }
 
@@ -88,7 +91,9 @@ TEST(Traduccion, ElIdiomaDelUsuarioEsElDelSistema) {
 }
 
 TEST_F(TraduccionNube, PideGuardaYLuegoUsaLaCache) {
-    ServidorFalso s(Json{{"rutas", {{"/v1/trabajos/J%2F1/traduccion", {{"json", respuesta(letra_.lineas.size())}}}}}});
+    ServidorFalso s(
+        Json{{"rutas",
+              {{"/v1/trabajos/J%2F1/traduccion", {{"json", respuesta(letra_.lineas.size())}}}}}});
     ASSERT_TRUE(s.enMarcha());
     Nube n(s.url(), datos_);
     // Without a record the song does not come from the cloud.
@@ -128,8 +133,10 @@ TEST_F(TraduccionNube, PideGuardaYLuegoUsaLaCache) {
 }
 
 TEST_F(TraduccionNube, UnaRespuestaConOtroNumeroDeLineasNoSeGuarda) {
-    ServidorFalso s(Json{{"rutas", {{"/v1/trabajos/J/traduccion", {{"json", respuesta(letra_.lineas.size() - 1)}}},
-                                    {"/v1/trabajos/K/traduccion", {{"json", Json::array()}}}}}});
+    ServidorFalso s(
+        Json{{"rutas",
+              {{"/v1/trabajos/J/traduccion", {{"json", respuesta(letra_.lineas.size() - 1)}}},
+               {"/v1/trabajos/K/traduccion", {{"json", Json::array()}}}}}});
     ASSERT_TRUE(s.enMarcha());
     Nube n(s.url(), datos_);
     InfoNube{"J"}.guardar(*cancion_);
