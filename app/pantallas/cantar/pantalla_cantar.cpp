@@ -16,6 +16,7 @@
 #include "comun/ticker.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
+#include "pantallas/cantar/traduccion_cantar.h"
 #include "pantallas/cantar/vista_cantar.h"
 #include "practica/historial.h"
 
@@ -130,6 +131,9 @@ void PantallaCantar::arrancar() {
         av.guardar = [this] { entorno_->guardarAjustes(); };
         av.latencia = [this] { return entorno_->latencia(); };
         vistaCantar_ = new VistaCantar(*estado_, *this, *barra_, std::move(av));
+        Entorno* entorno = entorno_;
+        vistaCantar_->ponerTraduccion(new TraduccionCantar(
+            cancion_, Entorno::usaNube(), [entorno]() -> Nube& { return entorno->nube(); }, this));
         vista_->layout()->addWidget(vistaCantar_);
     }
     ticker_->iniciar();

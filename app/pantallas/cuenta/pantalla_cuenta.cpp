@@ -87,10 +87,10 @@ void PantallaCuenta::reconstruir() {
         auto* l = texto(t.entraParaAnadirCanciones(), Escena::RolTexto::tituloGrande, vista_);
         l->setObjectName(QStringLiteral("entraParaAnadir"));
         v->addWidget(l);
-        auto* entrar = new BotonEscena(iconos::icono(iconos::Forma::cuenta, 20),
-                                       EntrarGoogle::configurado ? t.entrarGoogle()
-                                                                 : t.entrarGoogleSinConfigurar(),
-                                       false, vista_);
+        auto* entrar = new BotonEscena(
+            iconos::icono(iconos::Forma::cuenta, 20),
+            EntrarGoogle::configurado ? t.entrarGoogle() : t.entrarGoogleSinConfigurar(), false,
+            vista_);
         entrar->setObjectName(QStringLiteral("entrar"));
         // No provider, no action.
         entrar->setEnabled(EntrarGoogle::configurado);

@@ -1,5 +1,7 @@
 // The account screen's three views, its sign-out, and what abrirCuenta
 // answers; pictures of each view.
+#include "pantallas/cuenta/pantalla_cuenta.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,7 +10,6 @@
 
 #include "comun/boton_escena.h"
 #include "l10n/idioma.h"
-#include "pantallas/cuenta/pantalla_cuenta.h"
 #include "soporte/ajustes_ventana.h"
 
 using namespace velisto::prueba;
