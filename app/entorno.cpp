@@ -1,7 +1,9 @@
 #include "entorno.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaMethod>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "comun/carpetas.h"
 #include "comun/futuro.h"
+#include "comun/registro.h"
 #include "l10n/idioma.h"
 #include "nube/proceso_nube.h"
 #include "servicios_locales.h"
@@ -41,6 +44,25 @@ std::exception_ptr falloDe(QFuture<void> f) {
     return nullptr;
 }
 
+// The set-up screen's view of the environment: the pending processing
+// update. (The processing service and jobs join here with local processing.)
+class ServiciosEntorno : public ServiciosLocales {
+  public:
+    explicit ServiciosEntorno(Entorno& e) : ServiciosLocales(e), e_(e) {}
+    std::optional<Manifiesto> manifiestoOfrecido() const override {
+        return e_.novedades() ? e_.novedades()->manifiesto : std::nullopt;
+    }
+    void soltarManifiesto() override {
+        if (!e_.novedades()) return;
+        Novedades n = *e_.novedades();
+        n.manifiesto.reset();
+        e_.ponerNovedades(n.app ? std::optional<Novedades>(n) : std::nullopt);
+    }
+
+  private:
+    Entorno& e_;
+};
+
 }  // namespace
 
 struct Entorno::Paso {
@@ -52,9 +74,83 @@ Entorno::Entorno(OpcionesEntorno opciones, QObject* padre)
     : QObject(padre),
       opciones_(opciones),
       biblioteca_(Biblioteca::porDefecto()),
-      componentes_(Componentes::carpetaLocalPorDefecto()) {
+      componentes_(Componentes::carpetaLocalPorDefecto()),
+      serviciosPreparar_(std::make_unique<ServiciosEntorno>(*this)),
+      actualizaciones_(std::make_unique<Actualizaciones>(componentes_)),
+      salirDelProceso([](int codigo) { QCoreApplication::exit(codigo); }) {
     componentes_.alParar = [this] { return pararProcesado(); };
-    serviciosPreparar_ = std::make_unique<ServiciosLocales>(*this);
+    encolarSubida = [this](const Cancion& c) { subidas().encolar(c.id()); };
+}
+
+void Entorno::ponerNovedades(std::optional<Novedades> n) {
+    novedades_ = std::move(n);
+    avisar();
+}
+
+QFuture<std::optional<Novedades>> Entorno::comprobarActualizaciones(bool manual) {
+    auto promesa = futuro::promesa<std::optional<Novedades>>();
+    futuro::alTerminar(actualizaciones_->comprobar(), this,
+                       [this, promesa, manual](QFuture<Novedades> f) {
+                           if (auto fallo = futuro::falloDe(f)) {
+                               if (manual) {
+                                   futuro::fallar(*promesa, fallo);
+                               } else {
+                                   promesa->addResult(std::nullopt);
+                                   promesa->finish();
+                               }
+                               return;
+                           }
+                           const Novedades n = f.result();
+                           ponerNovedades(n);
+                           promesa->addResult(n);
+                           promesa->finish();
+                       });
+    return promesa->future();
+}
+
+std::optional<Novedades> Entorno::avisos() {
+    if (!novedades_) return std::nullopt;
+    Novedades n = *novedades_;
+    const std::optional<QString>& omitida = ajustes().omitida;
+    if (omitida && n.app && n.app->version == *omitida) n.app.reset();
+    if (omitida && n.manifiesto && QStringLiteral("procesado-") + n.manifiesto->version == *omitida)
+        n.manifiesto.reset();
+    if (!n.app && !n.manifiesto) return std::nullopt;
+    return n;
+}
+
+void Entorno::instalarActualizacion(const QString& archivo) {
+    Actualizaciones::lanzar(archivo);  // throws before anything is closed
+    futuro::alTerminar(cerrar(), this, [this](QFuture<void>) {
+        if (salirDelProceso) salirDelProceso(0);
+    });
+}
+
+SubidaTemas& Entorno::subidas() {
+    if (!subidas_) {
+        subidas_ =
+            std::make_unique<SubidaTemas>(biblioteca_, QStringLiteral(VELISTO_URL_SUBIDAS),
+                                          [this] { return !usaNube() && ajustes().subirTemas; });
+        if (cerrado_) subidas_->cerrar();
+    }
+    return *subidas_;
+}
+
+void Entorno::pasadaSubidas() {
+    if (cerrado_) return;
+    subidas().vaciar();
+}
+
+void Entorno::programarArranque(std::chrono::milliseconds actualizaciones,
+                                std::chrono::milliseconds subida) {
+    QTimer::singleShot(actualizaciones, this, [this] {
+        if (cerrado_) return;
+        vigilar("entorno: update check", [&] { comprobarActualizaciones(false); });
+    });
+    QTimer::singleShot(subida, this, [this] {
+        if (cerrado_) return;
+        vigilar("entorno: upload pass", [&] { pasadaSubidas(); });
+    });
 }
 
 Entorno::~Entorno() = default;
@@ -260,6 +356,11 @@ QFuture<void> Entorno::cerrar() {
         {"tickers",
          [this] {
              Q_EMIT cerrando();
+             return QtFuture::makeReadyFuture();
+         }},
+        {"subidas",
+         [this] {
+             if (subidas_) subidas_->cerrar();
              return QtFuture::makeReadyFuture();
          }},
         // Its child and whatever that started must not outlive us.

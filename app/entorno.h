@@ -8,6 +8,8 @@
 #include <QPromise>
 #include <QString>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -15,9 +17,11 @@
 
 #include "comun/ajustes.h"
 #include "nube/nube.h"
+#include "nube/subida_temas.h"
 #include "nucleo/nucleo.h"
 #include "paquete/biblioteca.h"
 #include "practica/historial.h"
+#include "preparar/actualizaciones.h"
 #include "preparar/componentes.h"
 #include "preparar/servicios_preparar.h"
 #include "servicio/procesador.h"
@@ -75,6 +79,37 @@ class Entorno : public QObject {
     }
     // The data folder: the library's root, where every stored file lives.
     const QString& carpetaDatos() const { return biblioteca_.carpeta(); }
+
+    // The update checker, made with the components.
+    Actualizaciones& actualizaciones() { return *actualizaciones_; }
+    // The last successful check's news (none before one).
+    const std::optional<Novedades>& novedades() const { return novedades_; }
+    // Replaces the pending news and announces.
+    void ponerNovedades(std::optional<Novedades> n);
+    // Runs a check, stores its news and announces. An automatic check
+    // (`manual` false) swallows its failure (none, news unchanged); a manual
+    // one passes it on.
+    QFuture<std::optional<Novedades>> comprobarActualizaciones(bool manual = false);
+    // The pending news without the version the user skipped ("omitida").
+    std::optional<Novedades> avisos();
+    // Starts the installer detached, closes the environment and ends the
+    // process with code 0 (through `salirDelProceso`). An installer that
+    // cannot start throws ErrorArchivo and nothing is closed.
+    void instalarActualizacion(const QString& archivo);
+    // Ends the process; tests replace it. Default: the event loop exits.
+    std::function<void(int)> salirDelProceso;
+
+    // The background song upload queue, made at the first call (with the
+    // build's collection-service address).
+    SubidaTemas& subidas();
+    // One pass of the queue, not awaited; nothing after the shut-down.
+    void pasadaSubidas();
+
+    // Start-up: after `actualizaciones` the automatic update check, after
+    // `subida` one pass of the upload queue; one-shot timers of the
+    // environment, ignored once it closes.
+    void programarArranque(std::chrono::milliseconds actualizaciones = std::chrono::seconds(3),
+                           std::chrono::milliseconds subida = std::chrono::seconds(20));
 
     // The settings record, read from ajustes.json at the first call (never
     // fails: defaults when missing or unreadable). Changed in place; saved
@@ -150,20 +185,19 @@ class Entorno : public QObject {
     // Cloud mode's job flow, which takes a job over once it is in the list;
     // while empty, jobs run on the local service in either mode.
     std::function<void(std::shared_ptr<Trabajo>, TrabajoLocal::Datos)> procesarEnNube;
-    // Queues a song made by a local job for the background upload; empty
-    // while the upload queue does not exist.
+    // Queues a song made by a local job for the background upload (the
+    // upload queue's `encolar`, set by the constructor; tests replace it).
     std::function<void(const Cancion&)> encolarSubida;
 
     // Announces a change to every listener.
     void avisar();
 
-    // Shut-down. Announces `cerrando` (screens stop their tickers), stops
-    // the processing service, the phone-microphone receiver, ends a processing-program installation
-    // under way and destroys the engine, in that order.
-    // Every step runs even when an earlier one fails (the failure is
-    // logged), so the window always closes. The future finishes when all
-    // steps are done and never carries a failure; a second call answers the
-    // same future.
+    // Shut-down. Announces `cerrando` (screens stop their tickers), closes
+    // the upload queue, stops the processing service and the phone-microphone receiver, ends a
+    // processing-program installation under way and destroys the engine, in that order. Every step
+    // runs even when an earlier one fails (the failure is logged), so the window always closes. The
+    // future finishes when all steps are done and never carries a failure; a second call answers
+    // the same future.
     QFuture<void> cerrar();
     bool cerrado() const { return cerrado_; }
 
@@ -182,7 +216,10 @@ class Entorno : public QObject {
     OpcionesEntorno opciones_;
     Biblioteca biblioteca_;
     Componentes componentes_;
-    std::unique_ptr<ServiciosPreparar> serviciosPreparar_ = std::make_unique<ServiciosPreparar>();
+    std::unique_ptr<ServiciosPreparar> serviciosPreparar_;
+    std::unique_ptr<Actualizaciones> actualizaciones_;
+    std::optional<Novedades> novedades_;
+    std::unique_ptr<SubidaTemas> subidas_;
     std::optional<Ajustes> ajustes_;
     std::unique_ptr<Nucleo> nucleo_;
     std::unique_ptr<Historial> historial_;

@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
     // The interface language, from the first read of the settings.
     l10n::ponerIdioma(entorno->ajustes().idioma);
 
+    // The automatic update check after 3 s and the upload pass after 20 s,
+    // counted from here.
+    entorno->programarArranque();
+
     AppVelisto raiz(*entorno, pantallaInicio);
     raiz.show();
     return app.exec();

@@ -80,10 +80,14 @@ Json jsonDeRespuesta(const RespuestaHttp& r) {
     throw ErrorProcesado(texto);
 }
 
-// A package id as one path segment: every byte but letters, digits, '-' and
-// '_' percent-encoded, dots included ("..").
+// A package or job id as one path segment: everything but letters, digits,
+// '-', '_' and '.' percent-encoded ('/' included). QUrl turns "%2E" back
+// into ".", so the dot segments "." and ".." (and an empty id) cannot be
+// sent safely: they are refused.
 QString segmento(const QString& id) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "~."));
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw ErrorTipoDatos(QStringLiteral("unusable id \"%1\"").arg(id));
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "~"));
 }
 
 }  // namespace
@@ -144,14 +148,23 @@ QFuture<Json> Procesador::modelosDescargar() {
 }
 
 QFuture<EstadoTrabajo> Procesador::trabajo(const QString& id) {
-    return pedirEstado("GET", direccion(QStringLiteral("/v1/trabajos/") + segmento(id)));
+    try {
+        return pedirEstado("GET", direccion(QStringLiteral("/v1/trabajos/") + segmento(id)));
+    } catch (...) {
+        return futuro::fallido<EstadoTrabajo>(std::current_exception());
+    }
 }
 
 QFuture<EstadoTrabajo> Procesador::rehacerLetra(const QString& paquete, const QString& idioma) {
-    return pedirEstado("POST", direccion(QStringLiteral("/v1/paquetes/") + segmento(paquete) +
-                                             QStringLiteral("/letra"),
-                                         QStringLiteral("idioma=") +
-                                             QString::fromLatin1(QUrl::toPercentEncoding(idioma))));
+    try {
+        return pedirEstado(
+            "POST",
+            direccion(
+                QStringLiteral("/v1/paquetes/") + segmento(paquete) + QStringLiteral("/letra"),
+                QStringLiteral("idioma=") + QString::fromLatin1(QUrl::toPercentEncoding(idioma))));
+    } catch (...) {
+        return futuro::fallido<EstadoTrabajo>(std::current_exception());
+    }
 }
 
 QFuture<EstadoTrabajo> Procesador::subir(const QString& archivo, const QString& titulo,
@@ -266,10 +279,10 @@ QFuture<Json> Procesador::manifest(const QString& paquete) {
 
 QFuture<QString> Procesador::descargar(const QString& paquete, const QString& carpeta) {
     const QString ruta = QDir(carpeta).filePath(nombreArchivo(paquete));
-    QNetworkRequest req = peticion(direccion(QStringLiteral("/v1/paquetes/") + segmento(paquete) +
-                                             QStringLiteral(".velisto")));
     PeticionHttp* p = nullptr;
     try {
+        QNetworkRequest req = peticion(direccion(QStringLiteral("/v1/paquetes/") +
+                                                 segmento(paquete) + QStringLiteral(".velisto")));
         p = red_.enviar(req, "GET", nullptr, limites(), ClienteHttp::Archivo::si);
     } catch (...) {
         return futuro::fallido<QString>(std::current_exception());

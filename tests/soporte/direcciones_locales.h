@@ -11,17 +11,16 @@
 namespace velisto::prueba {
 
 struct DireccionesLocales {
-    // `procesado` / `actualizaciones`: addresses to use; by default a
-    // loopback port that refuses connections.
-    explicit DireccionesLocales(QString procesado = {}, QString actualizaciones = {}) {
+    // An address the test has set already (its own fake server) stays;
+    // an unset one becomes a loopback port that refuses connections.
+    DireccionesLocales() {
         const QString cerrado = ServidorFalso::puertoCerrado();
-        qputenv("VELISTO_URL_PROCESADO",
-                (procesado.isNull() ? cerrado + QStringLiteral("/procesado.json") : procesado)
-                    .toUtf8());
-        qputenv("VELISTO_URL_ACTUALIZACIONES",
-                (actualizaciones.isNull() ? cerrado + QStringLiteral("/actualizaciones.json")
-                                          : actualizaciones)
-                    .toUtf8());
+        if (!qEnvironmentVariableIsSet("VELISTO_URL_PROCESADO"))
+            qputenv("VELISTO_URL_PROCESADO",
+                    (cerrado + QStringLiteral("/procesado.json")).toUtf8());
+        if (!qEnvironmentVariableIsSet("VELISTO_URL_ACTUALIZACIONES"))
+            qputenv("VELISTO_URL_ACTUALIZACIONES",
+                    (cerrado + QStringLiteral("/actualizaciones.json")).toUtf8());
     }
     ~DireccionesLocales() {
         qunsetenv("VELISTO_URL_PROCESADO");

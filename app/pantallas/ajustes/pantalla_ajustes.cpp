@@ -26,6 +26,7 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/ajustes/reglas_ajustes.h"
+#include "pantallas/preparar/seccion_version.h"
 
 namespace {
 
@@ -327,6 +328,7 @@ void PantallaAjustes::construir() {
     acercaTexto_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(acercaTitulo_);
     v->addWidget(acercaTexto_);
+    v->addWidget(new SeccionVersion(cuerpo));
     v->addStretch(1);
 
     retraducir();
@@ -528,4 +530,5 @@ void PantallaAjustes::cambiarSubida(bool on) {
     if (!e) return;
     e->ajustes().subirTemas = on;
     e->guardarAjustes();
+    if (on) e->pasadaSubidas();
 }

@@ -28,6 +28,7 @@
 #include "pantallas/biblioteca/tarjeta_trabajo.h"
 #include "pantallas/biblioteca/trabajos_biblioteca.h"
 #include "pantallas/biblioteca/vacia.h"
+#include "pantallas/preparar/banner_actualizacion.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void PantallaBiblioteca::montar() {
     capaContenido_ = new QVBoxLayout(contenido);
     capaContenido_->setContentsMargins(lado, amplio_ ? 8 : 16, lado, 0);
     capaContenido_->setSpacing(0);
+    capaContenido_->addWidget(new BannerActualizacion);
 
     auto* filaBusqueda = new QHBoxLayout;
     filaBusqueda->setSpacing(16);

@@ -11,7 +11,10 @@
 
 TraduccionCantar::TraduccionCantar(Cancion cancion, bool nubeActiva, std::function<Nube&()> nube,
                                    QObject* padre)
-    : QObject(padre), cancion_(std::move(cancion)), nubeActiva_(nubeActiva), nube_(std::move(nube)) {}
+    : QObject(padre),
+      cancion_(std::move(cancion)),
+      nubeActiva_(nubeActiva),
+      nube_(std::move(nube)) {}
 
 bool TraduccionCantar::puedeTraducir(const Letra& letra) {
     if (!puedeTraducir_) puedeTraducir_ = nubeActiva_ && Traduccion::disponible(cancion_, letra);

@@ -291,7 +291,10 @@ void PantallaEditorLetra::guardarOLanzar() {
     // Atomic: letra.json and then the manifest go through a temporary file
     // renamed into place, so a failure leaves the old file whole.
     cancion_.guardarLetra(edicion_.letra());
-    // The background upload queue joins here once it exists in this build.
+    // The saved lyrics go to the background upload; a queue-file failure
+    // must not leave the editor claiming unsaved changes.
+    vigilar("editor: upload queue",
+            [&] { EntornoScope::de(this).subidas().encolar(cancion_.id()); });
     edicion_.guardada();
     reconstruir();
     Aviso::mostrar(this, l10n::tr().letraGuardada());

@@ -71,7 +71,9 @@ PantallaPreparar::PantallaPreparar(bool primeraVez, QWidget* padre)
     centrar->setContentsMargins(24, 8, 24, 24);
     auto* columna = new QWidget(lienzo);
     columna->setMaximumWidth(kAnchoMaximo);
-    centrar->addWidget(columna, 1, Qt::AlignHCenter | Qt::AlignTop);
+    centrar->addStretch(1);
+    centrar->addWidget(columna, 100);
+    centrar->addStretch(1);
     auto* v = new QVBoxLayout(columna);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);

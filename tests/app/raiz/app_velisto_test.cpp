@@ -13,6 +13,7 @@
 #include "entorno.h"
 #include "inicio.h"
 #include "l10n/idioma.h"
+#include "pantallas/preparar/pantalla_preparar.h"
 #include "soporte/app_qt.h"
 #include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
@@ -116,4 +117,33 @@ TEST(AppVelisto, CapturaDeLaRaizConCanciones) {
                          QStringLiteral(VELISTO_EDICION) + QStringLiteral(".png");
     EXPECT_TRUE(raiz.grab().save(ruta));
     EXPECT_EQ(raiz.navegador().profundidad(), 1);
+}
+
+// First start: the library, with the set-up screen in its first-start form
+// pushed over it after the first frame; cloud mode pushes nothing.
+TEST(AppVelisto, PrimerArranqueEmpujaLaPreparacion) {
+    appQt();
+    for (const bool nube : {false, true}) {
+        SCOPED_TRACE(nube);
+        DatosPropios datos;
+        if (nube) qputenv("VELISTO_USAR_NUBE", "1");
+        Entorno entorno(OpcionesEntorno{.audioNulo = true});
+        AppVelisto raiz(entorno, pantallaInicio);
+        QSignalSpy primer(&raiz, &AppVelisto::primerCuadro);
+        raiz.show();
+        ASSERT_TRUE(primer.wait(5000));
+        if (nube) {
+            QTest::qWait(50);
+            EXPECT_EQ(raiz.navegador().profundidad(), 1);
+            qunsetenv("VELISTO_USAR_NUBE");
+            continue;
+        }
+        ASSERT_TRUE(velisto::prueba::esperar([&] { return raiz.navegador().profundidad() == 2; }));
+        auto* p = qobject_cast<PantallaPreparar*>(raiz.navegador().cima());
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->primeraVez());
+        raiz.navegador().volver();
+        EXPECT_EQ(raiz.navegador().profundidad(), 1);
+        EXPECT_TRUE(entorno.ajustes().preparado);
+    }
 }

@@ -1,5 +1,7 @@
 // The singing screen's translation switches and extra lines in cloud mode,
 // against the scripted loopback service, on the real core's null device.
+#include "pantallas/cantar/traduccion_cantar.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,7 +14,6 @@
 #include "pantallas/cantar/estado_cantar.h"
 #include "pantallas/cantar/panel_controles.h"
 #include "pantallas/cantar/pantalla_cantar.h"
-#include "pantallas/cantar/traduccion_cantar.h"
 #include "pantallas/cantar/vista_cantar.h"
 #include "pantallas/cantar/vista_letra.h"
 #include "soporte/ajustes_ventana.h"
@@ -72,8 +73,9 @@ TEST(TraduccionCantar, InterruptoresYLineasExtra) {
     Cancion c = demo(v);
     const Letra letra = c.letra();
     InfoNube{"J1"}.guardar(c);
-    ServidorFalso s(Json{{"rutas", {{"/v1/trabajos/J1/traduccion",
-                                     {{"json", respuesta(letra)}, {"retraso", 0.4}}}}}});
+    ServidorFalso s(
+        Json{{"rutas",
+              {{"/v1/trabajos/J1/traduccion", {{"json", respuesta(letra)}, {"retraso", 0.4}}}}}});
     ASSERT_TRUE(s.enMarcha());
     setenv("VELISTO_SERVIDOR", s.url().toUtf8().constData(), 1);
     {
@@ -83,7 +85,8 @@ TEST(TraduccionCantar, InterruptoresYLineasExtra) {
     }
     ASSERT_EQ(Traduccion::idiomaUsuario(), "de");
     auto* p = v.empujar(new PantallaCantar(c));
-    ASSERT_TRUE(esperarHasta([&] { return p->estado() && !p->estado()->letra.lineas.empty(); }, 10000));
+    ASSERT_TRUE(
+        esperarHasta([&] { return p->estado() && !p->estado()->letra.lineas.empty(); }, 10000));
     PanelControles& panel = *p->vista()->panel();
     auto* trad = p->findChild<TraduccionCantar*>();
     ASSERT_TRUE(trad);
@@ -116,7 +119,8 @@ TEST(TraduccionCantar, InterruptoresYLineasExtra) {
     // The lyrics view shows them under the current line.
     p->vista()->buscar(letra.lineas[0].inicio + 0.05);
     ASSERT_TRUE(esperarHasta([&] { return p->vista()->letra()->actual().linea == 0; }, 5000));
-    ASSERT_TRUE(esperarHasta([&] { return p->vista()->letra()->actual().extras.size() == 2; }, 5000));
+    ASSERT_TRUE(
+        esperarHasta([&] { return p->vista()->letra()->actual().extras.size() == 2; }, 5000));
     v.foto("cantar_traduccion_pronunciacion.png");
 
     // Both off keeps the translation.
@@ -133,7 +137,8 @@ TEST(TraduccionCantar, SinModoNubeOSinRegistroNoHayInterruptores) {
     {
         // Cloud mode off, though the song has a record.
         auto* p = v.empujar(new PantallaCantar(c));
-        ASSERT_TRUE(esperarHasta([&] { return p->estado() && !p->estado()->letra.lineas.empty(); }, 10000));
+        ASSERT_TRUE(
+            esperarHasta([&] { return p->estado() && !p->estado()->letra.lineas.empty(); }, 10000));
         QCoreApplication::processEvents();
         EXPECT_FALSE(p->vista()->panel()->traduccion()->isVisible());
         EXPECT_FALSE(p->vista()->panel()->pronunciacion()->isVisible());
@@ -142,7 +147,8 @@ TEST(TraduccionCantar, SinModoNubeOSinRegistroNoHayInterruptores) {
     Nube1 modo;
     QFile::remove(c.ruta("nube.json"));
     auto* p = v.empujar(new PantallaCantar(c));
-    ASSERT_TRUE(esperarHasta([&] { return p->estado() && !p->estado()->letra.lineas.empty(); }, 10000));
+    ASSERT_TRUE(
+        esperarHasta([&] { return p->estado() && !p->estado()->letra.lineas.empty(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(p->vista()->panel()->traduccion()->isVisible());
 }
