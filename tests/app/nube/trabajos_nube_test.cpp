@@ -10,7 +10,9 @@
 #include "nube/info_nube.h"
 #include "nube/nube.h"
 #include "nube/proceso_nube.h"
+#include "nucleo/nucleo.h"
 #include "paquete/biblioteca.h"
+#include "soporte/fixtures.h"
 #include "soporte/futuro_prueba.h"
 #include "soporte/paquete_prueba.h"
 #include "soporte/servidor_falso.h"
@@ -43,7 +45,7 @@ Json escenarioBueno(const ServidorFalso& otro, bool conSubida = true) {
     return r;
 }
 
-struct Resultado {
+struct ResultadoTrabajo {
     std::shared_ptr<Trabajo> trabajo = std::make_shared<Trabajo>();
     bool quitado = false;
     std::vector<double> progresos;  // upload progress seen by the listeners
@@ -68,7 +70,8 @@ class TrabajosNube : public ::testing::Test {
         f.write(R"({"token":"tk","usuario":1})");
     }
 
-    Resultado correr(const QString& servidor, std::optional<QString> artista = std::nullopt) {
+    ResultadoTrabajo correr(const QString& servidor,
+                            std::optional<QString> artista = std::nullopt) {
         OpcionesNube o;
         o.plazo = 400ms;
         o.plazoSubida = 1000ms;
@@ -76,10 +79,12 @@ class TrabajosNube : public ::testing::Test {
         o.intervaloSeguir = 5ms;
         o.fallosSeguidos = 3;
         nube_ = std::make_unique<Nube>(servidor, datos_, o);
-        Resultado r;
+        ResultadoTrabajo r;
         EntornoNube e;
         e.nube = nube_.get();
-        e.duracion = [this](const QString&) { return duracion_; };
+        e.duracion = [this](const QString& ruta) {
+            return duracionReal_ ? Nucleo::duracionArchivo(ruta) : duracion_;
+        };
         e.importar = [this](const QString& ruta) { return biblioteca_->importar(ruta); };
         bool fin = false;
         e.avisar = [&r, &fin] {
@@ -100,6 +105,7 @@ class TrabajosNube : public ::testing::Test {
     std::unique_ptr<Biblioteca> biblioteca_;
     std::unique_ptr<Nube> nube_;
     std::optional<double> duracion_ = 900.0;
+    bool duracionReal_ = false;  // measured by the real core
     QObject padre_;
 };
 
@@ -112,7 +118,7 @@ TEST_F(TrabajosNube, SubeSigueBajaEImportaConElTituloEscrito) {
     ASSERT_TRUE(otro.enMarcha());
     ServidorFalso s(Json{{"rutas", escenarioBueno(otro)}});
     ASSERT_TRUE(s.enMarcha());
-    const Resultado r = correr(s.url(), QStringLiteral("   "));
+    const ResultadoTrabajo r = correr(s.url(), QStringLiteral("   "));
     ASSERT_FALSE(r.trabajo->error) << r.trabajo->error.value_or("").toStdString();
     EXPECT_TRUE(r.quitado);
     // The creation request, keys in their order.
@@ -156,7 +162,7 @@ TEST_F(TrabajosNube, SinSubidaNoSubeNiInicia) {
     ASSERT_TRUE(otro.enMarcha());
     ServidorFalso s(Json{{"rutas", escenarioBueno(otro, false)}});
     ASSERT_TRUE(s.enMarcha());
-    const Resultado r = correr(s.url());
+    const ResultadoTrabajo r = correr(s.url());
     ASSERT_FALSE(r.trabajo->error);
     EXPECT_TRUE(s.peticiones(kRuta + "/iniciar").empty());
     EXPECT_TRUE(otro.peticiones("/subir").empty());
@@ -235,7 +241,7 @@ TEST_F(TrabajosNube, FallosDelFlujo) {
         c.cambiar(r);
         ServidorFalso s(Json{{"rutas", r}});
         ASSERT_TRUE(s.enMarcha());
-        const Resultado res = correr(s.url());
+        const ResultadoTrabajo res = correr(s.url());
         ASSERT_TRUE(res.trabajo->error) << c.nombre;
         if (std::string(c.nombre) == "file: upload address")
             EXPECT_TRUE(res.trabajo->error->startsWith(t.error_3(""))) << c.nombre;
@@ -244,6 +250,51 @@ TEST_F(TrabajosNube, FallosDelFlujo) {
         EXPECT_FALSE(res.quitado) << c.nombre;
     }
     EXPECT_TRUE(biblioteca_->canciones().empty());
+}
+
+// The service stops reading mid-upload: the job fails once no byte has gone
+// for the idle limit, instead of hanging for ever.
+TEST_F(TrabajosNube, UnaSubidaQueSeAtascaFalla) {
+    firmar();
+    {
+        QFile f(audio_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(64LL * 1024 * 1024);  // beyond what the sockets buffer
+    }
+    ServidorFalso otro(Json{{"rutas", {{"/atasco", {{"sin_leer", true}}}}}});
+    ASSERT_TRUE(otro.enMarcha());
+    Json r = escenarioBueno(otro);
+    r["/v1/trabajos"]["json"]["subida"]["url"] = otro.url("/atasco").toStdString();
+    ServidorFalso s(Json{{"rutas", r}});
+    ASSERT_TRUE(s.enMarcha());
+    const ResultadoTrabajo res = correr(s.url());
+    EXPECT_EQ(res.trabajo->error, l10n::tr().cortoSubidaVuelveIntentarlo());
+    ASSERT_FALSE(res.progresos.empty());
+    EXPECT_LT(res.progresos.back(), 1.0);
+}
+
+// The length comes from the real core: 900 s is accepted, 901 s refused.
+TEST_F(TrabajosNube, DuracionMedidaPorElNucleo) {
+    firmar();
+    const std::string f900 =
+        fixture("nube/silencio_900.flac", "sox -R -n -r 8000 -c 1 -b 16 {} trim 0 900");
+    const std::string f901 =
+        fixture("nube/silencio_901.flac", "sox -R -n -r 8000 -c 1 -b 16 {} trim 0 901");
+    ASSERT_FALSE(f900.empty());
+    ASSERT_FALSE(f901.empty());
+    ServidorFalso s(Json{{"rutas", Json::object()}});
+    ASSERT_TRUE(s.enMarcha());
+    duracionReal_ = true;
+    audio_ = QString::fromStdString(f901);
+    EXPECT_EQ(correr(s.url()).trabajo->error, l10n::tr().cancionDuraMas15Minutos());
+    EXPECT_TRUE(s.peticiones().empty());
+    audio_ = QString::fromStdString(f900);
+    correr(s.url());  // fails at the service (404), after the creation request
+    const auto alta = s.peticiones("/v1/trabajos");
+    ASSERT_EQ(alta.size(), 1u);
+    EXPECT_EQ(Json::parse(alta[0]["cuerpo"].get<std::string>())["duracion_s"], 900.0);
+    audio_ = QDir(datos_).filePath("nube.json");  // not audio
+    EXPECT_EQ(correr(s.url()).trabajo->error, l10n::tr().noPuedeLeerEseAudio());
 }
 
 TEST_F(TrabajosNube, DiecinueveFallosDeRedSeguidosNoParanElSeguimiento) {
@@ -258,7 +309,7 @@ TEST_F(TrabajosNube, DiecinueveFallosDeRedSeguidosNoParanElSeguimiento) {
     r[kRuta] = Json::array({mudo, mudo, bueno, mudo, mudo, listo});
     ServidorFalso s(Json{{"rutas", r}});
     ASSERT_TRUE(s.enMarcha());
-    const Resultado res = correr(s.url());
+    const ResultadoTrabajo res = correr(s.url());
     EXPECT_FALSE(res.trabajo->error);
     EXPECT_EQ(s.peticiones(kRuta).size(), 6u);
 }
