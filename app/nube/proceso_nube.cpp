@@ -80,6 +80,7 @@ void ProcesoNube::empezar() {
             e.paso = QStringLiteral("subida");
             e.progreso = total > 0 ? static_cast<double>(enviados) / static_cast<double>(total) : 0;
             yo->trabajo_->estado = e;
+            yo->trabajo_->textoEstado.reset();
             vigilar("nube: avisar", [&] { yo->entorno_.avisar(); });
         };
         f = nube.enviar(datos_.archivo, datos_.artista, datos_.idioma, progreso, *duracion,
@@ -96,6 +97,7 @@ void ProcesoNube::empezar() {
 void ProcesoNube::seguir(const QString& id) {
     QFuture<TrabajoNube> f = entorno_.nube->seguir(id, this, [this](const TrabajoNube& t) {
         trabajo_->estado = estadoDe(t);
+        trabajo_->textoEstado = t.pasoLegible();
         vigilar("nube: avisar", [&] { entorno_.avisar(); });
     });
     futuro::alTerminar(f, this, [this](QFuture<TrabajoNube> hecho) {
