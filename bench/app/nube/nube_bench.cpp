@@ -15,9 +15,9 @@
 #include "nube/info_nube.h"
 #include "nube/nube.h"
 #include "nube/traduccion.h"
-#include "paquete/biblioteca.h"
 #include "pantallas/cantar/traduccion_cantar.h"
 #include "pantallas/cantar/vista_letra.h"
+#include "paquete/biblioteca.h"
 #include "soporte/paquete_prueba.h"
 #include "soporte/servidor_falso.h"
 
@@ -39,7 +39,11 @@ qint64 kib(const char* clave) {
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith(clave))
-            return l.mid(static_cast<qsizetype>(strlen(clave))).trimmed().split(' ').first().toLongLong();
+            return l.mid(static_cast<qsizetype>(strlen(clave)))
+                .trimmed()
+                .split(' ')
+                .first()
+                .toLongLong();
     return 0;
 }
 

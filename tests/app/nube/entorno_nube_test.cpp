@@ -27,18 +27,21 @@ TEST(EntornoNube, UnaCancionNuevaPasaPorLaNube) {
     ASSERT_FALSE(audio.empty());
 
     using Json = nlohmann::ordered_json;
-    ServidorFalso otro(Json{{"rutas", {{"/subir", {{"estado", 201}}},
-                                       {"/p.velisto", {{"archivo", paqueteDemo()}}}}}});
+    ServidorFalso otro(Json{
+        {"rutas", {{"/subir", {{"estado", 201}}}, {"/p.velisto", {{"archivo", paqueteDemo()}}}}}});
     ASSERT_TRUE(otro.enMarcha());
     ServidorFalso s(Json{
         {"rutas",
          {{"/v1/trabajos",
            {{"json",
-             {{"id", "N1"}, {"estado", "esperando_subida"}, {"subida", {{"url", otro.url("/subir").toStdString()}}}}}}},
+             {{"id", "N1"},
+              {"estado", "esperando_subida"},
+              {"subida", {{"url", otro.url("/subir").toStdString()}}}}}}},
           {"/v1/trabajos/N1/iniciar", {{"json", {{"id", "N1"}, {"estado", "en_cola"}}}}},
           {"/v1/trabajos/N1", {{"json", {{"id", "N1"}, {"estado", "listo"}, {"cancion", "demo"}}}}},
           {"/v1/trabajos/N1/paquete",
-           {{"json", {{"cancion", "../fuera"}, {"url", otro.url("/p.velisto").toStdString()}}}}}}}});
+           {{"json",
+             {{"cancion", "../fuera"}, {"url", otro.url("/p.velisto").toStdString()}}}}}}}});
     ASSERT_TRUE(s.enMarcha());
     setenv("VELISTO_USAR_NUBE", "1", 1);
     setenv("VELISTO_SERVIDOR", s.url().toUtf8().constData(), 1);
