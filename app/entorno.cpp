@@ -76,8 +76,8 @@ Entorno::Entorno(OpcionesEntorno opciones, QObject* padre)
       biblioteca_(Biblioteca::porDefecto()),
       componentes_(Componentes::carpetaLocalPorDefecto()),
       serviciosPreparar_(std::make_unique<ServiciosEntorno>(*this)),
-      actualizaciones_(std::make_unique<Actualizaciones>(componentes_)),
-      salirDelProceso([](int codigo) { QCoreApplication::exit(codigo); }) {
+      actualizaciones_(std::make_unique<Actualizaciones>(componentes_)) {
+    salirDelProceso = [](int codigo) { QCoreApplication::exit(codigo); };
     componentes_.alParar = [this] { return pararProcesado(); };
     encolarSubida = [this](const Cancion& c) { subidas().encolar(c.id()); };
 }

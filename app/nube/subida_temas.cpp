@@ -151,19 +151,20 @@ class Envio : public QObject {
                 throw std::runtime_error("malformed header value");
             peticion.setRawHeader(QByteArray::fromStdString(k), QByteArray::fromStdString(valor));
         }
-        archivo_ = std::make_unique<QFile>(a->ruta);
-        if (!archivo_->open(QIODevice::ReadOnly))
-            throw ErrorArchivo::de(a->ruta, archivo_->errorString());
+        auto archivo = std::make_unique<QFile>(a->ruta);
+        if (!archivo->open(QIODevice::ReadOnly))
+            throw ErrorArchivo::de(a->ruta, archivo->errorString());
         // Ours wins over a "Content-Length" among the service's headers.
-        peticion.setHeader(QNetworkRequest::ContentLengthHeader, archivo_->size());
+        peticion.setHeader(QNetworkRequest::ContentLengthHeader, archivo->size());
         PeticionHttp* put =
-            cliente_.enviar(peticion, "PUT", archivo_.get(),
+            cliente_.enviar(peticion, "PUT", archivo.get(),
                             LimitesHttp{plazos_.put, plazos_.envio, std::chrono::milliseconds(0)},
                             ClienteHttp::Archivo::si);
+        // The body goes with the exchange: the reply may read it until it is deleted.
+        archivo.release()->setParent(put);
         connect(put, &PeticionHttp::datos, put, [put] { put->leerTodo(); });
         connect(put, &PeticionHttp::fin, this, [this, put, i] {
             put->deleteLater();
-            archivo_.reset();
             protegido([&] {
                 if (put->fallo()) return acabar(ResultadoSubida::reintentar);
                 if (put->estado() != 200) return acabar(ResultadoSubida::reintentar);
@@ -230,7 +231,6 @@ class Envio : public QObject {
     std::unique_ptr<Cancion> cancion_;
     std::vector<Archivo> archivos_;
     Json pedidos_;
-    std::unique_ptr<QFile> archivo_;
     bool hecho_ = false;
 };
 
@@ -283,7 +283,8 @@ void SubidaTemas::escribirCola(const Json& cola) {
 
 QStringList SubidaTemas::pendientes() const {
     QStringList ids;
-    for (const auto& [k, v] : leerCola().items()) ids << QString::fromStdString(k);
+    const Json cola = leerCola();  // items() refers to it: not a temporary
+    for (const auto& [k, v] : cola.items()) ids << QString::fromStdString(k);
     return ids;
 }
 

@@ -46,7 +46,8 @@ QString Componentes::rutaTar() {
 }
 
 Componentes::Componentes(QString carpeta, PlazosComponentes plazos)
-    : carpeta_(std::move(carpeta)), plazos_(plazos), espacio(&espacioLibre) {
+    : carpeta_(std::move(carpeta)), plazos_(plazos) {
+    espacio = &espacioLibre;
     urlManifiesto_ = qEnvironmentVariable("VELISTO_URL_PROCESADO");
     if (urlManifiesto_.isEmpty() && !qEnvironmentVariableIsSet("VELISTO_URL_PROCESADO")) {
         QString servidor = FuncionesEdicion::servidorDescargas;

@@ -56,7 +56,10 @@ class VentanaPrueba {
         setenv("APPDATA", (base + "/roaming").toUtf8().constData(), 1);
         setenv("LOCALAPPDATA", (base + "/local").toUtf8().constData(), 1);
         direcciones = std::make_unique<DireccionesLocales>();
-        entorno = std::make_unique<Entorno>(OpcionesEntorno{.audioNulo = true});
+        // Port 0: suites that start the processing service run in parallel.
+        OpcionesEntorno opciones{.audioNulo = true};
+        opciones.procesado.puerto = 0;
+        entorno = std::make_unique<Entorno>(opciones);
         scope = std::make_unique<EntornoScope>(*entorno);
         nav = new Navegador;
         scope->ponerHijo(nav);

@@ -21,7 +21,8 @@ Unknown paths answer 404. A RESPUESTA is an object; every key is optional:
   "estado":        status (default 200; 206 for an honoured range)
   "cabeceras":     extra headers {"Name": "value"}
   "archivo":       path of a file whose content is the body
-  "cuerpo":        the body as text; "json": the body as JSON
+  "cuerpo":        the body as text; "json": the body as JSON, where the
+                   text "{puerto}" is replaced by the server's port
   "rango":         honour "Range: bytes=N-" with 206 (default true with
                    "archivo"); false answers 200 with the whole body
   "inicio_rango":  the start written in Content-Range (a wrong one)
@@ -148,7 +149,10 @@ class Manejador(BaseHTTPRequestHandler):
             cuerpo = None
         else:
             if "json" in r:
-                cuerpo = json.dumps(r["json"]).encode("utf-8")
+                # "{puerto}" in a JSON answer becomes this server's port, so
+                # that an answer can name addresses on the server itself.
+                texto = json.dumps(r["json"]).replace("{puerto}", str(self.server.server_address[1]))
+                cuerpo = texto.encode("utf-8")
             else:
                 cuerpo = r.get("cuerpo", "").encode("utf-8")
             total = len(cuerpo)
@@ -232,6 +236,16 @@ class Servidor(ThreadingHTTPServer):
     allow_reuse_address = True
 
 
+def vigilar_padre():
+    # A test killed by its time limit runs no destructor: go with it, so that
+    # no orphan holds the test's output pipe open.
+    padre = os.getppid()
+    while True:
+        time.sleep(0.5)
+        if os.getppid() != padre:
+            os._exit(0)
+
+
 def main():
     global ESCENARIO, REGISTRO
     with open(sys.argv[1], encoding="utf-8") as f:
@@ -239,6 +253,7 @@ def main():
     REGISTRO = sys.argv[2]
     open(REGISTRO, "w").close()
     servidor = Servidor(("127.0.0.1", 0), Manejador)
+    threading.Thread(target=vigilar_padre, daemon=True).start()
     print(servidor.server_address[1], flush=True)
     servidor.serve_forever()
 

@@ -1,5 +1,6 @@
 #include "pantallas/preparar/pantalla_preparar.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -190,6 +191,13 @@ void PantallaPreparar::pintar() {
     botonTexto_->setText(QString(texto).replace(QLatin1Char('&'), QStringLiteral("&&")));
     botonTexto_->setVisible(!listos);
     empezar_->setEnabled(listos);
+    // The filled button draws no disabled state of its own.
+    auto* velo = qobject_cast<QGraphicsOpacityEffect*>(empezar_->graphicsEffect());
+    if (!velo) {
+        velo = new QGraphicsOpacityEffect(empezar_);
+        empezar_->setGraphicsEffect(velo);
+    }
+    velo->setOpacity(listos ? 1.0 : 0.38);
 }
 
 void PantallaPreparar::comprobar() {

@@ -9,15 +9,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPromise>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "l10n/idioma.h"
+#include "soporte/app_qt.h"
 #include "soporte/archivos_qt.h"
 #include "soporte/direcciones_locales.h"
 #include "soporte/nucleo_falso_control.h"
+#include "soporte/servidor_falso.h"
 
 namespace {
 
@@ -354,3 +357,31 @@ TEST_F(EntornoPrueba, ElScopeDaElEntornoYReconstruyeASusDependientes) {
 }
 
 #include "entorno_test.moc"
+
+// An installation under way is ended at shut-down, the upload queue is
+// closed, and the start-up timers do nothing once the environment closed.
+TEST_F(EntornoPrueba, CierreConColaEInstalacion) {
+    // An installation stuck on its manifest (a server that never answers).
+    velisto::prueba::ServidorFalso s(
+        nlohmann::ordered_json{{"rutas", {{"/p.json", {{"sin_respuesta", true}}}}}});
+    ASSERT_TRUE(s.enMarcha());
+    entorno.reset();
+    direcciones.reset();
+    qputenv("VELISTO_URL_PROCESADO", s.url("/p.json").toUtf8());
+    direcciones = std::make_unique<velisto::prueba::DireccionesLocales>();
+    entorno = std::make_unique<Entorno>();
+    conReceptor();
+    QObject::connect(entorno.get(), &Entorno::cerrando, [this] { eventos.push_back("tickers"); });
+    SubidaTemas& cola = entorno->subidas();
+    auto instalacion = entorno->componentes().instalar({});
+    entorno->programarArranque(std::chrono::milliseconds(50), std::chrono::milliseconds(50));
+    esperar(entorno->cerrar());
+    EXPECT_EQ(eventos, (std::vector<std::string>{"tickers", "receptor"}));
+    ASSERT_TRUE(velisto::prueba::esperar([&] { return instalacion.isFinished(); }));
+    EXPECT_FALSE(entorno->componentes().instalando());
+    cola.encolar(QStringLiteral("x"));
+    EXPECT_FALSE(QFileInfo::exists(cola.rutaCola())) << "a closed queue writes nothing";
+    QTest::qWait(120);  // the start-up timers fire on a closed environment
+    EXPECT_FALSE(entorno->novedades());
+    EXPECT_TRUE(s.peticiones("/p.json").size() == 1u);
+}

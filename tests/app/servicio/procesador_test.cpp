@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTest>
 #include <chrono>
 
 #include "comun/futuro.h"
@@ -350,6 +351,20 @@ TEST_F(Cliente, SeguirEntregaCadaEstadoHastaElFinal) {
     EXPECT_EQ(prog->peticiones("/v1/trabajos/y").size(), 1u);
 }
 
+TEST_F(Cliente, SeguirParaCuandoSuOyenteSeVa) {
+    auto p = servicio({{"/v1/trabajos/t",
+                        {{"json", {{"id", "t"}, {"estado", "corriendo"}, {"progreso", 0.1}}}}}});
+    auto oyente = std::make_unique<QObject>();
+    int vistos = 0;
+    QFuture<EstadoTrabajo> f = p->seguir("t", oyente.get(), [&](const EstadoTrabajo&) {
+        if (++vistos == 2) oyente.reset();
+    });
+    ASSERT_TRUE(velisto::prueba::terminar(f));
+    QTest::qWait(200);  // several poll intervals: nothing more is asked
+    EXPECT_EQ(vistos, 2);
+    EXPECT_EQ(prog->peticiones("/v1/trabajos/t").size(), 2u);
+}
+
 TEST_F(Cliente, ElManifiestoBuscaSuPaquete) {
     auto p = servicio(
         {{"/v1/paquetes",
@@ -413,7 +428,7 @@ TEST_F(Cliente, DescargarEscribeElPaqueteYUnBorradoFallidoLoConserva) {
 
     // A delete that never answers fails after the idle limit: the song stays.
     OpcionesProcesador o = rapidas();
-    o.inactividad = 400ms;
+    o.inactividad = 1000ms;
     auto* q = servicio({}, o);
     EXPECT_EQ(resultado(q->descargar("p2", dir)), dir + "/p2.velisto");
     EXPECT_EQ(QFileInfo(dir + "/p2.velisto").size(), 300000);

@@ -222,3 +222,30 @@ TEST_F(Trabajos, UnArranqueFallidoQuedaEnSuTarjetaHastaCerrarlaYElSiguienteReint
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Trabajos, UnArranqueEnEsperaAcabaAlPararYNoTocaAlSiguiente) {
+    programa("p6", true);
+    prog->fijarEscenario({{"arranque", {{"mudo", true}}}});
+    QFuture<std::shared_ptr<Procesador>> primero = entorno->procesado();
+    QFuture<std::shared_ptr<Procesador>> mismo = entorno->procesado();
+    ASSERT_TRUE(velisto::prueba::esperar([&] { return prog->arranques().size() == 1; }, 20000));
+    QFuture<void> parada = entorno->pararProcesado();
+    ASSERT_TRUE(velisto::prueba::terminar(parada));
+    ASSERT_TRUE(velisto::prueba::terminar(primero));
+    EXPECT_NE(velisto::prueba::mensajeDeFallo(primero), "");
+    EXPECT_TRUE(mismo.isFinished());
+
+    // A new start right away: the old start's late failure must not clear it.
+    prog->fijarEscenario({{"rutas", {{"/v1/estado", {{"json", Json::object()}}}}}});
+    QFuture<std::shared_ptr<Procesador>> segundo = entorno->procesado();
+    ASSERT_TRUE(velisto::prueba::terminar(segundo));
+    EXPECT_EQ(velisto::prueba::mensajeDeFallo(segundo), "");
+    EXPECT_TRUE(entorno->arranque().has_value());
+    EXPECT_EQ(prog->arranques().size(), 2u);
+    EXPECT_NE(prog->arranques()[1]["env"]["CLAVE_SERVICIO"],
+              prog->arranques()[0]["env"]["CLAVE_SERVICIO"]);
+}
+
+}  // namespace

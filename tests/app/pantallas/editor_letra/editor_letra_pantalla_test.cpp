@@ -329,3 +329,26 @@ TEST_F(EditorLetra, Captura) {
 }
 
 }  // namespace
+
+// The save queues the song for the background upload; a queue file that
+// cannot be written is logged and the save still completes (the editor must
+// not claim unsaved changes).
+TEST_F(EditorLetra, GuardarEncolaYUnaColaQueNoSeEscribeNoLoImpide) {
+    abrir();
+    const QString cola = v.entorno->carpetaDatos() + "/subidas.json";
+    en<QToolButton>(filas[0], "antes")->click();
+    en<QPushButton>(p, "guardar")->click();
+    EXPECT_TRUE(QFile(cola).exists());
+    EXPECT_TRUE(v.entorno->subidas().pendientes().contains(Cancion::abrir(carpeta).id()));
+
+    QFile::remove(cola);
+    ASSERT_TRUE(QDir().mkpath(cola));  // a folder where the file should be
+    en<QToolButton>(filas[0], "antes")->click();
+    auto* guardar = en<QPushButton>(p, "guardar");
+    guardar->click();
+    EXPECT_FALSE(guardar->isEnabled()) << "saved";
+    ASSERT_NE(Aviso::actual(p), nullptr);
+    EXPECT_EQ(Aviso::actual(p)->texto(), QStringLiteral("Letra guardada"));
+    v.nav->volver();
+    EXPECT_EQ(v.nav->profundidad(), 1) << "no unsaved changes";
+}

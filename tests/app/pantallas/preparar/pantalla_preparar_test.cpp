@@ -152,7 +152,7 @@ TEST_F(Preparar, InstalaYLuegoLosModelosEmpiezanSolos) {
     EXPECT_EQ(p->textoPrograma(), l10n::tr().instalado());
     ASSERT_TRUE(esperarHasta([&] { return servicios->descargas == 1; }))
         << "missing and not downloading: the models download starts by itself";
-    EXPECT_TRUE(p->sondeando());
+    EXPECT_TRUE(esperarHasta([&] { return p->sondeando(); }));
     ASSERT_TRUE(esperarHasta([&] { return p->faseModelos() == Fase::listo; }, 5000));
     EXPECT_FALSE(p->sondeando());
     EXPECT_TRUE(v->entorno->ajustes().preparado);
