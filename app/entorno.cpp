@@ -14,6 +14,7 @@
 #include "comun/futuro.h"
 #include "comun/registro_fallos.h"
 #include "l10n/idioma.h"
+#include "nube/proceso_nube.h"
 #include "servicios_locales.h"
 
 namespace {
@@ -279,8 +280,11 @@ void Entorno::procesar(const QString& archivo, const QString& titulo,
     trabajos_.push_back(trabajo);
     avisar();
     TrabajoLocal::Datos datos{archivo, titulo, artista, idioma};
-    if (usaNube() && procesarEnNube) {
-        procesarEnNube(trabajo, std::move(datos));
+    if (usaNube()) {
+        if (procesarEnNube)
+            procesarEnNube(trabajo, std::move(datos));
+        else
+            _procesarNube(trabajo, std::move(datos));
         return;
     }
     EntornoTrabajo e;
@@ -297,6 +301,29 @@ void Entorno::procesar(const QString& archivo, const QString& titulo,
     e.avisar = [this] { avisar(); };
     e.quitar = [this](const std::shared_ptr<Trabajo>& t) { std::erase(trabajos_, t); };
     TrabajoLocal::correr(trabajo, std::move(datos), std::move(e), this);
+}
+
+Nube& Entorno::nube() {
+    if (!nube_)
+        nube_ = std::make_unique<Nube>(qEnvironmentVariable("VELISTO_SERVIDOR"), carpetaDatos(),
+                                       opciones_.nube);
+    return *nube_;
+}
+
+void Entorno::_procesarNube(std::shared_ptr<Trabajo> trabajo, TrabajoLocal::Datos datos) {
+    EntornoNube e;
+    e.nube = &nube();
+    e.duracion = [](const QString& ruta) { return Nucleo::duracionArchivo(ruta); };
+    e.importar = [this](const QString& ruta) {
+        soltarPistas();
+        return biblioteca_.importar(ruta);
+    };
+    e.avisar = [this] { avisar(); };
+    e.quitar = [this](const std::shared_ptr<Trabajo>& t) { std::erase(trabajos_, t); };
+    ProcesoNube::correr(
+        std::move(trabajo),
+        ProcesoNube::Datos{datos.archivo, datos.titulo, datos.artista, datos.idioma}, std::move(e),
+        this);
 }
 
 void Entorno::quitarTrabajo(const std::shared_ptr<Trabajo>& trabajo) {

@@ -17,6 +17,7 @@
 
 #include "comun/ajustes.h"
 #include "comun/pantalla.h"
+#include "nube/nube.h"
 #include "nube/subida_temas.h"
 #include "nucleo/nucleo.h"
 #include "paquete/biblioteca.h"
@@ -63,6 +64,8 @@ struct OpcionesEntorno {
     OpcionesTele tele;
     // The processing service's port and time limits (tests shorten them).
     OpcionesProcesador procesado;
+    // The cloud client's time limits (tests shorten them).
+    OpcionesNube nube;
 };
 
 // One per process, on the user-interface thread. Fields are made on first use
@@ -148,6 +151,9 @@ class Entorno : public QObject {
     bool microPorRed() const;
     // Cloud mode: VELISTO_USAR_NUBE is "1" (read at each call).
     static bool usaNube();
+    // The cloud client, made at the first call with VELISTO_SERVIDOR ("" when
+    // unset) and the data folder; it lives until the process ends.
+    Nube& nube();
 
     // The phone-microphone receiver, once the settings screen has made it.
     ReceptorRemoto* receptor() const { return receptor_.get(); }
@@ -231,6 +237,8 @@ class Entorno : public QObject {
 
   private:
     struct Paso;
+    // Step 2 of `procesar` in cloud mode: the job runs on the cloud service.
+    void _procesarNube(std::shared_ptr<Trabajo> trabajo, TrabajoLocal::Datos datos);
     void correrPasos(std::shared_ptr<std::vector<Paso>> pasos, size_t desde);
 
     OpcionesEntorno opciones_;
@@ -249,6 +257,7 @@ class Entorno : public QObject {
     std::optional<QFuture<void>> arranque_;
     std::vector<std::shared_ptr<Trabajo>> trabajos_;
     std::vector<std::function<QFuture<void>()>> esperas_;
+    std::unique_ptr<Nube> nube_;
     bool cerrado_ = false;
     std::optional<QFuture<void>> cierre_;
     std::shared_ptr<QPromise<void>> promesaCierre_;

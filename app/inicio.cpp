@@ -14,6 +14,7 @@
 #include "pantallas/cantar/exportar_mezcla.h"
 #include "pantallas/cantar/ganchos_cantar.h"
 #include "pantallas/cantar/pantalla_cantar.h"
+#include "pantallas/cuenta/pantalla_cuenta.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 #include "pantallas/fiesta/pantalla_fiesta.h"
 #include "pantallas/juegos/pantalla_juegos.h"
@@ -77,6 +78,10 @@ Pantalla* pantallaInicio(Entorno& entorno) {
     d.juegos = [] { return new PantallaJuegos; };
     d.editorLetra = [](const Cancion& c) { return new PantallaEditorLetra(c); };
     d.preparar = [] { return new PantallaPreparar(false); };
+    d.sesionNube = [&entorno] { return entorno.nube().sesion().has_value(); };
+    d.abrirCuenta = [](QWidget* contexto, std::function<void(bool)> conSesion) {
+        abrirCuenta(contexto, std::move(conSesion));
+    };
     biblioteca->ponerDestinos(std::move(d));
     biblioteca->ponerTrabajos(new TrabajosEntorno(entorno, biblioteca));
     if (!entorno.ajustes().preparado && !Entorno::usaNube()) new PrimerArranque(biblioteca);

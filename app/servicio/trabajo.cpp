@@ -5,6 +5,6 @@
 QString Trabajo::texto() const {
     if (error) return *error;
     if (esperaIdioma) return l10n::tr().confirmaIdiomaLetra();
-    if (estado) return estado->pasoLegible();
+    if (estado) return textoEstado.value_or(estado->pasoLegible());
     return l10n::tr().arrancandoProcesado();
 }

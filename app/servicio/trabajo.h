@@ -11,8 +11,11 @@
 struct Trabajo {
     QString titulo;                       // as the user typed it
     std::optional<EstadoTrabajo> estado;  // the last reported state
-    std::optional<QString> error;         // set once, when the job fails
-    bool esperaIdioma = false;            // the lyrics-language question is open
+    // The state's text when the job's runner words it itself (a cloud job's
+    // snapshot); none: the state's own step text.
+    std::optional<QString> textoEstado;
+    std::optional<QString> error;  // set once, when the job fails
+    bool esperaIdioma = false;     // the lyrics-language question is open
 
     // A job runs while it has not failed.
     bool enMarcha() const { return !error; }

@@ -33,6 +33,8 @@ Unknown paths answer 404. A RESPUESTA is an object; every key is optional:
   "extra":         this many bytes appended beyond the body (counted in
                    Content-Length)
   "sin_respuesta": accept the request and never answer
+  "sin_leer":      log the request without reading its body, then hold the
+                   connection without reading or answering (a stalled upload)
   "trozo":         bytes per write (default 1 MiB)
 """
 
@@ -64,6 +66,16 @@ def siguiente(ruta):
             TURNOS[ruta] = i + 1
         return r[min(i, len(r) - 1)]
     return r
+
+
+def mirar(ruta):
+    # The answer the next request to `ruta` would get, without taking it.
+    r = ESCENARIO.get("rutas", {}).get(ruta)
+    if isinstance(r, list):
+        with CERROJO:
+            i = TURNOS.get(ruta, 0)
+        r = r[min(i, len(r) - 1)]
+    return r or {}
 
 
 class Manejador(BaseHTTPRequestHandler):
@@ -111,6 +123,11 @@ class Manejador(BaseHTTPRequestHandler):
         return b"".join(partes)
 
     def atender(self):
+        if mirar(self.path.split("?", 1)[0]).get("sin_leer"):
+            self.anotar(b"")
+            self.close_connection = True
+            time.sleep(3600)
+            return
         cuerpo_peticion = self.leer_cuerpo()
         self.anotar(cuerpo_peticion)
         r = siguiente(self.path.split("?", 1)[0])

@@ -74,6 +74,33 @@ void dibujar(QPainter& p, Forma forma, const QColor& c) {
             p.drawArc(QRectF(11, 4.5, 10, 15), -60 * 16, 120 * 16);
             break;
         }
+        case Forma::traducir: {
+            // An "A" at the back and a speech card at the front.
+            p.drawLine(QPointF(3, 14), QPointF(6.5, 4));
+            p.drawLine(QPointF(6.5, 4), QPointF(10, 14));
+            p.drawLine(QPointF(4.3, 10.5), QPointF(8.7, 10.5));
+            p.drawRoundedRect(QRectF(11, 9, 10, 11), 2, 2);
+            p.drawLine(QPointF(13.5, 13), QPointF(18.5, 13));
+            p.drawLine(QPointF(16, 11.5), QPointF(16, 13));
+            p.drawLine(QPointF(14, 17.5), QPointF(18, 14));
+            break;
+        }
+        case Forma::hablar: {
+            QPainterPath c;
+            c.moveTo(4, 20);
+            c.lineTo(4, 15);
+            c.cubicTo(1.5, 12, 2.5, 4, 9, 4);
+            c.cubicTo(13, 4, 14.5, 7, 14.5, 9);
+            c.lineTo(16, 12.5);
+            c.lineTo(14.5, 13);
+            c.lineTo(14.5, 16);
+            c.lineTo(11.5, 16);
+            c.lineTo(11.5, 20);
+            p.drawPath(c);
+            p.drawArc(QRectF(15, 7, 5, 8), -50 * 16, 100 * 16);
+            p.drawArc(QRectF(15, 4.5, 8, 13), -50 * 16, 100 * 16);
+            break;
+        }
         case Forma::persona:
             persona(p, 12, 1.0);
             break;

@@ -18,6 +18,8 @@ enum class Forma {
     persona,   // one person (solo)
     personas,  // two people (duet and duel)
     tomas,     // a music library: stacked records with a note
+    traducir,  // two letters, one behind the other (automatic translation)
+    hablar,    // a head in profile with sound waves (pronunciation)
 };
 
 // A square icon of `lado` pixels in `color` (the scene's text colour when

@@ -16,6 +16,7 @@
 #include "pantallas/cantar/iconos_cantar.h"
 #include "pantallas/cantar/mando_tono.h"
 #include "pantallas/cantar/menu_voz.h"
+#include "pantallas/preparar/girador.h"
 
 namespace {
 
@@ -77,6 +78,23 @@ PanelControles::PanelControles(const FuncionesEdicion& funciones, std::optional<
         if (alSalvavidas) alSalvavidas(marcado);
     });
     capa->addWidget(salvavidas_);
+
+    traduccion_ =
+        new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::traducir, 18), QString());
+    connect(traduccion_, &QAbstractButton::clicked, this, [this](bool marcado) {
+        if (alTraduccion) alTraduccion(false, marcado);
+    });
+    capa->addWidget(traduccion_);
+    girador_ = new Girador(16);
+    girador_->setObjectName(QStringLiteral("giradorTraduccion"));
+    girador_->setVisible(false);
+    capa->addWidget(girador_);
+    pronunciacion_ =
+        new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::hablar, 18), QString());
+    connect(pronunciacion_, &QAbstractButton::clicked, this, [this](bool marcado) {
+        if (alTraduccion) alTraduccion(true, marcado);
+    });
+    capa->addWidget(pronunciacion_);
 
     sinCascos_ =
         new ChipConmutable(iconos_cantar::icono(iconos_cantar::Forma::altavoz, 18), QString());
@@ -144,6 +162,20 @@ void PanelControles::poner(const ValoresPanel& v) {
     salvavidas_->setToolTip(t.siTePierdesVozOriginal().toHtmlEscaped());
     salvavidas_->setChecked(v.salvavidasOn);
     salvavidas_->setVisible(resto);
+
+    // Neither is touched by a running take.
+    const bool traducir = resto && v.puedeTraducir;
+    traduccion_->ponerEtiqueta(t.traduccionAutomatica());
+    traduccion_->setToolTip(t.letraTraducidaTuIdiomaDebajo().toHtmlEscaped());
+    traduccion_->setChecked(v.verTraduccion);
+    traduccion_->setEnabled(!v.traduciendo);
+    traduccion_->setVisible(traducir);
+    girador_->setVisible(traducir && v.traduciendo);
+    pronunciacion_->ponerEtiqueta(t.pronunciacion());
+    pronunciacion_->setToolTip(t.comoDiceCadaLineaEscrito().toHtmlEscaped());
+    pronunciacion_->setChecked(v.verPronunciacion);
+    pronunciacion_->setEnabled(!v.traduciendo);
+    pronunciacion_->setVisible(traducir);
 
     sinCascos_->ponerEtiqueta(t.sinCascos());
     sinCascos_->setToolTip(t.musicaAltavozRestaMicroPara().toHtmlEscaped());

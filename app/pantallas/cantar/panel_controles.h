@@ -31,6 +31,11 @@ struct ValoresPanel {
     bool practicando = false;  // a phrase is being practised
     Modo modo = Modo::solo;
     bool salvavidasOn = false;
+    // The translation switches, shown only when the song can be translated.
+    bool puedeTraducir = false;
+    bool verTraduccion = false;
+    bool verPronunciacion = false;
+    bool traduciendo = false;  // a request runs: both disabled, the spinner turns
     bool sinCascos = false;
     int dificultad = 1;
     double vozOriginal = 0;
@@ -50,6 +55,8 @@ class PanelControles : public QWidget {
     std::function<void()> alSalirPractica;
     std::function<void(bool)> alSalvavidas;
     std::function<void(bool)> alSinCascos;
+    // A translation switch toggled: which one (pronunciation or not), and on.
+    std::function<void(bool esPronunciacion, bool encendido)> alTraduccion;
     std::function<void(int)> alDificultad;
     std::function<void(double)> alVozMover;   // while dragging
     std::function<void(double)> alVozSoltar;  // released: store it
@@ -64,6 +71,9 @@ class PanelControles : public QWidget {
     BotonEscena* cantar() const { return cantar_; }
     ChipConmutable* salvavidas() const { return salvavidas_; }
     ChipConmutable* sinCascos() const { return sinCascos_; }
+    ChipConmutable* traduccion() const { return traduccion_; }
+    ChipConmutable* pronunciacion() const { return pronunciacion_; }
+    QWidget* girador() const { return girador_; }
     MenuVoz* voz() const { return voz_; }
     QComboBox* dificultad() const { return dificultad_; }
     ControlDeslizador* vozOriginal() const { return vozOriginal_; }
@@ -76,6 +86,9 @@ class PanelControles : public QWidget {
     QPushButton* salir_;
     BotonEscena* cantar_;
     ChipConmutable* salvavidas_;
+    ChipConmutable* traduccion_;
+    QWidget* girador_;
+    ChipConmutable* pronunciacion_;
     ChipConmutable* sinCascos_;
     MenuVoz* voz_;
     QComboBox* dificultad_;

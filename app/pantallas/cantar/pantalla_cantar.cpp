@@ -17,6 +17,7 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/cantar/cierre_toma.h"
+#include "pantallas/cantar/traduccion_cantar.h"
 #include "pantallas/cantar/vista_cantar.h"
 #include "pantallas/cantar/vista_fiesta.h"
 #include "practica/historial.h"
@@ -143,6 +144,9 @@ void PantallaCantar::arrancar() {
         av.guardar = [this] { entorno_->guardarAjustes(); };
         av.latencia = [this] { return entorno_->latencia(); };
         vistaCantar_ = new VistaCantar(*estado_, *this, *barra_, std::move(av));
+        Entorno* entorno = entorno_;
+        vistaCantar_->ponerTraduccion(new TraduccionCantar(
+            cancion_, Entorno::usaNube(), [entorno]() -> Nube& { return entorno->nube(); }, this));
         vista_->layout()->addWidget(vistaCantar_);
     } else {
         // A party turn fills the window with its own view and keys; there is

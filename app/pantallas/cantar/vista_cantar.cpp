@@ -34,6 +34,7 @@
 #include "pantallas/cantar/menu_voz.h"
 #include "pantallas/cantar/panel_controles.h"
 #include "pantallas/cantar/reparto.h"
+#include "pantallas/cantar/traduccion_cantar.h"
 #include "pantallas/cantar/vista_letra.h"
 #include "practica/historial.h"
 #include "practica/tono_ideal.h"
@@ -215,6 +216,17 @@ void VistaCantar::guardar(const std::function<void(Ajustes&)>& cambio) {
     }
 }
 
+void VistaCantar::ponerTraduccion(TraduccionCantar* traduccion) {
+    traduccion_ = traduccion;
+    traduccion_->aviso = [this](const QString& texto) { aviso(texto); };
+    traduccion_->alCambiar = [this] { actualizar(); };
+    panel_->alTraduccion = [this](bool esPronunciacion, bool encendido) {
+        vigilar("cantar.traduccion",
+                [&] { traduccion_->cambiar(esPronunciacion, encendido, estado_.letra); });
+    };
+    actualizar();
+}
+
 void VistaCantar::aviso(const QString& texto) {
     Aviso::mostrar(&pantalla_, texto);
 }
@@ -338,9 +350,14 @@ void VistaCantar::actualizar() {
         }
         guia.poner(e.tramas, e.pos, e.tono);
         if (!letraPuesta_ || lineasPuestas_ != e.letra.lineas.size()) {
-            // The extra-line source (translation, pronunciation) gives
-            // nothing until a translation is loaded.
-            letra_->ponerLetra(e.letra, {});
+            // The extra-line source (pronunciation, translation) answers
+            // from memory: no file is read per frame.
+            VistaLetra::ExtraLinea extra;
+            if (traduccion_) {
+                traduccion_->iniciar(e.letra);
+                extra = [t = traduccion_](int i) { return t->extraLinea(i); };
+            }
+            letra_->ponerLetra(e.letra, std::move(extra));
             letraPuesta_ = true;
             lineasPuestas_ = e.letra.lineas.size();
         }
@@ -376,6 +393,12 @@ void VistaCantar::actualizar() {
     v.practicando = practicando;
     v.modo = e.modo;
     v.salvavidasOn = e.salvavidasOn;
+    if (traduccion_ && !e.letra.lineas.empty()) {
+        v.puedeTraducir = traduccion_->puedeTraducir(e.letra);
+        v.verTraduccion = traduccion_->verTraduccion();
+        v.verPronunciacion = traduccion_->verPronunciacion();
+        v.traduciendo = traduccion_->traduciendo();
+    }
     v.sinCascos = ajustes_.ajustes && ajustes_.ajustes->sinCascos;
     v.dificultad = e.dificultad;
     v.vozOriginal = e.vozOriginal;

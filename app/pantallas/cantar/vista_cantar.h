@@ -30,6 +30,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class TraduccionCantar;
 class VistaLetra;
 struct PropuestasVoz;
 
@@ -53,6 +54,9 @@ class VistaCantar : public QWidget {
 
     // Feeds every widget the state's present values.
     void actualizar();
+    // The lyrics translation (owned by the screen; outlives the view), whose
+    // lines the lyrics view shows under the current line.
+    void ponerTraduccion(TraduccionCantar* traduccion);
 
     // The operations of the controls (also what the tests drive).
     void playPausa();
@@ -75,6 +79,7 @@ class VistaCantar : public QWidget {
     bool escuchando() const;
 
   private:
+    TraduccionCantar* traduccion_ = nullptr;
     void guardar(const std::function<void(Ajustes&)>& cambio);
     void aviso(const QString& texto);
     PropuestasVoz propuestas() const;

@@ -287,8 +287,9 @@ void PantallaEditorLetra::guardarOLanzar() {
     cancion_.guardarLetra(edicion_.letra());
     // The saved lyrics go to the background upload; a queue-file failure
     // must not leave the editor claiming unsaved changes.
-    vigilar("editor: upload queue",
-            [&] { EntornoScope::de(this).subidas().encolar(cancion_.id()); });
+    vigilar("editor: upload queue", [&] {
+        if (Entorno* e = entorno()) e->subidas().encolar(cancion_.id());
+    });
     edicion_.guardada();
     reconstruir();
     Aviso::mostrar(this, l10n::tr().letraGuardada());

@@ -108,7 +108,9 @@ PantallaFiesta::PantallaFiesta(Opciones opciones, QWidget* padre)
     EntornoModeloFiesta em;
     em.canciones = [this]() -> std::vector<Cancion> {
         if (opciones_.canciones) return opciones_.canciones();
-        return EntornoScope::de(this).canciones();
+        Entorno* e = entorno();
+        if (!e) throw std::logic_error("party screen outside an environment");
+        return e->canciones();
     };
     em.cantar = [this](const Cancion& c, Fiesta& f, const Fiesta::Turnop& t,
                        std::function<void()> alCerrar) {

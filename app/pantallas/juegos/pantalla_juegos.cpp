@@ -93,6 +93,8 @@ PantallaJuegos::~PantallaJuegos() {
 void PantallaJuegos::alEncontrarEntorno(Entorno& e) {
     entorno_ = &e;
     connect(&e, &Entorno::cerrando, this, [this] { vigilar("juegos.cerrando", [&] { parar(); }); });
+    connect(&e, &Entorno::cambiado, this,
+            [this] { vigilar("juegos.reconstruir", [&] { reconstruir(); }); });
 }
 
 MotorNucleo& PantallaJuegos::motor() {

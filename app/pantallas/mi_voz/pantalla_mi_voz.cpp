@@ -74,6 +74,8 @@ PantallaMiVoz::~PantallaMiVoz() {
 void PantallaMiVoz::alEncontrarEntorno(Entorno& e) {
     connect(&e, &Entorno::cerrando, this,
             [this] { vigilar("miVoz.cerrando", [&] { terminar(); }); });
+    connect(&e, &Entorno::cambiado, this,
+            [this] { vigilar("miVoz.reconstruir", [&] { reconstruir(); }); });
 }
 
 MotorNucleo& PantallaMiVoz::motor() {

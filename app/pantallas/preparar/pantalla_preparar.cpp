@@ -155,7 +155,8 @@ PantallaPreparar::~PantallaPreparar() {
 }
 
 Entorno& PantallaPreparar::entorno() {
-    if (!entorno_) entorno_ = &EntornoScope::de(this);
+    if (!entorno_) entorno_ = Pantalla::entorno();
+    if (!entorno_) throw std::logic_error("set-up screen outside an environment");
     return *entorno_;
 }
 

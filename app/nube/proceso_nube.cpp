@@ -1,0 +1,159 @@
+#include "nube/proceso_nube.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "comun/carpetas.h"
+#include "comun/futuro.h"
+#include "comun/registro_fallos.h"
+#include "l10n/idioma.h"
+#include "nube/error_nube.h"
+#include "nube/info_nube.h"
+#include "nube/nube.h"
+#include "nube/trabajo_nube.h"
+#include "servicio/error_procesado.h"
+
+namespace {
+
+template <class T>
+std::exception_ptr falloTerminado(const QFuture<T>& f) {
+    if (auto e = futuro::falloDe(f)) return e;
+    if (f.isCanceled() || f.resultCount() == 0)
+        return std::make_exception_ptr(ErrorHttp(FalloHttp::cerrado, QStringLiteral("cancelled")));
+    return nullptr;
+}
+
+// Removes a folder of our own with its content without following links.
+void borrarCarpeta(const QString& ruta) {
+    std::error_code ec;
+    std::filesystem::remove_all(aRutaFs(ruta), ec);
+    if (ec)
+        qCWarning(lcVelisto).noquote()
+            << "nube: cannot remove the temporary folder:" << QString::fromStdString(ec.message());
+}
+
+EstadoTrabajo estadoDe(const TrabajoNube& t) {
+    EstadoTrabajo e;
+    e.id = t.id;
+    e.estado = t.estado;
+    e.paso = t.paso;
+    e.progreso = t.progreso;
+    e.mensaje = t.pasoLegible();
+    e.paquete = t.cancion;
+    return e;
+}
+
+}  // namespace
+
+ProcesoNube::ProcesoNube(std::shared_ptr<Trabajo> trabajo, Datos datos, EntornoNube entorno,
+                         QObject* padre)
+    : QObject(padre),
+      trabajo_(std::move(trabajo)),
+      datos_(std::move(datos)),
+      entorno_(std::move(entorno)) {}
+
+void ProcesoNube::correr(std::shared_ptr<Trabajo> trabajo, Datos datos, EntornoNube entorno,
+                         QObject* padre) {
+    auto* p = new ProcesoNube(std::move(trabajo), std::move(datos), std::move(entorno), padre);
+    p->empezar();
+}
+
+void ProcesoNube::empezar() {
+    QFuture<TrabajoNube> f;
+    try {
+        const auto& t = l10n::tr();
+        Nube& nube = *entorno_.nube;
+        // None of these checks sends anything; a missing sign-in is our own
+        // 401 and signs nobody out.
+        if (nube.servidor().isEmpty()) throw ErrorNube(t.faltaDireccionServidor());
+        if (!nube.sesion()) throw ErrorNube(t.entraTuCuentaParaProcesar(), 401);
+        const std::optional<double> duracion = entorno_.duracion(datos_.archivo);
+        if (!duracion) throw ErrorNube(t.noPuedeLeerEseAudio());
+        if (*duracion > kDuracionMaxima) throw ErrorNube(t.cancionDuraMas15Minutos());
+        QPointer<ProcesoNube> yo(this);
+        const auto progreso = [yo](qint64 enviados, qint64 total) {
+            if (!yo) return;
+            EstadoTrabajo e;
+            e.estado = QStringLiteral("subiendo");
+            e.paso = QStringLiteral("subida");
+            e.progreso = total > 0 ? static_cast<double>(enviados) / static_cast<double>(total) : 0;
+            yo->trabajo_->estado = e;
+            yo->trabajo_->textoEstado.reset();
+            vigilar("nube: avisar", [&] { yo->entorno_.avisar(); });
+        };
+        f = nube.enviar(datos_.archivo, datos_.artista, datos_.idioma, progreso, *duracion,
+                        datos_.titulo);
+    } catch (...) {
+        return fallar(std::current_exception());
+    }
+    futuro::alTerminar(f, this, [this](QFuture<TrabajoNube> hecho) {
+        if (auto e = falloTerminado(hecho)) return fallar(e);
+        seguir(hecho.result().id);
+    });
+}
+
+void ProcesoNube::seguir(const QString& id) {
+    QFuture<TrabajoNube> f = entorno_.nube->seguir(id, this, [this](const TrabajoNube& t) {
+        trabajo_->estado = estadoDe(t);
+        trabajo_->textoEstado = t.pasoLegible();
+        vigilar("nube: avisar", [&] { entorno_.avisar(); });
+    });
+    futuro::alTerminar(f, this, [this](QFuture<TrabajoNube> hecho) {
+        if (auto e = falloTerminado(hecho)) return fallar(e);
+        const TrabajoNube ultimo = hecho.result();
+        if (ultimo.estado != QLatin1String("listo"))
+            return fallar(std::make_exception_ptr(ErrorNube(ultimo.pasoLegible())));
+        bajarEImportar(ultimo);
+    });
+}
+
+void ProcesoNube::bajarEImportar(const TrabajoNube& ultimo) {
+    QTemporaryDir temporal(QDir(QDir::tempPath()).filePath(QStringLiteral("velisto-XXXXXX")));
+    if (!temporal.isValid())
+        return fallar(
+            std::make_exception_ptr(ErrorArchivo::de(QDir::tempPath(), temporal.errorString())));
+    // Removed by us, without following links, whatever happens next.
+    temporal.setAutoRemove(false);
+    const QString carpeta = temporal.path();
+    QPointer<ProcesoNube> yo(this);
+    futuro::alTerminar(entorno_.nube->descargar(ultimo.id, carpeta), entorno_.nube,
+                       [yo, carpeta, id = ultimo.id](QFuture<Descarga> hecho) {
+                           if (!yo) return borrarCarpeta(carpeta);
+                           std::exception_ptr fallo = falloTerminado(hecho);
+                           if (!fallo) {
+                               try {
+                                   Cancion c = yo->entorno_.importar(hecho.result().ruta);
+                                   c.renombrar(yo->datos_.titulo, yo->datos_.artista);
+                                   InfoNube{id}.guardar(c);
+                               } catch (...) {
+                                   fallo = std::current_exception();
+                               }
+                           }
+                           borrarCarpeta(carpeta);
+                           if (fallo) return yo->fallar(fallo);
+                           yo->exito();
+                       });
+}
+
+void ProcesoNube::exito() {
+    vigilar("nube: quitar", [&] { entorno_.quitar(trabajo_); });
+    terminar();
+}
+
+void ProcesoNube::fallar(std::exception_ptr fallo) {
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const ErrorNube& e) {
+        trabajo_->error = e.mensaje();
+    } catch (...) {
+        trabajo_->error = l10n::tr().error_3(textoFallo(fallo));
+    }
+    terminar();
+}
+
+void ProcesoNube::terminar() {
+    vigilar("nube: avisar", [&] { entorno_.avisar(); });
+    deleteLater();
+}
