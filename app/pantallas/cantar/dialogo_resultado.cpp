@@ -19,6 +19,7 @@
 #include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/formulario.h"
+#include "comun/registro_fallos.h"
 #include "comun/texto_degradado.h"
 #include "l10n/idioma.h"
 #include "nucleo/nucleo.h"
@@ -108,6 +109,14 @@ DialogoEscena* DialogoResultado::abrir(QWidget* sobre, Datos datos,
 
 DialogoResultado::DialogoResultado(Datos datos, const FuncionesEdicion& edicion, QWidget* padre)
     : QWidget(padre), datos_(std::move(datos)), edicion_(edicion) {
+    // The controls start from the core's own defaults. Without the core
+    // library the dialog still opens (at zero); a mix then fails with the
+    // core's text.
+    try {
+        efectos_ = Nucleo::efectosDefecto();
+    } catch (const std::exception& e) {
+        registrarFallo("resultado", e.what());
+    }
     construir();
 }
 

@@ -261,6 +261,8 @@ TEST_F(ResultadoToma, ToqueDeFraseSoloCuandoSePermite) {
 TEST_F(ResultadoToma, ControlesDeEfectos) {
     {  // the simple set: off then on gives the studio values, not the start's 0.18
         Efectos e;
+        e.nivelador = true;
+        e.reverb = 0.18;  // the core's starting reverberation
         ControlesEfectos c(e, EfectosToma::sencillos);
         EXPECT_TRUE(c.sonidoEstudio()->isChecked());
         c.sonidoEstudio()->click();
@@ -272,6 +274,7 @@ TEST_F(ResultadoToma, ControlesDeEfectos) {
     }
     {  // the full set: the voice choice only while harmony is up, kept meanwhile
         Efectos e;
+        e.nivelador = true;
         ControlesEfectos c(e, EfectosToma::completos);
         c.show();
         EXPECT_FALSE(c.filaVoces()->isVisible());

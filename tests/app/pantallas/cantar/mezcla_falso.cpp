@@ -54,12 +54,12 @@ TEST_F(MezclaFalso, ValoresQueLlegamAlNucleo) {
         c, 1, QString(R"({"inicio_cancion_s":12.5,"tempo":0.9,"transposicion":-2,"x":"y"})"));
     const std::string base = c.carpeta().toStdString();
     const std::string pistas = " pistas=" + base + "/instrumental.opus," + base + "/voz.opus,null";
-    {  // defaults
+    {  // the fake core's own defaults, as vn_efectos_defecto gives them
         DialogoResultado d(datos(c, toma), FuncionesEdicion::pro);
         const std::string l = escuchar(d);
         EXPECT_EQ(l.rfind("vn_exportar_toma " + toma.toStdString() +
                               " 12.5 0.9 -2 notas=2 pn=1 "
-                              "fx=0,40,1,-18,3,0,320,0.3,0.18,0.7,0.4,0,1" +
+                              "fx=0.1,41,1,-17,2.5,0.05,321,0.35,0.2,0.6,0.45,0,2" +
                               pistas + " g=1,0.6,1 voz=1 solo=0 bits=16 ",
                           0),
                   0u)
@@ -79,7 +79,7 @@ TEST_F(MezclaFalso, ValoresQueLlegamAlNucleo) {
             s->setValue(ControlesEfectos::kPasos);
         e->voces()->button(3)->click();
         e->compresor()->click();
-        EXPECT_NE(escuchar(d).find(" fx=1,40,0,-18,3,0.6,320,0.3,0.6,0.7,0.4,1,3 "),
+        EXPECT_NE(escuchar(d).find(" fx=1,41,0,-17,2.5,0.6,321,0.35,0.6,0.6,0.45,1,3 "),
                   std::string::npos);
     }
     {  // `voces` kept while harmony is at 0
@@ -88,14 +88,14 @@ TEST_F(MezclaFalso, ValoresQueLlegamAlNucleo) {
         e->armonia()->setValue(ControlesEfectos::kPasos / 4);
         e->voces()->button(2)->click();
         e->armonia()->setValue(0);
-        EXPECT_NE(escuchar(d).find(",0.7,0.4,0,2 "), std::string::npos);
+        EXPECT_NE(escuchar(d).find(",0.6,0.45,0,2 "), std::string::npos);
     }
     {  // party: studio sound off, then on again
         DialogoResultado d(datos(c, toma), FuncionesEdicion::party);
         d.controles()->sonidoEstudio()->click();
-        EXPECT_NE(escuchar(d).find(",3,0,320,0.3,0,0.7,"), std::string::npos);
+        EXPECT_NE(escuchar(d).find(",2.5,0,321,0.35,0,0.6,"), std::string::npos);
         d.controles()->sonidoEstudio()->click();
-        EXPECT_NE(escuchar(d).find(",3,0.12,320,0.3,0.25,0.7,"), std::string::npos);
+        EXPECT_NE(escuchar(d).find(",2.5,0.12,321,0.35,0.25,0.6,"), std::string::npos);
     }
 }
 
