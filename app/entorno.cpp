@@ -173,6 +173,9 @@ Nucleo& Entorno::nucleo() {
             return *nucleo_;
         }
         std::unique_ptr<Nucleo> n = Nucleo::crear(opciones_.audioNulo);
+        // A device that did not open still gives an engine (that does not
+        // play); its text is all the user will learn of why.
+        if (const QString texto = n->ultimoError(); !texto.isEmpty()) avisoAudio_ = texto;
         n->formantes();
         nucleo_ = std::move(n);
     }

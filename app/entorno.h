@@ -137,6 +137,10 @@ class Entorno : public QObject {
     // makes nothing.
     Nucleo& nucleo();
     bool nucleoCreado() const { return nucleo_ != nullptr; }
+    // The core's own text when the engine, once made, could not open the
+    // audio device as asked (no output at all, or output without a
+    // microphone); none when it could. Screens that need sound show it.
+    const std::optional<QString>& avisoAudio() const { return avisoAudio_; }
 
     // The attempt history of the data folder, opened at the first call.
     Historial& historial();
@@ -250,6 +254,7 @@ class Entorno : public QObject {
     std::unique_ptr<SubidaTemas> subidas_;
     std::optional<Ajustes> ajustes_;
     std::unique_ptr<Nucleo> nucleo_;
+    std::optional<QString> avisoAudio_;
     std::unique_ptr<Historial> historial_;
     std::unique_ptr<ReceptorRemoto> receptor_;
     std::unique_ptr<ServidorTele> tele_;

@@ -109,6 +109,9 @@ void PantallaCantar::arrancar() {
             return;
         }
     }
+    // Without a working audio device the song cannot be heard: say why, in
+    // the core's words.
+    if (!motorFijo_ && entorno_->avisoAudio()) Aviso::mostrar(this, *entorno_->avisoAudio());
     EntornoCantar ec;
     ec.aviso = [this](const QString& texto) { Aviso::mostrar(this, texto); };
     ec.reconstruir = [this] { reconstruir(); };

@@ -111,8 +111,16 @@ TEST_F(EntornoPrueba, ServiciosPerezosos) {
 TEST_F(EntornoPrueba, ElMotorSeHaceUnaVezConFormantes) {
     Nucleo& n = entorno->nucleo();
     EXPECT_EQ(&entorno->nucleo(), &n);
-    EXPECT_EQ(falso().llamadas(),
-              (std::vector<std::string>{"vn_crear 48000 0", "vn_fijar_formantes h 1"}));
+    EXPECT_EQ(falso().llamadas(), (std::vector<std::string>{"vn_crear 48000 0", "vn_ultimo_error h",
+                                                            "vn_fijar_formantes h 1"}));
+    EXPECT_FALSE(entorno->avisoAudio());
+}
+
+TEST_F(EntornoPrueba, UnDispositivoQueNoAbreDejaElTextoDelNucleo) {
+    falso().guion("error no se pudo abrir la salida de audio");
+    entorno->nucleo();
+    ASSERT_TRUE(entorno->avisoAudio());
+    EXPECT_EQ(*entorno->avisoAudio(), "no se pudo abrir la salida de audio");
 }
 
 TEST_F(EntornoPrueba, ElInterruptorDePruebaEligeElAudioNulo) {
