@@ -61,11 +61,11 @@ struct OpcionesEntorno {
     // run without a sound card.
     bool audioNulo = false;
     // The TV library server's ports and pauses (tests give their own).
-    OpcionesTele tele;
+    OpcionesTele tele = {};
     // The processing service's port and time limits (tests shorten them).
-    OpcionesProcesador procesado;
+    OpcionesProcesador procesado = {};
     // The cloud client's time limits (tests shorten them).
-    OpcionesNube nube;
+    OpcionesNube nube = {};
 };
 
 // One per process, on the user-interface thread. Fields are made on first use

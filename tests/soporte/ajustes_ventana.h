@@ -20,6 +20,7 @@
 #include "soporte/app_qt.h"
 #include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
+#include "soporte/puerto_servicio.h"
 
 namespace velisto::prueba {
 
@@ -56,9 +57,10 @@ class VentanaPrueba {
         setenv("APPDATA", (base + "/roaming").toUtf8().constData(), 1);
         setenv("LOCALAPPDATA", (base + "/local").toUtf8().constData(), 1);
         direcciones = std::make_unique<DireccionesLocales>();
-        // Port 0: suites that start the processing service run in parallel.
-        OpcionesEntorno opciones{.audioNulo = true};
-        opciones.procesado.puerto = 0;
+        // Suites that start the processing service run in parallel.
+        OpcionesEntorno opciones;
+        opciones.audioNulo = true;
+        opciones.procesado.puerto = puertoServicioPrueba();
         entorno = std::make_unique<Entorno>(opciones);
         scope = std::make_unique<EntornoScope>(*entorno);
         nav = new Navegador;

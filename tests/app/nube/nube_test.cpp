@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "comun/edicion.h"
 #include "l10n/idioma.h"
 #include "nube/error_nube.h"
 #include "soporte/futuro_prueba.h"
@@ -115,7 +116,7 @@ TEST(Nube, DireccionYCabecerasEnOrden) {
     EXPECT_EQ(p[0]["cabeceras"]["content-type"], "application/json; charset=utf-8");
     EXPECT_EQ(p[1]["cabeceras"]["content-type"], "application/json");
     for (const auto& q : p) {
-        EXPECT_EQ(q["cabeceras"]["x-edicion"], "pro");
+        EXPECT_EQ(q["cabeceras"]["x-edicion"], edicionCompilada().toStdString());
         EXPECT_EQ(q["cabeceras"]["authorization"], "Bearer t0k");
         std::vector<std::string> orden;
         for (const auto& [k, v] : q["cabeceras"].items())

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "comun/archivo_json.h"
+#include "comun/edicion.h"
 #include "paquete/biblioteca.h"
 #include "soporte/app_qt.h"
 #include "soporte/archivos_qt.h"
@@ -95,7 +96,7 @@ TEST_F(Subida, UnaPasadaCompletaConSusDigestos) {
     EXPECT_EQ(cuerpo["equipo"], SubidaTemas::equipo().toStdString());
     EXPECT_NE(cuerpo["equipo"], QSysInfo::machineUniqueId().toStdString()) << "never the raw id";
     EXPECT_EQ(cuerpo["version"], "1.0.2");
-    EXPECT_EQ(cuerpo["edicion"], "pro");
+    EXPECT_EQ(cuerpo["edicion"], edicionCompilada().toStdString());
     EXPECT_EQ(cuerpo["id"], id.toStdString());
     std::vector<std::string> nombres;
     for (const auto& a : cuerpo["archivos"]) nombres.push_back(a["nombre"]);

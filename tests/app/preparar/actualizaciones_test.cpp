@@ -187,15 +187,18 @@ TEST_F(Comprobar, LimpiaLaCarpetaDeInstaladores) {
     componentes = std::make_unique<Componentes>(local);
     Actualizaciones a(*componentes);
     const QDir c(a.carpetaInstalador());
-    for (const char* nombre :
-         {"Velisto-1.0.3-instalador.exe", "Velisto-1.0.2-instalador.exe",
-          "Velisto-0.9-instalador.exe", "notas.txt", "velisto-1.0.9-instalador.exe"})
+    // The edition's own installer names; the pattern is case-sensitive.
+    const QString nuevo = Actualizaciones::nombreInstalador("1.0.3");
+    for (const QString& nombre : {nuevo, Actualizaciones::nombreInstalador("1.0.2"),
+                                  Actualizaciones::nombreInstalador("0.9"), QString("notas.txt"),
+                                  Actualizaciones::nombreInstalador("1.0.9").toLower()})
         escribirBytes(c.filePath(nombre), "x");
     QDir().mkpath(c.filePath("sub"));
-    escribirBytes(c.filePath("sub/Velisto-0.1-instalador.exe"), "x");
+    escribirBytes(c.filePath("sub/" + Actualizaciones::nombreInstalador("0.1")), "x");
     EXPECT_EQ(comprobar(), "");
-    EXPECT_EQ(c.entryList(QDir::Files), QStringList{"Velisto-1.0.3-instalador.exe"});
-    EXPECT_TRUE(QFileInfo::exists(c.filePath("sub/Velisto-0.1-instalador.exe"))) << "not recursive";
+    EXPECT_EQ(c.entryList(QDir::Files), QStringList{nuevo});
+    EXPECT_TRUE(QFileInfo::exists(c.filePath("sub/" + Actualizaciones::nombreInstalador("0.1"))))
+        << "not recursive";
 }
 
 TEST_F(Comprobar, DescargaElInstaladorVerificado) {
@@ -214,7 +217,8 @@ TEST_F(Comprobar, DescargaElInstaladorVerificado) {
     auto f = a.descargar(v, [&](qint64 n, qint64 t) { avances.emplace_back(n, t); });
     ASSERT_TRUE(terminar(f));
     ASSERT_EQ(mensajeDeFallo(f), "");
-    EXPECT_EQ(f.result(), QDir(a.carpetaInstalador()).filePath("Velisto-1.0.3-instalador.exe"));
+    EXPECT_EQ(f.result(),
+              QDir(a.carpetaInstalador()).filePath(Actualizaciones::nombreInstalador("1.0.3")));
     EXPECT_EQ(leerBytes(f.result()), instalador);
     ASSERT_FALSE(avances.empty());
     EXPECT_EQ(avances.back(), (std::pair<qint64, qint64>{instalador.size(), instalador.size()}));

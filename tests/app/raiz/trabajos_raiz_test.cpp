@@ -20,6 +20,7 @@
 #include "soporte/app_qt.h"
 #include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
+#include "soporte/puerto_servicio.h"
 #include "soporte/servicio_falso.h"
 
 using velisto::prueba::esperar;
@@ -86,7 +87,7 @@ TEST(TrabajosRaiz, TarjetasDeTrabajoYPreguntaDelIdiomaSobreLaBiblioteca) {
     }
 
     OpcionesEntorno o{.audioNulo = true};
-    o.procesado.puerto = 0;
+    o.procesado.puerto = velisto::prueba::puertoServicioPrueba();
     o.procesado.pausa = std::chrono::milliseconds(50);
     Entorno entorno(o);
     entorno.ajustes().preparado = true;

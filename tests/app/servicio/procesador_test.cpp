@@ -17,6 +17,7 @@
 #include "servicio/error_procesado.h"
 #include "soporte/app_qt.h"
 #include "soporte/futuro_prueba.h"
+#include "soporte/puerto_servicio.h"
 #include "soporte/servicio_falso.h"
 #include "soporte/servidor_falso.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 OpcionesProcesador rapidas() {
     OpcionesProcesador o;
-    o.puerto = 0;
+    o.puerto = velisto::prueba::puertoServicioPrueba();
     o.plazoArranque = 20s;
     o.pausa = 50ms;
     o.intervaloSeguir = 50ms;

@@ -11,6 +11,7 @@
 #include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
 #include "soporte/futuro_prueba.h"
+#include "soporte/puerto_servicio.h"
 #include "soporte/servicio_falso.h"
 
 using namespace std::chrono_literals;
@@ -88,7 +89,7 @@ class Trabajos : public ::testing::Test {
         prog = std::make_unique<ProgramaFalso>(Json{{"rutas", rutas}});
         qputenv("VELISTO_PROCESADO", prog->carpeta().toUtf8());
         OpcionesEntorno o{true};
-        o.procesado.puerto = 0;
+        o.procesado.puerto = velisto::prueba::puertoServicioPrueba();
         o.procesado.pausa = 50ms;
         o.procesado.intervaloSeguir = 20ms;
         o.procesado.plazoArranque = 20s;

@@ -12,6 +12,7 @@
 
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
+#include "comun/funciones_edicion.h"
 #include "pantallas/preparar/actualizar.h"
 #include "pantallas/preparar/banner_actualizacion.h"
 #include "pantallas/preparar/pantalla_preparar.h"
@@ -85,7 +86,7 @@ TEST_F(Avisos, UnaVersionOmitidaNoSaleEnElBannerPeroSiEnLaSeccion) {
     EXPECT_FALSE(banner->isVisible());
     ASSERT_TRUE(seccion->actualizarApp()->isVisible());
     EXPECT_EQ(seccion->actualizarApp()->text(), l10n::tr().actualizar2("1.0.3"));
-    EXPECT_EQ(seccion->linea()->text(), "Velisto Pro 1.0.2");
+    EXPECT_EQ(seccion->linea()->text(), funcionesEdicion().nombreApp() + " 1.0.2");
 
     // Both entries with the application skipped: the processing build, with its size.
     v->entorno->ponerNovedades(Novedades{app("1.0.3"), procesado("2.1")});
@@ -213,7 +214,7 @@ TEST_F(Avisos, ReintentarConservaLaBarraHastaQueHayaAvance) {
     EXPECT_FALSE(d->reintentar()->isVisible());
     ASSERT_TRUE(esperarHasta([&] { return cerrado; }));
     ASSERT_TRUE(resultado);
-    EXPECT_TRUE(resultado->toString().endsWith("Velisto-1.0.3-instalador.exe"));
+    EXPECT_TRUE(resultado->toString().endsWith(Actualizaciones::nombreInstalador("1.0.3")));
 }
 
 // From the banner to the end: download, the executable bit, the recorded
@@ -253,8 +254,8 @@ json.dump(sys.argv[1:], open(os.environ["VELISTO_REGISTRO_INSTALADOR"], "w"))
     EXPECT_EQ(args.size(), 6u);
     EXPECT_EQ(args[0], "/SILENT");
     EXPECT_EQ(args[4], "/ACTUALIZAR=1");
-    const QString descargado =
-        v->entorno->actualizaciones().carpetaInstalador() + "/Velisto-1.0.3-instalador.exe";
+    const QString descargado = v->entorno->actualizaciones().carpetaInstalador() + "/" +
+                               Actualizaciones::nombreInstalador("1.0.3");
     EXPECT_TRUE(QFileInfo(descargado).permissions() & QFileDevice::ExeOwner);
     qunsetenv("VELISTO_REGISTRO_INSTALADOR");
 }
