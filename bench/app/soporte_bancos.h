@@ -86,7 +86,9 @@ inline qint64 kibProceso(const char* clave) {
     return 0;
 }
 
-inline qint64 rssKiB() { return kibProceso("VmRSS:"); }
+inline qint64 rssKiB() {
+    return kibProceso("VmRSS:");
+}
 
 // Runs the loop until `f` finishes, sampling RSS into `picoRss` and the
 // longest gap between 5 ms ticks (ms) into `paradaMs`.
