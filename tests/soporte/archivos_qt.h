@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,11 @@ namespace velisto::prueba {
 // A fresh, empty folder for one test, under the build tree.
 inline QString carpetaTemporalQt(const char* prefijo) {
     return QString::fromStdString(carpetaTemporal(prefijo));
+}
+
+// The SHA-256 of `bytes` in lower-case hex, as manifests carry it.
+inline QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 // The whole file; empty when it cannot be read (a missing file included).

@@ -26,6 +26,7 @@
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
 #include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "practica/historial.h"
+#include "soporte_bancos.h"
 
 namespace {
 
@@ -250,12 +251,5 @@ BENCHMARK(hacerTarjeta)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Escena::aplicar(app, Escena::tema());
-    l10n::ponerIdioma(QString("es"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velisto::banco::mainPantallas(argc, argv);
 }

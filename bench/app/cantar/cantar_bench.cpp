@@ -19,38 +19,21 @@
 #include "pantallas/cantar/estado_cantar.h"
 #include "practica/historial.h"
 #include "practica/recortar_wav.h"
+#include "soporte_bancos.h"
 
 namespace {
 
 // An engine that plays at one frame per displayed frame of 1/60 s and hands
 // out the pitch frames of that time (100 per second), with a take running.
-class MotorNulo : public MotorNucleo {
+class MotorNulo : public velisto::banco::MotorQuieto {
   public:
     double pos = 0;
     double siguiente = 0;
-    QString ultimoError() const override { return {}; }
-    void cargarPista(int, const QString&) override {}
-    void cerrarPista(int) override {}
-    void reproducir() override {}
-    void pausar() override {}
     bool reproduciendo() const override { return true; }
     void buscar(double s) override { pos = s; }
     double posicion() const override { return pos; }
     double duracion() const override { return 600; }
-    void ganancia(int, double) override {}
-    void retorno(double) override {}
-    void tono(double) override {}
-    void tempo(double) override {}
-    void formantes() override {}
-    void latencia(double) override {}
-    void referencia(const std::vector<NotaRef>&, const std::vector<FraseRef>&) override {}
-    void tomaIniciar(int, const std::optional<QString>&) override {}
-    void tomaParar() override {}
     bool tomaActiva() const override { return true; }
-    void escucha(bool) override {}
-    void eco(bool) override {}
-    void microExterno(bool) override {}
-    void escribirMicroExterno(QByteArrayView) override {}
     std::vector<Trama> leerTramas() override {
         pos += 1.0 / 60;
         std::vector<Trama> r;

@@ -25,28 +25,11 @@
 #include "pantallas/cantar/vista_cantar.h"
 #include "practica/historial.h"
 #include "soporte/motor_guion.h"
+#include "soporte_bancos.h"
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char nombre[] = "banco-cantar";
-    static char* argv[] = {nombre, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* q = new QApplication(argc, argv);
-        Escena::aplicar(*q, Escena::tema());
-        return q;
-    }();
-    return *a;
-}
-
-void informar(benchmark::State& estado, std::vector<double>& ms) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    estado.counters["mediana_ms"] = ms[ms.size() / 2];
-    estado.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-}
+using namespace velisto::banco;
 
 // 300 notes of 0.4 s every 0.5 s, every 30th golden.
 std::vector<NotaRef> notas() {
@@ -67,7 +50,7 @@ std::vector<Trama> tramas(double pos) {
 }
 
 void GuiaTonoPintar(benchmark::State& estado) {
-    app();
+    appPantallas("banco-cantar");
     GuiaTono g;
     g.ponerNotas(notas());
     QImage img(1920, 600, QImage::Format_ARGB32_Premultiplied);
@@ -86,65 +69,12 @@ void GuiaTonoPintar(benchmark::State& estado) {
         pos += 1.0 / 60;
         if (pos > 140) pos = 20;
     }
-    informar(estado, ms);
+    informarMs(estado, ms);
 }
 BENCHMARK(GuiaTonoPintar)->Unit(benchmark::kMillisecond)->Iterations(600);
 
-void escribir(const QString& ruta, const QByteArray& datos) {
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
-    QFile f(ruta);
-    if (f.open(QIODevice::WriteOnly)) f.write(datos);
-}
-
-// A song of 150 s with the notes above and one lyrics line per 5 s.
-QString cancion(const QString& raiz) {
-    const QString c = raiz + "/cancion";
-    escribir(
-        c + "/manifest.json",
-        R"({"formato":"velisto-paquete","version_formato":1,"id":"banco","titulo":"Banco","duracion_s":150,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})");
-    QString ns, fs, ls;
-    for (const NotaRef& n : notas())
-        ns += QStringLiteral(
-                  "%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,\"dorada\":%5}")
-                  .arg(ns.isEmpty() ? "" : ",")
-                  .arg(n.inicio)
-                  .arg(n.fin)
-                  .arg(n.midi)
-                  .arg(n.dorada ? "true" : "false");
-    for (int i = 0; i < 30; ++i) {
-        const double a = i * 5.0;
-        fs += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"linea\":%4}")
-                  .arg(i ? "," : "")
-                  .arg(a)
-                  .arg(a + 4.5)
-                  .arg(i);
-        QString ps;
-        for (int w = 0; w < 6; ++w)
-            ps += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"palabra\":\"palabra%4\"}")
-                      .arg(w ? "," : "")
-                      .arg(a + w * 0.7)
-                      .arg(a + w * 0.7 + 0.6)
-                      .arg(w);
-        ls += QStringLiteral(
-                  "%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"una linea de la letra\","
-                  "\"palabras\":[%4]}")
-                  .arg(i ? "," : "")
-                  .arg(a)
-                  .arg(a + 4.5)
-                  .arg(ps);
-    }
-    escribir(c + "/melodia.json",
-             QStringLiteral("{\"curva\":{\"inicio\":0,\"paso\":0.01,\"cents\":[]},"
-                            "\"afinacion_cents\":0,\"notas\":[%1],\"frases\":[%2]}")
-                 .arg(ns, fs)
-                 .toUtf8());
-    escribir(c + "/letra.json",
-             QStringLiteral("{\"idioma\":\"es\",\"lineas\":[%1]}").arg(ls).toUtf8());
-    return c;
-}
-
 void PantallaPorCuadro(benchmark::State& estado) {
-    app();
+    appPantallas("banco-cantar");
     QTemporaryDir dir;
     MotorGuion motor;
     motor.dur = 150;
@@ -165,7 +95,8 @@ void PantallaPorCuadro(benchmark::State& estado) {
     ec.reconstruir = [&] {
         if (vista) vista->actualizar();
     };
-    EstadoCantar e(Cancion::abrir(cancion(dir.path())), motor, *hist, ajustes, std::move(ec));
+    EstadoCantar e(Cancion::abrir(escribirCancion150(dir.path() + "/cancion", "banco", "Banco")),
+                   motor, *hist, ajustes, std::move(ec));
     e.cargarCancion();
     AjustesVista av;
     av.ajustes = &ajustes;
@@ -193,7 +124,7 @@ void PantallaPorCuadro(benchmark::State& estado) {
         pos += 1.0 / 60;
         if (pos > 140) pos = 10;
     }
-    informar(estado, ms);
+    informarMs(estado, ms);
 }
 BENCHMARK(PantallaPorCuadro)->Unit(benchmark::kMillisecond)->Iterations(600);
 

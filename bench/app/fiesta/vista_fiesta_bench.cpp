@@ -21,84 +21,15 @@
 #include "pantallas/fiesta/pantalla_fiesta.h"
 #include "practica/historial.h"
 #include "soporte/motor_guion.h"
+#include "soporte_bancos.h"
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char nombre[] = "banco-fiesta-vista";
-    static char* argv[] = {nombre, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* q = new QApplication(argc, argv);
-        Escena::aplicar(*q, Escena::tema());
-        return q;
-    }();
-    return *a;
-}
+using namespace velisto::banco;
 
-void informar(benchmark::State& estado, std::vector<double>& ms) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    estado.counters["mediana_ms"] = ms[ms.size() / 2];
-    estado.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-}
-
-void escribir(const QString& ruta, const QByteArray& datos) {
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
-    QFile f(ruta);
-    if (f.open(QIODevice::WriteOnly)) f.write(datos);
-}
-
-// A song of 150 s: a note every 0.5 s, a lyrics line of six words every 5 s.
+// A song of 150 s in raiz/id.
 QString cancion(const QString& raiz, const QString& id) {
-    const QString c = raiz + "/" + id;
-    escribir(
-        c + "/manifest.json",
-        QStringLiteral(
-            R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %1",)"
-            R"("duracion_s":150,"pistas":{"instrumental":"instrumental.opus","voz":"voz.opus"},"sha256":{}})")
-            .arg(id)
-            .toUtf8());
-    QString ns, fs, ls;
-    for (int i = 0; i < 300; ++i)
-        ns += QStringLiteral(
-                  "%1{\"inicio\":%2,\"fin\":%3,\"midi\":%4,\"confianza\":0.9,\"dorada\":%5}")
-                  .arg(i ? "," : "")
-                  .arg(i * 0.5)
-                  .arg(i * 0.5 + 0.4)
-                  .arg(55 + (i * 7) % 17)
-                  .arg(i % 30 == 0 ? "true" : "false");
-    for (int i = 0; i < 30; ++i) {
-        const double a = i * 5.0;
-        fs += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"linea\":%4}")
-                  .arg(i ? "," : "")
-                  .arg(a)
-                  .arg(a + 4.5)
-                  .arg(i);
-        QString ps;
-        for (int w = 0; w < 6; ++w)
-            ps += QStringLiteral("%1{\"inicio\":%2,\"fin\":%3,\"palabra\":\"palabra%4\"}")
-                      .arg(w ? "," : "")
-                      .arg(a + w * 0.7)
-                      .arg(a + w * 0.7 + 0.6)
-                      .arg(w);
-        ls += QStringLiteral(
-                  "%1{\"inicio\":%2,\"fin\":%3,\"texto\":\"una linea de la "
-                  "letra\",\"palabras\":[%4]}")
-                  .arg(i ? "," : "")
-                  .arg(a)
-                  .arg(a + 4.5)
-                  .arg(ps);
-    }
-    escribir(c + "/melodia.json",
-             QStringLiteral("{\"curva\":{\"inicio\":0,\"paso\":0.01,\"cents\":[]},"
-                            "\"afinacion_cents\":0,\"notas\":[%1],\"frases\":[%2]}")
-                 .arg(ns, fs)
-                 .toUtf8());
-    escribir(c + "/letra.json",
-             QStringLiteral("{\"idioma\":\"es\",\"lineas\":[%1]}").arg(ls).toUtf8());
-    return c;
+    return escribirCancion150(raiz + "/" + id, id, QStringLiteral("Canción %1").arg(id));
 }
 
 // A turn with a queue and a running server, as the party gives it.
@@ -121,7 +52,7 @@ class TurnoBanco : public TurnoCantar {
 };
 
 void VistaFiestaPorCuadro(benchmark::State& estado) {
-    app();
+    appPantallas("banco-fiesta-vista");
     QTemporaryDir dir;
     MotorGuion motor;
     motor.dur = 150;
@@ -162,12 +93,12 @@ void VistaFiestaPorCuadro(benchmark::State& estado) {
         pos += 1.0 / 60;
         if (pos > 140) pos = 10;
     }
-    informar(estado, ms);
+    informarMs(estado, ms);
 }
 BENCHMARK(VistaFiestaPorCuadro)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void PantallaFiestaCienTurnos(benchmark::State& estado) {
-    app();
+    appPantallas("banco-fiesta-vista");
     QTemporaryDir dir;
     std::vector<Cancion> canciones;
     for (int i = 0; i < 3; ++i)
@@ -207,7 +138,7 @@ void PantallaFiestaCienTurnos(benchmark::State& estado) {
         QApplication::processEvents();
         ms.push_back(reloj.nsecsElapsed() / 1e6);
     }
-    informar(estado, ms);
+    informarMs(estado, ms);
     nav->cerrar(p);
     QApplication::processEvents();
 }

@@ -9,11 +9,12 @@
 #include "l10n/idioma.h"
 #include "pantallas/mi_voz/nota_voz.h"
 #include "pantallas/mi_voz/prueba_voz.h"
+#include "soporte_bancos.h"
 
 namespace {
 
 // An engine that hands out five new voiced frames per read and nothing else.
-class MotorTramas : public MotorNucleo {
+class MotorTramas : public velisto::banco::MotorQuieto {
   public:
     double t = 0;
     std::vector<Trama> leerTramas() override {
@@ -26,30 +27,6 @@ class MotorTramas : public MotorNucleo {
         }
         return r;
     }
-    QString ultimoError() const override { return {}; }
-    void cargarPista(int, const QString&) override {}
-    void cerrarPista(int) override {}
-    void reproducir() override {}
-    void pausar() override {}
-    bool reproduciendo() const override { return false; }
-    void buscar(double) override {}
-    double posicion() const override { return 0; }
-    double duracion() const override { return 0; }
-    void ganancia(int, double) override {}
-    void retorno(double) override {}
-    void tono(double) override {}
-    void tempo(double) override {}
-    void formantes() override {}
-    void latencia(double) override {}
-    void referencia(const std::vector<NotaRef>&, const std::vector<FraseRef>&) override {}
-    void tomaIniciar(int, const std::optional<QString>&) override {}
-    void tomaParar() override {}
-    bool tomaActiva() const override { return false; }
-    void escucha(bool) override {}
-    void eco(bool) override {}
-    void microExterno(bool) override {}
-    void escribirMicroExterno(QByteArrayView) override {}
-    Resultado resultado(int) override { return {}; }
 };
 
 void BM_TicPruebaVoz(benchmark::State& state) {

@@ -20,41 +20,12 @@
 #include "paquete/biblioteca.h"
 #include "soporte/paquete_prueba.h"
 #include "soporte/servidor_falso.h"
+#include "soporte_bancos.h"
 
 namespace {
 
+using namespace velisto::banco;
 using velisto::prueba::ServidorFalso;
-
-QApplication& app() {
-    static int argc = 1;
-    static char nombre[] = "banco";
-    static char* argv[] = {nombre, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
-qint64 kib(const char* clave) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(clave))
-            return l.mid(static_cast<qsizetype>(strlen(clave)))
-                .trimmed()
-                .split(' ')
-                .first()
-                .toLongLong();
-    return 0;
-}
-
-template <class T>
-bool esperar(const QFuture<T>& f, int ms = 600000) {
-    QElapsedTimer t;
-    t.start();
-    while (!f.isFinished() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return f.isFinished() && !futuro::falloDe(f);
-}
 
 QTemporaryDir& carpeta() {
     static QTemporaryDir d;
@@ -96,7 +67,7 @@ Cancion200& cancion200() {
 }
 
 void BM_SubidaDe200MB(benchmark::State& estado) {
-    app();
+    appRed();
     const QString audio = carpeta().filePath("audio.bin");
     {
         QFile f(audio);
@@ -109,10 +80,10 @@ void BM_SubidaDe200MB(benchmark::State& estado) {
     subida.url = QUrl(s.url("/subir"));
     qint64 crecimiento = 0;
     for (auto _ : estado) {
-        const qint64 antes = kib("VmRSS:");
+        const qint64 antes = kibProceso("VmRSS:");
         qint64 pico = antes;
         auto f = n._subir(audio, QFileInfo(audio).size(), subida,
-                          [&](qint64, qint64) { pico = std::max(pico, kib("VmRSS:")); });
+                          [&](qint64, qint64) { pico = std::max(pico, kibProceso("VmRSS:")); });
         if (!esperar(f)) estado.SkipWithError("upload failed");
         crecimiento = std::max(crecimiento, pico - antes);
     }
@@ -121,7 +92,7 @@ void BM_SubidaDe200MB(benchmark::State& estado) {
 BENCHMARK(BM_SubidaDe200MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ValidarCache200Lineas(benchmark::State& estado) {
-    app();
+    appRed();
     Cancion200& c = cancion200();
     for (auto _ : estado) {
         auto t = Traduccion::guardada(*c.cancion, c.letra);
@@ -133,7 +104,7 @@ BENCHMARK(BM_ValidarCache200Lineas)->Unit(benchmark::kMicrosecond);
 
 // One frame's lyrics content, with no source, and with both extra lines on.
 void BM_ContenidoLetraPorTrama(benchmark::State& estado) {
-    app();
+    appRed();
     Cancion200& c = cancion200();
     TraduccionCantar trad(*c.cancion, true, [] -> Nube& { std::abort(); });
     VistaLetra::ExtraLinea extra;

@@ -16,47 +16,15 @@
 #include "preparar/actualizaciones.h"
 #include "preparar/componentes.h"
 #include "soporte/servidor_falso.h"
+#include "soporte_bancos.h"
 
 namespace {
 
+using namespace velisto::banco;
 using Json = nlohmann::ordered_json;
 
-QApplication& app() {
-    static int argc = 1;
-    static char nombre[] = "banco";
-    static char* argv[] = {nombre, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
-qint64 rssKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-template <class T>
-void correr(QFuture<T> f, qint64& pico, double& parada) {
-    QElapsedTimer reloj;
-    reloj.start();
-    qint64 anterior = 0;
-    QTimer tic;
-    tic.setInterval(5);
-    QObject::connect(&tic, &QTimer::timeout, [&] {
-        const qint64 ahora = reloj.elapsed();
-        parada = std::max(parada, static_cast<double>(ahora - anterior));
-        anterior = ahora;
-        pico = std::max(pico, rssKiB());
-    });
-    tic.start();
-    while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 void BM_ComprobarDosManifiestos(benchmark::State& estado) {
-    app();
+    appRed();
     QTemporaryDir local;
     QDir().mkpath(local.filePath("procesado"));
     QFile v(local.filePath("procesado/version.txt"));
@@ -94,7 +62,7 @@ BENCHMARK(BM_ComprobarDosManifiestos)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Subir60MB(benchmark::State& estado) {
-    app();
+    appRed();
     QTemporaryDir datos;
     Biblioteca biblioteca(datos.path());
     const QString carpeta = QDir(biblioteca.carpetaCanciones()).filePath("grande");
@@ -130,7 +98,7 @@ void BM_Subir60MB(benchmark::State& estado) {
         double parada = 0;
         QElapsedTimer t;
         t.start();
-        correr(subidas.vaciar(), pico, parada);
+        correrMidiendo(subidas.vaciar(), pico, parada);
         estado.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (!subidas.pendientes().isEmpty()) estado.SkipWithError("not uploaded");
         estado.counters["rss_crece_MiB"] = (pico - antes) / 1024.0;

@@ -22,27 +22,12 @@
 #include "preparar/componentes.h"
 #include "soporte/programa_falso.h"
 #include "soporte/servidor_falso.h"
+#include "soporte_bancos.h"
 
 namespace {
 
+using namespace velisto::banco;
 constexpr qint64 kGiB = 1073741824;
-
-QApplication& app() {
-    static int argc = 1;
-    static char nombre[] = "banco";
-    static char* argv[] = {nombre, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
-qint64 rssKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
 
 // Random content (repeatable: a fixed seed through openssl's rand is not
 // needed, only incompressible bytes).
@@ -59,27 +44,8 @@ QTemporaryDir& carpeta() {
     return d;
 }
 
-// Runs the loop until `f` finishes, sampling RSS and the longest gap
-// between 5 ms ticks.
-template <class T>
-void correr(QFuture<T> f, qint64& picoRss, double& paradaMs) {
-    QElapsedTimer reloj;
-    reloj.start();
-    qint64 anterior = 0;
-    QTimer tic;
-    tic.setInterval(5);
-    QObject::connect(&tic, &QTimer::timeout, [&] {
-        const qint64 ahora = reloj.elapsed();
-        paradaMs = std::max(paradaMs, static_cast<double>(ahora - anterior));
-        anterior = ahora;
-        picoRss = std::max(picoRss, rssKiB());
-    });
-    tic.start();
-    while (!f.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 void BM_Bajar1GiB(benchmark::State& estado) {
-    app();
+    appRed();
     const QString fuente = archivoAleatorio(carpeta().filePath("fuente.bin"), kGiB);
     const QString digest = sha256DeArchivo(fuente);
     velisto::prueba::ServidorFalso servidor(
@@ -94,7 +60,7 @@ void BM_Bajar1GiB(benchmark::State& estado) {
         QElapsedTimer t;
         t.start();
         auto f = bajarArchivo(cliente, QUrl(servidor.url("/f.bin")), destino, kGiB, digest, {});
-        correr(f, pico, parada);
+        correrMidiendo(f, pico, parada);
         const double s = t.nsecsElapsed() / 1e9;
         if (futuro::falloDe(f)) estado.SkipWithError("download failed");
         estado.SetIterationTime(s);
@@ -119,7 +85,7 @@ void BM_Verificar1GiB(benchmark::State& estado) {
 BENCHMARK(BM_Verificar1GiB)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Instalar3Partes1GiB(benchmark::State& estado) {
-    app();
+    appRed();
     // Three tar parts of about 1/3 GiB each; the first holds the runtime.
     const QString obra = carpeta().filePath("obra");
     QDir().mkpath(obra);
@@ -164,7 +130,7 @@ void BM_Instalar3Partes1GiB(benchmark::State& estado) {
         QElapsedTimer t;
         t.start();
         auto f = c.instalar([](const AvanceInstalacion&) {});
-        correr(f, pico, parada);
+        correrMidiendo(f, pico, parada);
         const double s = t.nsecsElapsed() / 1e9;
         if (futuro::falloDe(f)) estado.SkipWithError("installation failed");
         estado.SetIterationTime(s);

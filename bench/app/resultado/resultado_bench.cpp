@@ -23,6 +23,7 @@
 #include "paquete/biblioteca.h"
 #include "soporte/fixtures.h"
 #include "soporte/paquete_prueba.h"
+#include "soporte_bancos.h"
 
 namespace {
 
@@ -158,12 +159,5 @@ BENCHMARK(BM_ClipDeMezcla5Min)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Escena::aplicar(app, Escena::tema());
-    l10n::ponerIdioma(QString("es"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velisto::banco::mainPantallas(argc, argv);
 }

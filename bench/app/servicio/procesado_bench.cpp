@@ -19,42 +19,18 @@
 #include "servicio/procesador.h"
 #include "soporte/fixtures.h"
 #include "soporte/servicio_falso.h"
+#include "soporte_bancos.h"
 
 namespace {
 
+using namespace velisto::banco;
 using Json = nlohmann::ordered_json;
 using velisto::prueba::ProgramaFalso;
-
-QApplication& app() {
-    static int argc = 1;
-    static char nombre[] = "banco";
-    static char* argv[] = {nombre, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
-qint64 rssKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
 
 double cpuS() {
     rusage r{};
     getrusage(RUSAGE_SELF, &r);
     return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-template <class T>
-bool esperar(const QFuture<T>& f, int ms = 600000) {
-    QElapsedTimer t;
-    t.start();
-    while (!f.isFinished() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return f.isFinished() && !futuro::falloDe(f);
 }
 
 QTemporaryDir& carpeta() {
@@ -74,7 +50,7 @@ Json estado(const std::string& id, const std::string& e) {
 }
 
 void Subida500MB(benchmark::State& state) {
-    app();
+    appRed();
     const QString audio = carpeta().filePath("audio.bin");
     if (QFileInfo(audio).size() != 500000000)
         velisto::prueba::ejecutar("head -c 500000000 /dev/zero > '" + audio.toStdString() + "'");
@@ -120,7 +96,7 @@ QString paquete10MB() {
 }
 
 void DescargaEImportacion10MB(benchmark::State& state) {
-    app();
+    appRed();
     const QString pkg = paquete10MB();
     ProgramaFalso prog(Json{{"rutas",
                              {{"/v1/estado", {{"json", Json::object()}}},
@@ -147,7 +123,7 @@ void DescargaEImportacion10MB(benchmark::State& state) {
 BENCHMARK(DescargaEImportacion10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void Captura50MB(benchmark::State& state) {
-    app();
+    appRed();
     ProgramaFalso prog(Json{{"arranque", {{"imprimir_mb", 50}}},
                             {"rutas", {{"/v1/estado", {{"json", Json::object()}}}}}});
     for (auto _ : state) {

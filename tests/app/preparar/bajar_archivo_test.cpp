@@ -24,6 +24,7 @@ using velisto::prueba::escribirBytes;
 using velisto::prueba::leerBytes;
 using velisto::prueba::mensajeDeFallo;
 using velisto::prueba::ServidorFalso;
+using velisto::prueba::sha256Hex;
 using velisto::prueba::terminar;
 using Json = nlohmann::ordered_json;
 
@@ -35,10 +36,6 @@ QByteArray contenido(char semilla = 'a') {
     b.reserve(100000);
     for (int i = 0; i < 100000; ++i) b.append(static_cast<char>(semilla + (i * 7 + i / 253) % 23));
     return b;
-}
-
-QString sha(const QByteArray& b) {
-    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
 }
 
 struct Caso : ::testing::Test {
@@ -57,7 +54,7 @@ struct Caso : ::testing::Test {
         ClienteHttp cliente(LimitesHttp{2s, 400ms, 0ms});
         avances.clear();
         auto f = bajarArchivo(cliente, QUrl(url), destino, bueno.size(),
-                              digest.isNull() ? sha(bueno) : digest,
+                              digest.isNull() ? sha256Hex(bueno) : digest,
                               [this](qint64 n) { avances.push_back(n); });
         EXPECT_TRUE(terminar(f));
         cliente.cerrar();
@@ -247,7 +244,7 @@ TEST_F(Caso, CanceladoDejaLoBajado) {
     ServidorFalso s(Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}}}}}});
     ASSERT_TRUE(s.enMarcha());
     ClienteHttp cliente(LimitesHttp{2s, 2s, 0ms});
-    auto f = bajarArchivo(cliente, QUrl(s.url("/a")), destino, bueno.size(), sha(bueno), {},
+    auto f = bajarArchivo(cliente, QUrl(s.url("/a")), destino, bueno.size(), sha256Hex(bueno), {},
                           [] { return true; });
     ASSERT_TRUE(terminar(f));
     EXPECT_EQ(mensajeDeFallo(f), l10n::tr().cortoConexionVuelvePulsarDescargar());

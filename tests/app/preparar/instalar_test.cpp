@@ -24,6 +24,7 @@ using velisto::prueba::escribirBytes;
 using velisto::prueba::leerBytes;
 using velisto::prueba::mensajeDeFallo;
 using velisto::prueba::ServidorFalso;
+using velisto::prueba::sha256Hex;
 using velisto::prueba::terminar;
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
@@ -31,10 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr qint64 kGiB = 1073741824;
-
-QString sha(const QByteArray& b) {
-    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
-}
 
 // A tar part made by tests/soporte/hacer_tar.py from (name, content) entries.
 QString hacerTar(const QString& carpeta, const QString& nombre, const Json& entradas) {
@@ -74,7 +71,7 @@ struct Instalacion : ::testing::Test {
             rutas["/p/" + nombre.toStdString()] = {{"archivo", tar.toStdString()}};
             lista.push_back({{"nombre", nombre.toStdString()},
                              {"url", nombre.toStdString()},  // relative to the manifest
-                             {"sha256", sha(bytes).toStdString()},
+                             {"sha256", sha256Hex(bytes).toStdString()},
                              {"bytes", bytes.size()}});
         }
         manifiesto = {{"formato", "velisto-procesado"},
