@@ -1,5 +1,6 @@
 # The HTTP/1.1 server layer for requests from the home network (party page,
-# TV library, phone microphone) and the pairing code they ask for. http_parser ships no pkg-config file.
+# TV library, phone microphone) and the pairing code they ask for.
+# http_parser ships no pkg-config file.
 find_path(HTTP_PARSER_INCLUDE_DIR http_parser.h REQUIRED)
 find_library(HTTP_PARSER_LIBRARY http_parser REQUIRED)
 add_library(velisto_servidor_http STATIC
