@@ -32,6 +32,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "comun/futuro.h"
+
 class QHttpMultiPart;
 class QIODevice;
 class QNetworkReply;
@@ -187,3 +189,36 @@ class ClienteHttp : public QObject {
     std::vector<QPointer<PeticionHttp>> vivas_;
     bool cerrado_ = false;
 };
+
+// Futures of the client's answers, for the clients built on it.
+namespace futuroHttp {
+
+// Why a finished future holds no result: its exception, or a cancellation
+// (also a future that ended without a result) as FalloHttp::cerrado; null
+// when the result is there.
+template <class T>
+std::exception_ptr falloTerminado(const QFuture<T>& f) {
+    if (auto e = futuro::falloDe(f)) return e;
+    if (f.isCanceled() || f.resultCount() == 0)
+        return std::make_exception_ptr(ErrorHttp(FalloHttp::cerrado, QStringLiteral("cancelled")));
+    return nullptr;
+}
+
+// `f` mapped through `convertir` on `contexto`'s thread; a failure of `f` or
+// an exception of `convertir` fails the result.
+template <class T, class U, class F>
+QFuture<U> mapear(QFuture<T> f, QObject* contexto, F convertir) {
+    auto promesa = futuro::promesa<U>();
+    futuro::alTerminar(f, contexto, [promesa, convertir](QFuture<T> hecho) {
+        if (auto fallo = falloTerminado(hecho)) return futuro::fallar(*promesa, fallo);
+        try {
+            promesa->addResult(convertir(hecho.result()));
+            promesa->finish();
+        } catch (...) {
+            futuro::fallar(*promesa, std::current_exception());
+        }
+    });
+    return promesa->future();
+}
+
+}  // namespace futuroHttp

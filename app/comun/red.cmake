@@ -1,8 +1,10 @@
 # The HTTP/1.1 server layer for requests from the home network (party page,
-# TV library, phone microphone). http_parser ships no pkg-config file.
+# TV library, phone microphone) and the pairing code they ask for.
+# http_parser ships no pkg-config file.
 find_path(HTTP_PARSER_INCLUDE_DIR http_parser.h REQUIRED)
 find_library(HTTP_PARSER_LIBRARY http_parser REQUIRED)
 add_library(velisto_servidor_http STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/codigo_emparejado.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conexion_http.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peticion_servidor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/servidor_http.cpp

@@ -3,7 +3,6 @@
 #include <QHostInfo>
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrlQuery>
@@ -17,7 +16,6 @@
 Q_LOGGING_CATEGORY(lcMicro, "velisto.micro")
 
 namespace {
-constexpr int maxFallos = 10;
 constexpr qsizetype maxNombre = 30;
 
 // The engine's calls must not throw out of a socket's signal.
@@ -44,19 +42,14 @@ ReceptorMicro::ReceptorMicro(MotorNucleo& nucleo, OpcionesMicro opciones, QObjec
     : ReceptorRemoto(padre),
       nucleo_(nucleo),
       opciones_(std::move(opciones)),
-      ws_(QStringLiteral("velisto"), QWebSocketServer::NonSecureMode),
-      pausa_(opciones_.pausaInicial) {
-    nuevoCodigo();
+      codigo_(opciones_.pausaInicial, opciones_.pausaMaxima),
+      ws_(QStringLiteral("velisto"), QWebSocketServer::NonSecureMode) {
     connect(&ws_, &QWebSocketServer::newConnection, this, &ReceptorMicro::aceptar);
 }
 
 ReceptorMicro::~ReceptorMicro() {
     for (QWebSocket* s : saliendo_) s->abort();
     if (movil_) movil_->abort();
-}
-
-void ReceptorMicro::nuevoCodigo() {
-    codigo_ = QString::number(1000 + QRandomGenerator::system()->bounded(9000));
 }
 
 quint16 ReceptorMicro::puertoDescubrimiento() const {
@@ -109,25 +102,16 @@ void ReceptorMicro::atender(std::shared_ptr<IntercambioHttp> intercambio) {
         p.cabecera("upgrade").value_or("").compare("websocket", Qt::CaseInsensitive) == 0;
     if (p.ruta != "/micro" || !websocket)
         return intercambio->responder(RespuestaServidor::vacia(404));
-    if (!pausaHasta_.hasExpired()) return intercambio->responder(RespuestaServidor::vacia(403));
+    if (codigo_.enPausa()) return intercambio->responder(RespuestaServidor::vacia(403));
     const auto dado = p.parametro(QStringLiteral("codigo"));
-    if (dado == codigo_ && p.parametro(QStringLiteral("tasa")) == QString::number(tasa)) {
-        fallos_ = 0;
-        pausa_ = opciones_.pausaInicial;
+    if (dado == codigo_.codigo() && p.parametro(QStringLiteral("tasa")) == QString::number(tasa)) {
+        codigo_.acierto();
         if (!intercambio->entregarWebSocket(ws_))
             intercambio->responder(RespuestaServidor::vacia(400));
         return;
     }
-    if (dado != codigo_) {
-        if (++fallos_ >= maxFallos) {
-            fallos_ = 0;
-            nuevoCodigo();
-            pausaHasta_ = QDeadlineTimer(pausa_);
-            pausa_ = std::min(pausa_ * 2, opciones_.pausaMaxima);
-            Q_EMIT cambiado();
-        }
-    }
-    intercambio->responder(RespuestaServidor::vacia(dado == codigo_ ? 400 : 403));
+    if (dado != codigo_.codigo() && codigo_.fallo()) Q_EMIT cambiado();
+    intercambio->responder(RespuestaServidor::vacia(dado == codigo_.codigo() ? 400 : 403));
 }
 
 void ReceptorMicro::aceptar() {

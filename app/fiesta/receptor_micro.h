@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 
+#include "comun/codigo_emparejado.h"
 #include "comun/servidor_http.h"
 #include "entorno.h"
 #include "nucleo/motor_nucleo.h"
@@ -55,10 +56,10 @@ class ReceptorMicro : public ReceptorRemoto {
     QFuture<void> cerrar() override;
     bool conectado() const override { return movil_ != nullptr; }
     bool escuchando() const override { return http_ != nullptr; }
-    QString codigo() const override { return codigo_; }
+    QString codigo() const override { return codigo_.codigo(); }
     std::optional<QString> nombreMovil() const override { return nombreMovil_; }
 
-    int fallos() const { return fallos_; }
+    int fallos() const { return codigo_.fallos(); }
     quint16 puerto() const { return http_ ? http_->puerto() : 0; }
     quint16 puertoDescubrimiento() const;
 
@@ -69,18 +70,14 @@ class ReceptorMicro : public ReceptorRemoto {
     void despedir(QWebSocket* movil, int codigo, const QString& motivo,
                   std::function<void()> luego = {});
     void descubrir();
-    void nuevoCodigo();
 
     MotorNucleo& nucleo_;
     OpcionesMicro opciones_;
-    QString codigo_;
-    int fallos_ = 0;
+    CodigoEmparejado codigo_;
     std::unique_ptr<ServidorHttp> http_;
     std::unique_ptr<QUdpSocket> udp_;
     QWebSocketServer ws_;
     QPointer<QWebSocket> movil_;
     std::optional<QString> nombreMovil_;
     std::set<QWebSocket*> saliendo_;  // closed, waiting for their end
-    std::chrono::milliseconds pausa_;
-    QDeadlineTimer pausaHasta_;  // expired: no pause
 };

@@ -17,30 +17,8 @@
 
 namespace {
 
-template <class T>
-std::exception_ptr falloTerminado(const QFuture<T>& f) {
-    if (auto e = futuro::falloDe(f)) return e;
-    if (f.isCanceled() || f.resultCount() == 0)
-        return std::make_exception_ptr(ErrorHttp(FalloHttp::cerrado, "cancelled"));
-    return nullptr;
-}
-
-// `f` mapped through `convertir` on `contexto`'s thread; a failure of `f` or
-// an exception of `convertir` fails the result.
-template <class T, class U, class F>
-QFuture<U> mapear(QFuture<T> f, QObject* contexto, F convertir) {
-    auto promesa = futuro::promesa<U>();
-    futuro::alTerminar(f, contexto, [promesa, convertir](QFuture<T> hecho) {
-        if (auto fallo = falloTerminado(hecho)) return futuro::fallar(*promesa, fallo);
-        try {
-            promesa->addResult(convertir(hecho.result()));
-            promesa->finish();
-        } catch (...) {
-            futuro::fallar(*promesa, std::current_exception());
-        }
-    });
-    return promesa->future();
-}
+using futuroHttp::falloTerminado;
+using futuroHttp::mapear;
 
 // The body as text, decoded with the charset its Content-Type names (UTF-8
 // when it names none or one Qt does not know).

@@ -14,13 +14,7 @@
 
 namespace {
 
-template <class T>
-std::exception_ptr falloTerminado(const QFuture<T>& f) {
-    if (auto e = futuro::falloDe(f)) return e;
-    if (f.isCanceled() || f.resultCount() == 0)
-        return std::make_exception_ptr(ErrorHttp(FalloHttp::cerrado, "cancelled"));
-    return nullptr;
-}
+using futuroHttp::falloTerminado;
 
 // Removes a folder of our own with its content without following links
 // (QDir::removeRecursively follows them).

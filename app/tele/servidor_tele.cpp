@@ -34,7 +34,6 @@ const char* const incorrecto = "código incorrecto";
 const char* const yaNoEsta = "esa canción ya no está";
 const char* const noEncontrado = "no encontrado";
 
-constexpr int maxFallos = 10;
 constexpr qsizetype maxNombre = 30;
 
 RespuestaServidor respuesta(int estado, const Json& j) {
@@ -129,9 +128,7 @@ ServidorTele::ServidorTele(Canciones canciones, QString carpeta, OpcionesTele op
       canciones_(std::move(canciones)),
       carpeta_(std::move(carpeta)),
       opciones_(std::move(opciones)),
-      pausa_(opciones_.pausaInicial) {
-    codigo_ = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
-}
+      codigo_(opciones_.pausaInicial, opciones_.pausaMaxima) {}
 
 ServidorTele::~ServidorTele() {
     cerrar();
@@ -143,14 +140,6 @@ QString ServidorTele::nombreEquipo() const {
 
 QString ServidorTele::rutaTeles() const {
     return QDir(carpeta_).filePath(QStringLiteral("teles.json"));
-}
-
-void ServidorTele::nuevoCodigo() {
-    codigo_ = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
-}
-
-bool ServidorTele::enPausa() const {
-    return !pausaHasta_.hasExpired();
 }
 
 quint16 ServidorTele::puertoDescubrimiento() const {
@@ -313,20 +302,13 @@ void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& inte
     if (!j.is_object()) throw Invalida("not an object");
     // During a pause after a renewal every attempt is refused, unchecked and
     // uncounted.
-    if (enPausa()) return intercambio->responder(error(403, incorrecto));
+    if (codigo_.enPausa()) return intercambio->responder(error(403, incorrecto));
     const QString dado = j.contains("codigo") ? textoDe(j["codigo"]).trimmed() : QString();
-    if (!j.contains("codigo") || dado != codigo_) {
-        if (++fallos_ >= maxFallos) {
-            fallos_ = 0;
-            nuevoCodigo();
-            pausaHasta_ = QDeadlineTimer(pausa_);
-            pausa_ = std::min(pausa_ * 2, opciones_.pausaMaxima);
-            Q_EMIT cambiado();
-        }
+    if (!j.contains("codigo") || dado != codigo_.codigo()) {
+        if (codigo_.fallo()) Q_EMIT cambiado();
         return intercambio->responder(error(403, incorrecto));
     }
-    fallos_ = 0;
-    pausa_ = opciones_.pausaInicial;
+    codigo_.acierto();
     QByteArray azar(32, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(azar.data()), 8);
     const QByteArray ficha =
@@ -340,7 +322,7 @@ void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& inte
     lista.push_back(
         {nombre, hexSha256(ficha), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
     escribirTeles(lista);
-    nuevoCodigo();
+    codigo_.renovar();
     Q_EMIT cambiado();
     Json r;
     r["ficha"] = ficha.toStdString();

@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "comun/codigo_emparejado.h"
 #include "comun/servidor_http.h"
 #include "paquete/cancion.h"
 #include "tele/tele_emparejada.h"
@@ -61,8 +62,8 @@ class ServidorTele : public QObject {
     // The discovery socket's port, or 0 when it is not bound.
     quint16 puertoDescubrimiento() const;
 
-    const QString& codigo() const { return codigo_; }
-    int fallos() const { return fallos_; }
+    const QString& codigo() const { return codigo_.codigo(); }
+    int fallos() const { return codigo_.fallos(); }
     // Paired TVs, read from teles.json at every call (empty when unreadable).
     std::vector<TeleEmparejada> teles() const;
     // Removes every entry with that fingerprint; its token stops working at
@@ -89,7 +90,6 @@ class ServidorTele : public QObject {
     RespuestaServidor listaCanciones() const;
     void enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& id);
     void escribirTeles(const std::vector<TeleEmparejada>& teles);
-    void nuevoCodigo();
     void descubrir();
     QString nombreEquipo() const;
     QString rutaTeles() const;
@@ -97,12 +97,8 @@ class ServidorTele : public QObject {
     Canciones canciones_;
     QString carpeta_;
     OpcionesTele opciones_;
-    QString codigo_;
-    int fallos_ = 0;
+    CodigoEmparejado codigo_;
     std::multiset<QString> enviando_;
     std::unique_ptr<ServidorHttp> http_;
     std::unique_ptr<QUdpSocket> udp_;
-    std::chrono::milliseconds pausa_{0};  // the next pause's length
-    QDeadlineTimer pausaHasta_;           // expired: no pause
-    bool enPausa() const;
 };

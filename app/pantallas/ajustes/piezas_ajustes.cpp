@@ -45,6 +45,15 @@ QWidget* divisor(QWidget* padre) {
     return w;
 }
 
+QWidget* tarjeta(const QString& nombre, QWidget* padre) {
+    auto* t = new QWidget(padre);
+    t->setObjectName(nombre);
+    t->setAttribute(Qt::WA_StyledBackground);
+    t->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
+                         .arg(nombre, QColor::fromRgba(Escena::color::contenedorAlto).name()));
+    return t;
+}
+
 QWidget* filaInterruptor(QWidget* padre, QLabel** titulo, QLabel** explicacion,
                          Interruptor** interruptor) {
     auto* fila = new QWidget(padre);

@@ -9,6 +9,7 @@
 
 class Interruptor;
 class QLabel;
+class QString;
 class QWidget;
 
 namespace piezasAjustes {
@@ -21,6 +22,9 @@ QLabel* nota(QWidget* padre);
 QLabel* encabezado(QWidget* padre);
 // 32 logical pixels between sections with a hairline in their middle.
 QWidget* divisor(QWidget* padre);
+// A card on the section's raised surface with rounded corners, named
+// `nombre` (its style sheet selects it by that name).
+QWidget* tarjeta(const QString& nombre, QWidget* padre);
 // A row: the title over its note on the left, the switch on the right.
 QWidget* filaInterruptor(QWidget* padre, QLabel** titulo, QLabel** explicacion,
                          Interruptor** interruptor);

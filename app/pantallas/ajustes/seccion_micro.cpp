@@ -12,21 +12,7 @@
 #include "fiesta/fiesta.h"
 #include "fiesta/receptor_micro.h"
 #include "l10n/idioma.h"
-
-namespace {
-QLabel* rotulo(Escena::RolTexto rol, QWidget* padre, std::optional<QRgb> color = std::nullopt) {
-    auto* l = new QLabel(padre);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    const Escena::EstiloTexto e = Escena::estilo(rol);
-    l->setFont(e.fuente);
-    if (color || e.color) {
-        const QColor c = color ? QColor::fromRgba(*color) : *e.color;
-        l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
-    }
-    return l;
-}
-}  // namespace
+#include "pantallas/ajustes/piezas_ajustes.h"
 
 SeccionMicro::SeccionMicro(QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("seccionMicro"));
@@ -35,30 +21,14 @@ SeccionMicro::SeccionMicro(QWidget* padre) : QWidget(padre) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
 
-    auto* fila = new QWidget(this);
-    auto* h = new QHBoxLayout(fila);
-    h->setContentsMargins(0, 4, 0, 4);
-    h->setSpacing(16);
-    auto* textos = new QVBoxLayout;
-    textos->setSpacing(2);
-    titulo_ = rotulo(Escena::RolTexto::cuerpoGrande, fila);
-    nota_ = rotulo(Escena::RolTexto::cuerpoMedio, fila, Escena::color::sobreVariante);
-    textos->addWidget(titulo_);
-    textos->addWidget(nota_);
-    h->addLayout(textos, 1);
-    interruptor_ = new Interruptor(fila);
+    QWidget* fila = piezasAjustes::filaInterruptor(this, &titulo_, &nota_, &interruptor_);
     interruptor_->setObjectName(QStringLiteral("microWifi"));
-    h->addWidget(interruptor_, 0, Qt::AlignVCenter);
     v->addWidget(fila);
     connect(interruptor_, &Interruptor::toggled, this, [this](bool on) {
         if (!actualizando_) vigilar("ajustes.micro", [&] { activar(on); });
     });
 
-    tarjeta_ = new QWidget(this);
-    tarjeta_->setObjectName(QStringLiteral("tarjetaMicro"));
-    tarjeta_->setAttribute(Qt::WA_StyledBackground);
-    tarjeta_->setStyleSheet(QStringLiteral("#tarjetaMicro { background: %1; border-radius: 12px; }")
-                                .arg(QColor::fromRgba(Escena::color::contenedorAlto).name()));
+    tarjeta_ = piezasAjustes::tarjeta(QStringLiteral("tarjetaMicro"), this);
     auto* t = new QHBoxLayout(tarjeta_);
     t->setContentsMargins(16, 12, 16, 12);
     t->setSpacing(16);
@@ -67,11 +37,11 @@ SeccionMicro::SeccionMicro(QWidget* padre) : QWidget(padre) {
     t->addWidget(icono_, 0, Qt::AlignTop);
     auto* c = new QVBoxLayout;
     c->setSpacing(4);
-    codigo_ = rotulo(Escena::RolTexto::titularPequeno, tarjeta_);
+    codigo_ = piezasAjustes::texto(Escena::RolTexto::titularPequeno, tarjeta_);
     codigo_->setObjectName(QStringLiteral("codigoMicro"));
-    direccion_ = rotulo(Escena::RolTexto::cuerpoMedio, tarjeta_);
+    direccion_ = piezasAjustes::texto(Escena::RolTexto::cuerpoMedio, tarjeta_);
     direccion_->setObjectName(QStringLiteral("direccionMicro"));
-    conexion_ = rotulo(Escena::RolTexto::cuerpoMedio, tarjeta_);
+    conexion_ = piezasAjustes::texto(Escena::RolTexto::cuerpoMedio, tarjeta_);
     conexion_->setObjectName(QStringLiteral("conexionMicro"));
     c->addWidget(codigo_);
     c->addWidget(direccion_);

@@ -12,26 +12,9 @@
 #include "entorno.h"
 #include "fiesta/fiesta.h"
 #include "l10n/idioma.h"
+#include "pantallas/ajustes/piezas_ajustes.h"
+#include "pantallas/elementos_tarjeta.h"
 #include "tele/servidor_tele.h"
-
-namespace {
-QLabel* rotulo(Escena::RolTexto rol, QWidget* padre, std::optional<QRgb> color = std::nullopt) {
-    auto* l = new QLabel(padre);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    const Escena::EstiloTexto e = Escena::estilo(rol);
-    l->setFont(e.fuente);
-    if (color || e.color) {
-        const QColor c = color ? QColor::fromRgba(*color) : *e.color;
-        l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
-    }
-    return l;
-}
-// Button texts take "&" as a mnemonic marker.
-QString boton(QString texto) {
-    return texto.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-}  // namespace
 
 SeccionTele::SeccionTele(QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("seccionTele"));
@@ -50,8 +33,8 @@ SeccionTele::SeccionTele(QWidget* padre) : QWidget(padre) {
     h->addWidget(icono, 0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
-    titulo_ = rotulo(Escena::RolTexto::cuerpoGrande, fila);
-    nota_ = rotulo(Escena::RolTexto::cuerpoMedio, fila, Escena::color::sobreVariante);
+    titulo_ = piezasAjustes::texto(Escena::RolTexto::cuerpoGrande, fila);
+    nota_ = piezasAjustes::nota(fila);
     textos->addWidget(titulo_);
     textos->addWidget(nota_);
     h->addLayout(textos, 1);
@@ -63,19 +46,15 @@ SeccionTele::SeccionTele(QWidget* padre) : QWidget(padre) {
         if (!actualizando_) vigilar("ajustes.tele", [&] { activar(on); });
     });
 
-    tarjeta_ = new QWidget(this);
-    tarjeta_->setObjectName(QStringLiteral("tarjetaTele"));
-    tarjeta_->setAttribute(Qt::WA_StyledBackground);
-    tarjeta_->setStyleSheet(QStringLiteral("#tarjetaTele { background: %1; border-radius: 12px; }")
-                                .arg(QColor::fromRgba(Escena::color::contenedorAlto).name()));
+    tarjeta_ = piezasAjustes::tarjeta(QStringLiteral("tarjetaTele"), this);
     auto* c = new QVBoxLayout(tarjeta_);
     c->setContentsMargins(16, 12, 16, 12);
     c->setSpacing(4);
-    codigo_ = rotulo(Escena::RolTexto::tituloGrande, tarjeta_);
+    codigo_ = piezasAjustes::texto(Escena::RolTexto::tituloGrande, tarjeta_);
     codigo_->setObjectName(QStringLiteral("codigoTele"));
-    direccion_ = rotulo(Escena::RolTexto::cuerpoMedio, tarjeta_);
+    direccion_ = piezasAjustes::texto(Escena::RolTexto::cuerpoMedio, tarjeta_);
     direccion_->setObjectName(QStringLiteral("direccionTele"));
-    emparejadas_ = rotulo(Escena::RolTexto::tituloPequeno, tarjeta_);
+    emparejadas_ = piezasAjustes::texto(Escena::RolTexto::tituloPequeno, tarjeta_);
     c->addWidget(codigo_);
     c->addWidget(direccion_);
     c->addSpacing(12);
@@ -113,7 +92,7 @@ void SeccionTele::reconstruir(Entorno& entorno) {
     }
     const std::vector<TeleEmparejada> teles = t->teles();
     if (teles.empty()) {
-        auto* vacia = rotulo(Escena::RolTexto::cuerpoMedio, lista_, Escena::color::sobreVariante);
+        auto* vacia = piezasAjustes::nota(lista_);
         vacia->setObjectName(QStringLiteral("ningunaTele"));
         vacia->setText(tr.ningunaTele());
         filas_->addWidget(vacia);
@@ -129,9 +108,9 @@ void SeccionTele::reconstruir(Entorno& entorno) {
         icono->setPixmap(iconos::icono(iconos::Forma::biblioteca, 20,
                                        QColor::fromRgba(Escena::color::sobreVariante))
                              .pixmap(20, 20));
-        auto* nombre = rotulo(Escena::RolTexto::cuerpoGrande, fila);
+        auto* nombre = piezasAjustes::texto(Escena::RolTexto::cuerpoGrande, fila);
         nombre->setText(tele.nombre);
-        auto* olvidar = new QPushButton(boton(tr.olvidarTele()), fila);
+        auto* olvidar = new QPushButton(elementos_tarjeta::doblarAmpersand(tr.olvidarTele()), fila);
         olvidar->setObjectName(QStringLiteral("olvidarTele"));
         olvidar->setProperty("variante", QStringLiteral("texto"));
         connect(olvidar, &QPushButton::clicked, this, [this, tele] {
