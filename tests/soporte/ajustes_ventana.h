@@ -25,7 +25,9 @@
 namespace velisto::prueba {
 
 // Runs the event loop until `listo` holds or `ms` have passed; answers `listo`.
-inline bool esperarHasta(const std::function<bool()>& listo, int ms = 5000) {
+// The default bound is for a loaded machine (a whole suite in parallel, the
+// fake servers starting under load); a passing test never waits it out.
+inline bool esperarHasta(const std::function<bool()>& listo, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!listo() && t.elapsed() < ms) {

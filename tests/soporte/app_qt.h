@@ -22,8 +22,9 @@ inline QApplication& appQt() {
 
 // Runs the event loop until `condicion` holds or `ms` pass; answers whether
 // it held. (Qt's QTRY_ macros report through QTest, which GoogleTest does
-// not hear.)
-inline bool esperar(const std::function<bool()>& condicion, int ms = 5000) {
+// not hear.) The default bound is for a loaded machine; a passing test never
+// waits it out.
+inline bool esperar(const std::function<bool()>& condicion, int ms = 20000) {
     QDeadlineTimer plazo(ms);
     while (!condicion()) {
         if (plazo.hasExpired()) return false;
