@@ -78,6 +78,18 @@ class EntornoPrueba : public ::testing::Test {
         direcciones = std::make_unique<velisto::prueba::DireccionesLocales>();
         entorno = std::make_unique<Entorno>();
     }
+    // The environment's network clients are deleted later: let that happen
+    // while the application (a static of the suite) still exists, or their
+    // HTTP threads outlive it at exit.
+    void TearDown() override {
+        entorno.reset();
+        // Aborted exchanges finish and delete themselves over a few turns
+        // of the event loop.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::qWait(10);
+        }
+    }
     // The receiver handed to the environment; the environment owns it.
     ReceptorFalso* conReceptor() {
         auto r = std::make_unique<ReceptorFalso>(&eventos);
