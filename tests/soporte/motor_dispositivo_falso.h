@@ -22,6 +22,9 @@ struct GuionDispositivo {
     bool falla_duplex = false;
     bool falla_salida = false;  // the output-only retry
     bool falla_arrancar = false;
+    // The test promises to run the callback once per period, in real time
+    // (the engine then makes its chunks on a thread of its own).
+    bool tiempo_real = false;
 };
 
 class DispositivoFalso final : public vn::Dispositivo {
@@ -39,6 +42,7 @@ class DispositivoFalso final : public vn::Dispositivo {
     }
     bool arrancar() override { return abierto_ && !guion_.falla_arrancar; }
     void cerrar() override { abierto_ = false; }
+    bool tiempo_real() const override { return guion_.tiempo_real; }
 
     // Runs the callback for `n` frames with `micro` (n samples, or null for
     // silence on a duplex device) and returns the n stereo output frames.
@@ -94,8 +98,9 @@ struct MotorFalso {
     }
     // Waits until the decoder thread is `tramas` frames (or the rest of the
     // song) ahead of the read position, so that the blocks the test runs
-    // next cannot stall however the threads are scheduled. The test thread
-    // is the store's consumer (it runs the callback). False after `max_ms`.
+    // next cannot stall however the threads are scheduled. The store's
+    // consumer is the test thread (it runs the callback), or the engine's
+    // own chunk maker on a real-time device. False after `max_ms`.
     bool hasta_decodificado(int64_t tramas, int max_ms = 10000) {
         const vn::AlmacenPistas& a = motor->almacen();
         const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);

@@ -75,6 +75,64 @@ BENCHMARK(BM_RetornoTresPistas)
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
 
+// The callback as a real-time device runs it, once per 10 ms period, while
+// the song is made ahead on its own thread: three Opus stems, the formant
+// voice, monitoring, the echo canceller and a take running, over the whole
+// key and tempo range (keys -12, -6, +3, +6, +12 at tempos 0.5, 1.0 and
+// 1.5, 8 s each after a seek to the start). The blocks of every setting
+// pooled for p50, p99.9 and the worst block, the worst setting's p99.9,
+// the stalls and the chunks the callback had to make itself.
+void BM_RetornoAdelantado(benchmark::State& state) {
+    velisto::prueba::GuionDispositivo guion;
+    guion.tiempo_real = true;
+    MotorFalso m(guion);
+    preparar(m);
+    m.motor->eco(true);
+    m.motor->fijar_latencia(0.02);
+    std::vector<float> salida(960), micro(480);
+    const float tonos[] = {-12.0f, -6.0f, 3.0f, 6.0f, 12.0f};
+    const float tempos[] = {0.5f, 1.0f, 1.5f};
+    for (auto _ : state) {
+        std::vector<double> todos;
+        double peor_p999 = 0;
+        const int64_t atascos = m.motor->compartido().atascos.load();
+        const int64_t en_retorno = m.motor->adelanto().hechos_en_retorno();
+        double fase = 0;
+        for (float tono : tonos) {
+            for (float tempo : tempos) {
+                m.motor->fijar_tono(tono);
+                m.motor->fijar_tempo(tempo);
+                m.motor->buscar(0);
+                m.motor->trabajador().toma_iniciar(1, "");
+                std::vector<double> ms;
+                auto plazo = reloj::now();
+                for (int b = 0; b < 800; ++b) {
+                    for (float& x : micro) x = 0.2f * static_cast<float>(std::sin(fase += 0.05));
+                    const auto t0 = reloj::now();
+                    vn::Motor::retorno(m.motor.get(), salida.data(), micro.data(), 480);
+                    const double d =
+                        std::chrono::duration<double, std::milli>(reloj::now() - t0).count();
+                    if (b >= 10) ms.push_back(d);  // after the seek's own blocks
+                    plazo += std::chrono::milliseconds(10);
+                    std::this_thread::sleep_until(plazo);
+                }
+                m.motor->trabajador().toma_parar();
+                peor_p999 = std::max(peor_p999, percentil(ms, 0.999));
+                todos.insert(todos.end(), ms.begin(), ms.end());
+            }
+        }
+        state.counters["p50_ms"] = percentil(todos, 0.5);
+        state.counters["p99.9_ms"] = percentil(todos, 0.999);
+        state.counters["max_ms"] = percentil(todos, 1.0);
+        state.counters["peor_p99.9_ms"] = peor_p999;
+        state.counters["atascos"] =
+            static_cast<double>(m.motor->compartido().atascos.load() - atascos);
+        state.counters["trozos_en_retorno"] =
+            static_cast<double>(m.motor->adelanto().hechos_en_retorno() - en_retorno);
+    }
+}
+BENCHMARK(BM_RetornoAdelantado)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // One worker cycle over 4 ms of captured audio (192 frames) with a take
 // running, the echo canceller on and the recording written; p99.
 void BM_CicloTrabajador(benchmark::State& state) {

@@ -102,6 +102,13 @@ class AnilloSpsc {
         return n;
     }
 
+    // Points at the i-th waiting frame (i < disponibles()) without reading
+    // it; the frame stays valid until it is released.
+    const T* ver(std::size_t i) const {
+        const std::uint64_t l = leidas_.load(std::memory_order_relaxed);
+        return datos_.get() + static_cast<std::size_t>((l + i) % capacidad_) * canales_;
+    }
+
     // Hands `tramas` read frames back to the producer.
     void confirmar_lectura(std::size_t tramas) {
         const std::uint64_t l = leidas_.load(std::memory_order_relaxed);

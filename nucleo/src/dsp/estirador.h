@@ -39,9 +39,18 @@
 // 10.2 dB without formants, where the formant test asks for under half), so
 // the voice stays on R3; of the settings that keep it, the chosen one is as
 // fast as any and has the lowest worst block. The short window costs about
-// half of the standard one per block and a third of its prime.
+// half of the standard one per block and a third of its prime. On a quiet
+// machine the chosen setting measures 1.07 / 2.88 / 3.02 / 5.63 / 3.19.
 //
-// Not thread-safe: one thread at a time (the audio thread in the engine, the
+// These are not the device callback's costs: the engine makes the song 40 ms
+// ahead on a thread of its own (motor/adelanto.h), so they bound that
+// thread's work per 10 ms period. The callback itself, with three Opus
+// stems, the formant voice, monitoring, the echo canceller and a take over
+// the same keys and tempos (BM_RetornoAdelantado, 8 s each, paced in real
+// time on a quiet machine): p50 0.008 ms, p99.9 0.033 ms, worst block
+// 0.105 ms, no chunk made by the callback itself.
+//
+// Not thread-safe: one thread at a time (the engine's chunk maker, the
 // export's own thread offline).
 #pragma once
 

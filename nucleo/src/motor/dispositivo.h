@@ -39,6 +39,10 @@ class Dispositivo {
     // Stops and closes the stream; no callback runs once it returns.
     // Harmless when nothing is open.
     virtual void cerrar() = 0;
+    // Whether the callback comes at the pace of the device's periods (a
+    // test device may run it at no set pace, when and as often as the test
+    // likes).
+    virtual bool tiempo_real() const { return true; }
 };
 
 // The device for vn_crear: the null device when `nulo`, else PortAudio.

@@ -22,27 +22,29 @@ Motor::Motor(int32_t tasa, bool nulo, std::unique_ptr<Dispositivo> dispositivo)
       sin_dispositivo_(nulo),
       dispositivo_(std::move(dispositivo)),
       almacen_(tasa_, 2.0),
-      estirador_(tasa_, kBloqueMax),
+      adelanto_(tasa_, c_, almacen_, ganancias_),
       calibrador_(tasa_) {
     ganancias_.reiniciar();
     // The stage starts with formants off; the engine's switch starts on and
-    // the first block applies it (a discontinuity nobody can be taking yet).
+    // the first chunk applies it (a discontinuity nobody can be taking yet).
     izquierda_.assign(kBloqueMax, 0.0f);
     derecha_.assign(kBloqueMax, 0.0f);
-    for (auto& b : buf_pista_) b.assign(2 * kLecturaMax, 0);
     trabajador_ = std::make_unique<Trabajador>(tasa_, c_, calibrador_);
 }
 
 Motor::~Motor() {
-    // 1. The worker ends within one cycle.
+    // The worker first (it ends within one cycle), so that nothing reads
+    // the take ring while the device stops calling back and the audio
+    // system goes. The song's chunks stop being made only then, the
+    // callback being their reader.
     if (trabajador_en_marcha_) trabajador_->detener();
-    // 2. The device stops calling back, then the audio system goes.
     if (dispositivo_) {
         dispositivo_->cerrar();
         dispositivo_.reset();
     }
-    // 3. Rings; 4. the take's recording (no sidecar for a running take) with
-    // the worker; 5. the rest by member destruction.
+    adelanto_.detener();
+    // A running take's recording is closed with the worker, without a
+    // sidecar; the rings and the rest go after it.
     trabajador_.reset();
     anillo_toma_.reset();
     anillo_externo_.reset();
@@ -50,14 +52,14 @@ Motor::~Motor() {
 }
 
 bool Motor::iniciar() {
-    // 1. The take ring.
+    // The take ring is the one buffer a take cannot do without.
     try {
         anillo_toma_ = std::make_unique<AnilloSpsc<float>>(static_cast<size_t>(4) * tasa_, 2);
     } catch (const std::bad_alloc&) {
         error_ = "no se pudo crear el buffer del micro";
         return false;
     }
-    // 2. External input and tap: without them those features do nothing.
+    // The external input and the tap: without them those features do nothing.
     try {
         anillo_externo_ = std::make_unique<AnilloSpsc<float>>(static_cast<size_t>(tasa_), 1);
     } catch (const std::bad_alloc&) {
@@ -68,14 +70,13 @@ bool Motor::iniciar() {
     }
     bloque_externo_.assign(kBloqueMax, 0.0f);
 
-    // 3. The audio system.
     if (!dispositivo_) dispositivo_ = crear_dispositivo(sin_dispositivo_);
     contexto_ = dispositivo_->iniciar();
     if (!contexto_) {
         error_ = "no se pudo iniciar el audio del sistema";
         return false;
     }
-    // 4. The device: duplex, else output only.
+    // The stream: duplex, else output only.
     ConfigDispositivo config;
     config.tasa = tasa_;
     config.periodo = tasa_ / 100;
@@ -90,10 +91,12 @@ bool Motor::iniciar() {
         error_ = "no se pudo abrir la salida de audio";
         return false;
     }
-    // 5. The worker.
     trabajador_->arrancar(anillo_toma_.get());
     trabajador_en_marcha_ = true;
-    // 6. The device.
+    // On a device that keeps real time the song's chunks are made ahead on
+    // their own thread, one period each; should that thread not start, the
+    // callback makes them itself.
+    if (dispositivo_->tiempo_real()) adelanto_.arrancar(config.periodo);
     if (!dispositivo_->arrancar()) {
         error_ = "no se pudo arrancar el audio";
         return false;
@@ -218,32 +221,6 @@ void Motor::leer_externo(int32_t n) {
     std::fill(bloque_externo_.begin() + leidas, bloque_externo_.begin() + n, 0.0f);
 }
 
-void Motor::alimentar(float* izq, float* der, float* voz_izq, float* voz_der, int32_t m) {
-    while (m > 0) {
-        const int32_t c = std::min(m, kLecturaMax);
-        const int64_t r = almacen_.disponibles(pos_fuente_);
-        const int16_t* fuentes[3] = {nullptr, nullptr, nullptr};
-        for (int p = 0; p < 3; ++p) {
-            if (!almacen_.lista(p)) continue;
-            int16_t* b = buf_pista_[static_cast<size_t>(p)].data();
-            if (r < c) {
-                std::memset(b, 0, sizeof(int16_t) * 2 * static_cast<size_t>(c));
-            } else {
-                // A stem replaced mid-read comes back as silence.
-                almacen_.leer(p, pos_fuente_, c, b);
-            }
-            fuentes[p] = b;
-        }
-        ganancias_.mezclar(fuentes, c, izq, der, voz_izq, voz_der);
-        pos_fuente_ += c;
-        izq += c;
-        der += c;
-        if (voz_izq) voz_izq += c;
-        if (voz_der) voz_der += c;
-        m -= c;
-    }
-}
-
 void Motor::escribir_toma(const float* micro, int32_t n) {
     AnilloSpsc<float>& anillo = *anillo_toma_;
     // Frames dropped earlier are owed as zeros first, so that the worker's
@@ -299,30 +276,17 @@ const float* Motor::elegir_micro(const float* entrada, int32_t n) {
 
 bool Motor::atender_peticiones() {
     bool corte = false;
-    // A seek moves the song: the stage forgets its stream and primes again.
+    // A seek moves the song at once: what was made ahead of it is dropped.
     const int64_t busqueda = c_.busqueda.exchange(-1);
     if (busqueda >= 0) {
-        pos_fuente_ = busqueda;
-        almacen_.buscar(busqueda);
-        estirador_.reiniciar();
+        adelanto_.pedir_busqueda(busqueda);
         corte = true;
+    } else {
+        adelanto_.descartar_viejos();
     }
-    // Switching the formant voice primes the stage again.
-    const bool formantes = c_.formantes.load();
-    if (formantes != estirador_.formantes()) {
-        estirador_.fijar_formantes(formantes);
-        corte = true;
-    }
-    // Key and tempo; a NaN stored by mistake compares unequal and so counts
-    // as a change (the stage clamps it).
-    const float tono = c_.tono.load();
-    const float tempo = c_.tempo.load();
-    if (!(tono == tono_aplicado_) || !(tempo == tempo_aplicado_)) {
-        tono_aplicado_ = tono;
-        tempo_aplicado_ = tempo;
-        estirador_.configurar(tono, tempo);
-        corte = true;
-    }
+    // Without a thread of its own the stage's requests are taken here, in
+    // every block, so that a seek moves the stems during a pause too.
+    if (!adelanto_.en_hilo()) adelanto_.hacer_en_retorno(0);
     // Starting the clicks silences the song without moving it, so a running
     // take would go on with every later frame offset.
     if (calibrador_.tomar_solicitud(reloj_, inicio_clics_)) corte = true;
@@ -343,37 +307,30 @@ Motor::Sonado Motor::sonar(int32_t n, bool sonaba, bool suena) {
         s.corte = sonaba;  // the pause itself
         return s;
     }
-    const int64_t largo = almacen_.duracion();
-    if (largo < 1) return s;  // nothing loaded: silence
-    // A stall (the decoder is behind) plays silence and is a discontinuity:
-    // what the singer heard no longer matches the song time.
-    const int64_t necesarias =
-        std::min<int64_t>(std::max<int64_t>(largo - pos_fuente_, 0), kLecturaMax);
-    if (almacen_.disponibles(pos_fuente_) < necesarias) {
-        c_.atascos.fetch_add(1);
-        s.corte = true;
+    // Made here when nothing runs ahead, or when what runs ahead is behind.
+    if (adelanto_.listas() < n) adelanto_.hacer_en_retorno(n);
+    s.lectura = adelanto_.leer(n, izquierda_.data(), derecha_.data());
+    if (!s.lectura.lista) {
+        // A stall (the decoder or the stage is behind) plays silence and is
+        // a discontinuity: what the singer heard no longer matches the song
+        // time. Without a song there is nothing to wait for.
+        if (almacen_.duracion() >= 1) {
+            c_.atascos.fetch_add(1);
+            s.corte = true;
+        }
         return s;
     }
-    auto fuente = [this](float* i, float* d, float* vi, float* vd, int32_t m) {
-        alimentar(i, d, vi, vd, m);
-    };
-    estirador_.procesar(n, izquierda_.data(), derecha_.data(), Estirador::Fuente(fuente));
-    almacen_.fijar_pos_lectura(pos_fuente_);
-    s.tocado = true;
+    s.corte = s.lectura.corte;
+    s.tocado = s.lectura.tocado;
     // The end of the song is heard once the stage has let out its last
-    // frame, latencia() after the last one consumed.
-    if (largo <= pos_fuente_ - estirador_.latencia()) {
+    // frame.
+    if (s.tocado && s.lectura.largo <= s.lectura.fin) {
         c_.reproduciendo.store(false);
         sonaba_ = false;
         s.acabada = true;
         s.corte = true;
     }
     return s;
-}
-
-void Motor::publicar_posicion() {
-    c_.posicion.store(
-        static_cast<double>(std::max<int64_t>(0, pos_fuente_ - estirador_.latencia())) / tasa_);
 }
 
 void Motor::marcar_corte() {
@@ -387,19 +344,18 @@ void Motor::marcar_corte() {
     if (c_.corte_toma.load() < 0) c_.corte_toma.store(reloj_);
 }
 
-void Motor::armar_toma(int64_t fuente_inicio, int64_t latencia_inicio) {
-    // The key and tempo as the stage plays them (after its clamps), so that
-    // the sidecar and the scoring use what was heard. The take's song time
-    // is the block's first output frame, less the singer's round trip
+void Motor::armar_toma(const Adelanto::Lectura& lectura) {
+    // The key and tempo as the stage played them (after its clamps), so
+    // that the sidecar and the scoring use what was heard. The take's song
+    // time is the block's first output frame, less the singer's round trip
     // scaled to song time.
-    const double tempo_toma = estirador_.tempo();
+    const double tempo_toma = lectura.tempo;
     c_.corte_toma.store(-1);
     c_.toma_reloj.store(reloj_);
-    c_.toma_inicio_s.store(
-        static_cast<double>(std::max<int64_t>(0, fuente_inicio - latencia_inicio)) / tasa_ -
-        c_.latencia.load() * tempo_toma);
+    c_.toma_inicio_s.store(static_cast<double>(std::max<int64_t>(0, lectura.inicio)) / tasa_ -
+                           c_.latencia.load() * tempo_toma);
     c_.toma_tempo.store(tempo_toma);
-    c_.toma_transposicion.store(estirador_.semitonos());
+    c_.toma_transposicion.store(lectura.tono);
     c_.tomas.fetch_add(1);
 }
 
@@ -422,18 +378,19 @@ void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
     const bool suena = c_.reproduciendo.load();
     const bool sonaba = sonaba_;
     sonaba_ = suena;
-    // Where the block's first output frame stands in the song, read before
-    // playing moves the stage: a take armed in this block starts there.
-    const int64_t fuente_inicio = pos_fuente_;
-    const int64_t latencia_inicio = estirador_.latencia();
     const Sonado sonado = sonar(n, sonaba, suena);
     corte = corte || sonado.corte;
-    publicar_posicion();
+    // The position is that of the next frame to be played; it stands still
+    // while nothing is read (a pause, a stall, a seek not yet served, whose
+    // target the control thread has published).
+    if (sonado.lectura.lista) {
+        c_.posicion.store(static_cast<double>(std::max<int64_t>(0, sonado.lectura.fin)) / tasa_);
+    }
     if (corte) marcar_corte();
     // A take starts at a played block, never at the one where the song
     // ended: it would begin after the last cut and run on in silence.
     if (sonado.tocado && !sonado.acabada && c_.armar_toma.exchange(0) != 0)
-        armar_toma(fuente_inicio, latencia_inicio);
+        armar_toma(sonado.lectura);
 
     mezclar_retorno(micro, n);
     for (int32_t i = 0; i < n; ++i) {

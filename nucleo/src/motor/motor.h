@@ -1,16 +1,18 @@
 // The engine behind one handle: the audio device and its real-time
-// callback, the three stems, the key and tempo stage, the microphone path
-// (monitoring, external input, tap), the calibration clicks, and the worker
-// that turns the microphone into recorded, tracked and scored takes.
+// callback, the three stems and the key and tempo stage played ahead of it
+// (Adelanto), the microphone path (monitoring, external input, tap), the
+// calibration clicks, and the worker that turns the microphone into
+// recorded, tracked and scored takes.
 //
 // Threads: the control thread calls every public method except the
-// callback's; the device thread runs procesar_bloque; the worker (Trabajador)
-// and the stem store's decoder thread run on their own. The callback takes
-// no lock and allocates nothing: what the control thread sets reaches it
-// through the atomics of Compartido, audio crosses threads only through
-// single-producer single-consumer rings (take ring 4 s stereo, callback to
-// worker; external input 1 s, control to callback; tap 1 s, callback to
-// control).
+// callback's; the device thread runs procesar_bloque; the worker
+// (Trabajador), the stem store's decoder thread and, on a real-time device,
+// the thread that makes the song's chunks run on their own. The callback
+// takes no lock and allocates nothing: what the control thread sets reaches
+// it through the atomics of Compartido, audio crosses threads only through
+// single-producer single-consumer rings (the song's chunks, 40 ms ahead,
+// chunk maker to callback; take ring 4 s stereo, callback to worker;
+// external input 1 s, control to callback; tap 1 s, callback to control).
 #pragma once
 
 #include <array>
@@ -21,7 +23,7 @@
 
 #include "calibracion/calibrador.h"
 #include "comun/anillo_spsc.h"
-#include "dsp/estirador.h"
+#include "motor/adelanto.h"
 #include "motor/compartido.h"
 #include "motor/dispositivo.h"
 #include "pistas/almacen_pistas.h"
@@ -33,8 +35,8 @@ class Trabajador;
 
 class Motor {
   public:
-    static constexpr int32_t kBloqueMax = 1024;   // frames per procesar_bloque
-    static constexpr int32_t kLecturaMax = 8192;  // frames per stem per feed step
+    static constexpr int32_t kBloqueMax = Adelanto::kTrozoMax;     // frames per procesar_bloque
+    static constexpr int32_t kLecturaMax = Adelanto::kLecturaMax;  // frames per stem per feed step
 
     // Control thread. `tasa` <= 0 means 48000. `dispositivo` replaces the
     // device that vn_crear would pick (the null one when `nulo`, else
@@ -94,6 +96,8 @@ class Motor {
     const Compartido& compartido() const { return c_; }
     // The stem store, for tests that must wait for the decoder thread.
     const AlmacenPistas& almacen() const { return almacen_; }
+    // The song made ahead of the callback, for tests and benchmarks.
+    const Adelanto& adelanto() const { return adelanto_; }
 
     // Device thread: the work of one block of 1..kBloqueMax frames.
     // `entrada` is null on an output-only device.
@@ -108,27 +112,26 @@ class Motor {
     void derivar(const float* entrada, int32_t n);
     // The block's microphone: the external input when it is on, else the device's.
     const float* elegir_micro(const float* entrada, int32_t n);
-    // Applies the requests of the control thread (seek, formant voice, key
-    // and tempo, calibration); true when one of them is a discontinuity.
+    // Applies the requests of the control thread that the callback owns
+    // (seek, calibration); true when one of them is a discontinuity.
     bool atender_peticiones();
     // What playing one block did.
     struct Sonado {
-        bool corte = false;    // a discontinuity: pause, stall or end of song
-        bool tocado = false;   // the song played through the stage
-        bool acabada = false;  // the song ended in this block
+        bool corte = false;         // a discontinuity: pause, stall, change of the stage, end
+        bool tocado = false;        // the song played through the stage
+        bool acabada = false;       // the song ended in this block
+        Adelanto::Lectura lectura;  // the song's frames, when they were read
     };
     // The block's audio into izquierda_/derecha_: clicks, silence or the
-    // song through the stage.
+    // song's chunks.
     Sonado sonar(int32_t n, bool sonaba, bool suena);
-    void publicar_posicion();
     // Publishes a discontinuity at the current clock.
     void marcar_corte();
-    // Starts the armed take at this block.
-    void armar_toma(int64_t fuente_inicio, int64_t latencia_inicio);
+    // Starts the armed take at this block, whose first frame is `lectura`'s.
+    void armar_toma(const Adelanto::Lectura& lectura);
     // Monitoring: the microphone into both output channels.
     void mezclar_retorno(const float* micro, int32_t n);
 
-    void alimentar(float* izq, float* der, float* voz_izq, float* voz_der, int32_t m);
     void escribir_toma(const float* micro, int32_t n);
     void leer_externo(int32_t n);
 
@@ -144,17 +147,14 @@ class Motor {
     Compartido c_;
     AlmacenPistas almacen_;
     GananciasPistas ganancias_;
-    Estirador estirador_;
+    Adelanto adelanto_;
     Calibrador calibrador_;
 
     // ---- device thread only ----
-    std::vector<float> izquierda_, derecha_;         // kBloqueMax each
-    std::array<std::vector<int16_t>, 3> buf_pista_;  // 2 × kLecturaMax each
-    std::vector<float> bloque_externo_;              // kBloqueMax
-    int64_t pos_fuente_ = 0;                         // source frames consumed by the stage
-    int64_t reloj_ = 0;                              // device frames produced
-    int64_t deuda_ = 0;                              // take-ring frames owed as zeros
-    float tono_aplicado_ = 0.0f, tempo_aplicado_ = 1.0f;
+    std::vector<float> izquierda_, derecha_;  // kBloqueMax each
+    std::vector<float> bloque_externo_;       // kBloqueMax
+    int64_t reloj_ = 0;                       // device frames produced
+    int64_t deuda_ = 0;                       // take-ring frames owed as zeros
     bool sonaba_ = false;
     int64_t inicio_clics_ = -1;
 

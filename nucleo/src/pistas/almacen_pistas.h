@@ -5,8 +5,9 @@
 //
 // Threads:
 //  - control thread: cargar, cerrar;
-//  - consumer (the engine's audio callback): buscar, disponibles, leer,
-//    lista, duracion, fijar_pos_lectura;
+//  - consumer (the engine's maker of the song's chunks: its own thread, or
+//    the audio callback): buscar, disponibles, leer, lista, duracion,
+//    fijar_pos_lectura;
 //  - the decoder thread, started by the constructor and joined by the
 //    destructor.
 // `cerrojo_` guards the decoders, the catch-up flags and the decoding itself;

@@ -25,7 +25,7 @@ class GananciasPistas {
     // Any thread: the gain asked for.
     float ganancia(int pista) const;
 
-    // Mixing thread (audio thread in the engine). `fuentes[s]` is null or
+    // Mixing thread (the chunk maker in the engine). `fuentes[s]` is null or
     // `tramas` frames of interleaved 16-bit stereo for stem s. Writes `tramas`
     // frames into `izq`/`der` (zeroed first); stem 1 goes to `voz_izq`/`voz_der`
     // when both are given (zeroed first), else into the main pair. Frame j of

@@ -4,8 +4,10 @@
 // beginning, a seek, a key change, the calibration clicks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "soporte/fixtures.h"
@@ -36,10 +38,18 @@ TEST(MotorTiempoReal, LaVigilanciaVeReservasYCerrojos) {
     EXPECT_EQ(cerrojos, 1);
 }
 
-TEST(MotorTiempoReal, ElRetornoNoReservaNiBloquea) {
+// Both ways of making the song: by the callback itself (a device with no set
+// pace) and ahead on a thread of its own (a real-time device, run here once
+// per period).
+class MotorTiempoRealModo : public testing::TestWithParam<bool> {};
+
+TEST_P(MotorTiempoRealModo, ElRetornoNoReservaNiBloquea) {
     if (!VIGILANCIA_DISPONIBLE) GTEST_SKIP() << "a sanitizer owns the allocator";
-    MotorFalso m;
+    velisto::prueba::GuionDispositivo guion;
+    guion.tiempo_real = GetParam();
+    MotorFalso m(guion);
     vn::Motor& motor = *m.motor;
+    ASSERT_EQ(motor.adelanto().en_hilo(), GetParam());
     for (int p = 0; p < 3; ++p) {
         ASSERT_TRUE(motor.cargar_pista(
             p, pista_opus("motor_pista" + std::to_string(p) + ".opus", 220 * (p + 1))));
@@ -62,6 +72,7 @@ TEST(MotorTiempoReal, ElRetornoNoReservaNiBloquea) {
             vn::Motor::retorno(&motor, salida.data(), micro.data(), tramas);
             reservas += v.reservas();
             cerrojos += v.cerrojos();
+            if (GetParam()) std::this_thread::sleep_for(std::chrono::microseconds(tramas * 20));
         }
     };
     motor.trabajador().toma_iniciar(1, "");
@@ -81,5 +92,10 @@ TEST(MotorTiempoReal, ElRetornoNoReservaNiBloquea) {
     EXPECT_EQ(reservas, 0);
     EXPECT_EQ(cerrojos, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modos, MotorTiempoRealModo, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return i.param ? "adelantado" : "en_el_retorno";
+                         });
 
 }  // namespace
