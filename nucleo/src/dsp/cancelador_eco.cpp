@@ -63,7 +63,7 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
     Complejo* const h = historia_.data();
     Complejo* const w = pesos_.data();
 
-    // 1-2. The newest reference spectrum, over the previous and this block
+    // The newest reference spectrum, over the previous and this block
     // (overlap-save: only the second half of the filtered block is valid).
     posicion_ = (posicion_ + P - 1) % P;
     Complejo* const X = h + static_cast<size_t>(posicion_) * N;
@@ -77,7 +77,7 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
     }
     fft_.transformar(X, false);
 
-    // 3. Echo estimate: every partition's weights times its block's spectrum.
+    // Echo estimate: every partition's weights times its block's spectrum.
     Complejo* const Y = estimacion_.data();
     std::fill(Y, Y + N, Complejo{});
     for (int32_t p = 0; p < P; ++p) {
@@ -87,7 +87,7 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
     }
     fft_.inversa_escalada(Y);
 
-    // 4. Error, which is the output.
+    // Error, which is the output.
     Complejo* const E = error_.data();
     double ey = 0.0, ee = 0.0;
     for (int32_t i = 0; i < B; ++i) {
@@ -100,10 +100,10 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
         ee += static_cast<double>(e) * e;
     }
 
-    // 5. A near-silent reference teaches nothing.
+    // A near-silent reference teaches nothing.
     if (er <= kReferenciaMuda) return;
 
-    // 6. Double-talk guard and step. `razon` tracks the residual-to-echo
+    // Double-talk guard and step. `razon` tracks the residual-to-echo
     // energy ratio of echo-only blocks; an error far above what that ratio
     // predicts is the near-end talker, so the step shrinks with it.
     const double thr = razon_ * ey + 1e-10;
@@ -119,7 +119,7 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
         razon_ = std::clamp(0.95 * razon_ + 0.05 * ee / (ey + 1e-10), 1e-5, 1.0);
     doble_habla_ = doble;
 
-    // 7-10. Normalised error spectrum.
+    // Normalised error spectrum.
     fft_.transformar(E, false);
     double suma = 0.0;
     for (int32_t k = 0; k < N; ++k) {
@@ -132,14 +132,14 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
     for (int32_t k = 0; k < N; ++k)
         G[k] = E[k] * (mu / (potencia_[static_cast<size_t>(k)] + delta));
 
-    // 11. Update every partition against the block it multiplies.
+    // Update every partition against the block it multiplies.
     for (int32_t p = 0; p < P; ++p) {
         Complejo* wp = w + static_cast<size_t>(p) * N;
         const Complejo* hp = h + static_cast<size_t>((posicion_ + p) % P) * N;
         for (int32_t k = 0; k < N; ++k) wp[k] += mul_conj(G[k], hp[k]);
     }
 
-    // 12. Keep one partition's impulse response 256 taps long per block, in
+    // Keep one partition's impulse response 256 taps long per block, in
     // rotation, so that circular wrap-around cannot build up in it.
     Complejo* const wr = w + static_cast<size_t>(restriccion_) * N;
     fft_.inversa_escalada(wr);
@@ -147,7 +147,7 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
     fft_.transformar(wr, false);
     restriccion_ = (restriccion_ + 1) % P;
 
-    // 13. Attenuation estimate, outside double talk once warmed up.
+    // Attenuation estimate, outside double talk once warmed up.
     if (bloques_ > kCalentamiento && !doble) {
         energia_micro_ = 0.98 * energia_micro_ + 0.02 * em;
         energia_error_ = 0.98 * energia_error_ + 0.02 * ee;

@@ -148,7 +148,7 @@ class Adelanto {
     std::atomic<uint32_t> generacion_pedida_{0};
 
     // ---- device thread ----
-    int32_t leido_ = 0;  // frames of the oldest waiting chunk already played
+    int32_t leido_ = 0;      // frames of the oldest waiting chunk already played
     bool en_curso_ = false;  // a chunk has been played since the latest seek
 
     // ---- chunk maker: whoever holds ocupado_ ----

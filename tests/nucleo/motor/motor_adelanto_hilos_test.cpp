@@ -134,21 +134,24 @@ TEST(MotorAdelanto, LaTomaLlevaElTiempoYLosAjustesDeLoQueSono) {
     m.motor->fijar_tempo(0.9f);
     m.motor->reproducir();
     Escucha e;
-    escuchar(m, e, [](double p) { return p > 0.5; }, [](double) {});
+    escuchar(
+        m, e, [](double p) { return p > 0.5; }, [](double) {});
     // The new key is set and the take armed in one go: the take's first
     // block is still one made at +2 (the ring is ahead of it).
     const double antes = m.motor->posicion();
     m.motor->fijar_tono(-4.0f);
     m.motor->trabajador().toma_iniciar(1, "");
     const vn::Compartido& c = m.motor->compartido();
-    escuchar(m, e, [&](double) { return c.tomas.load() > 0; }, [](double) {});
+    escuchar(
+        m, e, [&](double) { return c.tomas.load() > 0; }, [](double) {});
     ASSERT_EQ(c.tomas.load(), 1);
     EXPECT_EQ(c.toma_transposicion.load(), 2.0);
     EXPECT_FLOAT_EQ(static_cast<float>(c.toma_tempo.load()), 0.9f);
     EXPECT_NEAR(c.toma_inicio_s.load(), antes, 0.0001);
     // The change is a discontinuity once it is heard, which ends the take.
     const int32_t cortes = c.cortes.load();
-    escuchar(m, e, [&](double) { return c.cortes.load() > cortes; }, [](double) {});
+    escuchar(
+        m, e, [&](double) { return c.cortes.load() > cortes; }, [](double) {});
     EXPECT_GT(c.cortes.load(), cortes);
     EXPECT_GE(c.corte_toma.load(), c.toma_reloj.load());
 }
