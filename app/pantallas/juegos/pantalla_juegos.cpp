@@ -44,11 +44,6 @@ QString rgba(QColor c, double opacidad) {
         .arg(static_cast<int>(opacidad * 255));
 }
 
-QString mensajeDe(const std::exception& e) {
-    if (const auto* v = dynamic_cast<const ErrorVelisto*>(&e)) return v->mensaje();
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 PantallaJuegos::PantallaJuegos(QWidget* padre)
@@ -261,7 +256,7 @@ void PantallaJuegos::tocar(const QString& id, bool conVoz, double desde, double 
                 [this] { vigilar("juegos.tic", [&] { tic(); }); });
         temporizador_->start();
     } catch (const std::exception& e) {
-        Aviso::mostrar(this, l10n::tr().noPudoReproducir(mensajeDe(e)));
+        Aviso::mostrar(this, l10n::tr().noPudoReproducir(textoFallo(e)));
     }
 }
 

@@ -98,8 +98,7 @@ void PantallaMiVoz::mostrarPrueba() {
 
 void PantallaMiVoz::fallo(const std::exception& e) {
     // The card shows what failed; the steps done before it stay done.
-    const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
-    prueba_.ponerMensaje(v ? v->mensaje() : QString::fromUtf8(e.what()));
+    prueba_.ponerMensaje(textoFallo(e));
     registrarFallo("miVoz", e.what());
     if (prueba_.paso() == PruebaVoz::Paso::reposo) temporizador_->stop();
 }

@@ -11,6 +11,7 @@
 
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
+#include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/formulario.h"
 #include "comun/funciones_edicion.h"
@@ -26,18 +27,6 @@ namespace {
 
 QString escaparBoton(QString t) {
     return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QString mensajeDe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const ErrorVelisto& error) {
-        return error.mensaje();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
 }
 
 Pantalla* pantallaDe(QWidget* w) {
@@ -61,10 +50,7 @@ void descargarEInstalar(QPointer<QWidget> contexto, Entorno& e, const VersionApp
                 e.instalarActualizacion(archivo->toString());
             } catch (const std::exception& fallo) {
                 // Without a word the user would wait for an update that never comes.
-                QString motivo = QString::fromUtf8(fallo.what());
-                if (const auto* a = dynamic_cast<const ErrorVelisto*>(&fallo))
-                    motivo = a->mensaje();
-                Aviso::mostrar(contexto, l10n::tr().error_3(motivo));
+                Aviso::mostrar(contexto, l10n::tr().error_3(textoFallo(fallo)));
             }
         },
         false);
@@ -179,7 +165,7 @@ void DialogoDescarga::empezar() {
     });
     futuro::alTerminar(f, this, [this](QFuture<QString> hecho) {
         if (auto fallo = futuro::falloDe(hecho)) {
-            error_ = mensajeDe(fallo);
+            error_ = textoFallo(fallo);
             pintar();
             return;
         }
