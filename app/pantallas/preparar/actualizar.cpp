@@ -29,12 +29,6 @@ QString escaparBoton(QString t) {
     return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-Pantalla* pantallaDe(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* p = qobject_cast<Pantalla*>(w)) return p;
-    return nullptr;
-}
-
 // The installer's size as whole MiB, rounded to the nearest.
 QString mib(qint64 bytes) {
     return QString::number(static_cast<long long>(std::llround(bytes / 1048576.0)));
@@ -96,7 +90,7 @@ void actualizarApp(QWidget* contexto, const VersionApp& app) {
     DialogoEscena* d =
         DialogoEscena::abrir(contexto, contenido, [yo, &e, app](std::optional<QVariant> r) {
             if (!r || !r->toBool() || !yo) return;
-            Pantalla* p = pantallaDe(yo);
+            Pantalla* p = Pantalla::de(yo);
             if (p && !p->isVisible()) return;
             vigilar("actualizar", [&] {
                 if (e.serviciosPreparar().hayTrabajoEnMarcha()) {
@@ -113,7 +107,7 @@ void actualizarApp(QWidget* contexto, const VersionApp& app) {
 }
 
 void actualizarProcesado(QWidget* contexto, std::function<void()> alCerrar) {
-    Pantalla* p = pantallaDe(contexto);
+    Pantalla* p = Pantalla::de(contexto);
     if (!p || !p->navegador()) return;
     p->navegador()->empujar(new PantallaPreparar(false), [alCerrar](const QVariant&) {
         if (alCerrar) alCerrar();
