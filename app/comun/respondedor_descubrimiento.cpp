@@ -1,8 +1,8 @@
 #include "comun/respondedor_descubrimiento.h"
 
 #include <QHostAddress>
-#include <QVariant>
 #include <QNetworkDatagram>
+#include <QVariant>
 
 RespondedorDescubrimiento::RespondedorDescubrimiento(QString pregunta,
                                                      std::function<QByteArray()> respuesta)
