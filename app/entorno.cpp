@@ -323,10 +323,7 @@ void Entorno::_procesarNube(std::shared_ptr<Trabajo> trabajo, TrabajoLocal::Dato
     };
     e.avisar = [this] { avisar(); };
     e.quitar = [this](const std::shared_ptr<Trabajo>& t) { std::erase(trabajos_, t); };
-    ProcesoNube::correr(
-        std::move(trabajo),
-        ProcesoNube::Datos{datos.archivo, datos.titulo, datos.artista, datos.idioma}, std::move(e),
-        this);
+    ProcesoNube::correr(std::move(trabajo), std::move(datos), std::move(e), this);
 }
 
 void Entorno::quitarTrabajo(const std::shared_ptr<Trabajo>& trabajo) {

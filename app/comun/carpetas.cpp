@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <filesystem>
 #include <system_error>
 
@@ -74,6 +75,20 @@ std::filesystem::path aRutaFs(const QString& ruta) {
 
 QString deRutaFs(const std::filesystem::path& ruta) {
     return QString::fromStdU16String(ruta.u16string());
+}
+
+bool borrarTodo(const QString& ruta, QString* motivo) {
+    std::error_code ec;
+    std::filesystem::remove_all(aRutaFs(ruta), ec);
+    if (ec && motivo) *motivo = QString::fromStdString(ec.message());
+    return !ec;
+}
+
+QString crearCarpetaTemporal() {
+    QTemporaryDir temporal(QDir(QDir::tempPath()).filePath(QStringLiteral("velisto-XXXXXX")));
+    if (!temporal.isValid()) throw ErrorArchivo::de(QDir::tempPath(), temporal.errorString());
+    temporal.setAutoRemove(false);
+    return temporal.path();
 }
 
 QString carpetaEjecutable() {

@@ -38,6 +38,19 @@ QString carpetaDatosPorDefecto();
 // Path of the settings file inside a data folder.
 QString rutaAjustes(const QString& carpetaDatos);
 
+// Removes the file or folder `ruta` with all it holds, never following links
+// (QDir::removeRecursively follows them, and would empty the folder a link
+// points to). Answers whether nothing is left there; a path that was never
+// there counts as removed. On failure `motivo`, when given, gets the
+// system's reason.
+bool borrarTodo(const QString& ruta, QString* motivo = nullptr);
+
+// A fresh, empty folder of our own under the system's temporary folder,
+// named velisto-XXXXXX and open to its owner only. Nothing removes it on its
+// own: the caller does, with borrarTodo, also when links were planted in it.
+// Raises ErrorArchivo when it cannot be made.
+QString crearCarpetaTemporal();
+
 // Folder of the running executable, also before (or without) a
 // QCoreApplication; empty when it cannot be found.
 QString carpetaEjecutable();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 // Base of the application's typed errors: `mensaje` is what a screen shows,
@@ -16,6 +17,11 @@ class ErrorVelisto : public std::runtime_error {
   private:
     QString mensaje_;
 };
+
+// A failure's text as the application shows it: a typed error's message,
+// else what() read as UTF-8; "?" for what is no std::exception.
+QString textoFallo(const std::exception& fallo);
+QString textoFallo(const std::exception_ptr& fallo);
 
 // A file missing, unreadable or not writable, or a folder that cannot be made,
 // moved or deleted. `ruta` names the path involved.

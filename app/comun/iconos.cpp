@@ -223,18 +223,30 @@ void dibujar(QPainter& p, Forma forma, const QColor& c) {
     }
 }
 
-QPixmap mapa(Forma forma, const QColor& c, int lado, qreal escala) {
+QPixmap mapa(const std::function<void(QPainter&, const QColor&)>& dibujo, const QColor& c, int lado,
+             qreal escala) {
     QPixmap px(QSize(lado, lado) * escala);
     px.setDevicePixelRatio(escala);
     px.fill(Qt::transparent);
     QPainter p(&px);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(lado / 24.0, lado / 24.0);
-    dibujar(p, forma, c);
+    dibujo(p, c);
     return px;
 }
 
 }  // namespace
+
+QIcon iconoDibujado(const std::function<void(QPainter&, const QColor&)>& dibujar, int lado,
+                    const QColor& color, const QColor& apagado) {
+    QIcon i;
+    // 2x keeps the lines crisp on high-density screens.
+    for (qreal escala : {1.0, 2.0}) i.addPixmap(mapa(dibujar, color, lado, escala), QIcon::Normal);
+    if (apagado.isValid())
+        for (qreal escala : {1.0, 2.0})
+            i.addPixmap(mapa(dibujar, apagado, lado, escala), QIcon::Disabled);
+    return i;
+}
 
 QIcon icono(Forma forma, int lado, QColor color, bool atenuada) {
     if (!color.isValid()) color = QColor::fromRgba(Escena::color::sobreSuperficie);
@@ -243,15 +255,13 @@ QIcon icono(Forma forma, int lado, QColor color, bool atenuada) {
     const quint64 clave = (quint64(forma) << 56) | (quint64(atenuada) << 55) |
                           (quint64(lado & 0x7FFFFF) << 32) | color.rgba();
     if (auto it = hechos.constFind(clave); it != hechos.constEnd()) return *it;
-    QIcon i;
-    // 2x keeps the lines crisp on high-density screens.
-    for (qreal escala : {1.0, 2.0}) i.addPixmap(mapa(forma, color, lado, escala), QIcon::Normal);
+    QColor apagado;
     if (atenuada) {
-        QColor apagado = color;
+        apagado = color;
         apagado.setAlphaF(0.38);
-        for (qreal escala : {1.0, 2.0})
-            i.addPixmap(mapa(forma, apagado, lado, escala), QIcon::Disabled);
     }
+    const QIcon i = iconoDibujado([forma](QPainter& p, const QColor& c) { dibujar(p, forma, c); },
+                                  lado, color, apagado);
     hechos.insert(clave, i);
     return i;
 }

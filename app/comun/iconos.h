@@ -6,6 +6,9 @@
 
 #include <QColor>
 #include <QIcon>
+#include <functional>
+
+class QPainter;
 
 namespace iconos {
 
@@ -53,5 +56,12 @@ enum class Forma {
 // the same shape at 38 % opacity instead of the style's grey rendering.
 // Icons are drawn once per shape, size and colour. UI thread only.
 QIcon icono(Forma forma, int lado = 24, QColor color = QColor(), bool atenuada = true);
+
+// For a screen's own set of shapes drawn the same way: `dibujar` paints one
+// shape on the 24 x 24 design grid in the colour it is given. The icon is
+// `lado` logical pixels in `color` at 1x and 2x; when `apagado` is valid the
+// disabled state is the shape in that colour. Nothing is cached here.
+QIcon iconoDibujado(const std::function<void(QPainter&, const QColor&)>& dibujar, int lado,
+                    const QColor& color, const QColor& apagado = QColor());
 
 }  // namespace iconos

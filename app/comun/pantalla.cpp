@@ -4,6 +4,12 @@
 
 Pantalla::Pantalla(QWidget* padre) : QWidget(padre) {}
 
+Pantalla* Pantalla::de(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* p = qobject_cast<Pantalla*>(w)) return p;
+    return nullptr;
+}
+
 void Pantalla::cerrar(const QVariant& resultado) {
     if (navegador_) navegador_->cerrar(this, resultado);
 }

@@ -25,6 +25,10 @@ class Pantalla : public QWidget {
   public:
     explicit Pantalla(QWidget* padre = nullptr);
 
+    // The screen `w` belongs to: `w` itself when it is one, else its nearest
+    // ancestor that is; null when none is.
+    static Pantalla* de(QWidget* w);
+
     // The leave guard: asked when the user goes back. Answer through
     // `decidir` (now or later, after a question); true lets the screen go.
     virtual void pedirSalida(std::function<void(bool)> decidir) { decidir(true); }

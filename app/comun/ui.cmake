@@ -23,5 +23,6 @@ add_library(velisto_comun_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/texto_cortado.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formulario.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogo_confirmar.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/barra_superior.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/barra_superior.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/marco_desplazable.cpp)
 target_link_libraries(velisto_comun_ui PUBLIC velisto_comun Qt6::Widgets)

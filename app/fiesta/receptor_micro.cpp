@@ -2,14 +2,13 @@
 
 #include <QHostInfo>
 #include <QLoggingCategory>
-#include <QNetworkDatagram>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <nlohmann/json.hpp>
 
 #include "comun/errores.h"
+#include "comun/respondedor_descubrimiento.h"
 #include "comun/texto_limpio.h"
 #include "l10n/idioma.h"
 
@@ -53,7 +52,7 @@ ReceptorMicro::~ReceptorMicro() {
 }
 
 quint16 ReceptorMicro::puertoDescubrimiento() const {
-    return udp_ ? udp_->localPort() : 0;
+    return udp_ ? udp_->puerto() : 0;
 }
 
 QFuture<void> ReceptorMicro::abrir() {
@@ -68,29 +67,20 @@ QFuture<void> ReceptorMicro::abrir() {
     }
     http->ponerManejador([this](std::shared_ptr<IntercambioHttp> i) { atender(std::move(i)); });
     http_ = std::move(http);
-    auto udp = std::make_unique<QUdpSocket>();
-    if (udp->bind(opciones_.escucha, opciones_.puertoDescubrimiento,
-                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        udp->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
-        connect(udp.get(), &QUdpSocket::readyRead, this, &ReceptorMicro::descubrir);
-        udp_ = std::move(udp);
-    }
+    auto udp = std::make_unique<RespondedorDescubrimiento>(
+        QStringLiteral("VELISTO-MICRO?"), [this] { return respuestaDescubrimiento(); });
+    if (udp->abrir(opciones_.escucha, opciones_.puertoDescubrimiento)) udp_ = std::move(udp);
     Q_EMIT cambiado();
     return hecho();
 }
 
-void ReceptorMicro::descubrir() {
-    while (udp_ && udp_->hasPendingDatagrams()) {
-        const QNetworkDatagram d = udp_->receiveDatagram(2048);
-        if (QString::fromUtf8(d.data()) != QLatin1String("VELISTO-MICRO?")) continue;
-        nlohmann::ordered_json j;
-        j["nombre"] =
-            (opciones_.nombreEquipo.isEmpty() ? QHostInfo::localHostName() : opciones_.nombreEquipo)
-                .toStdString();
-        j["puerto"] = puerto();
-        udp_->writeDatagram(QByteArray::fromStdString(j.dump()), d.senderAddress(),
-                            static_cast<quint16>(d.senderPort()));
-    }
+QByteArray ReceptorMicro::respuestaDescubrimiento() const {
+    nlohmann::ordered_json j;
+    j["nombre"] =
+        (opciones_.nombreEquipo.isEmpty() ? QHostInfo::localHostName() : opciones_.nombreEquipo)
+            .toStdString();
+    j["puerto"] = puerto();
+    return QByteArray::fromStdString(j.dump());
 }
 
 // Every check is made on the head before anything is upgraded; refusals

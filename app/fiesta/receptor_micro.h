@@ -23,7 +23,7 @@
 #include "entorno.h"
 #include "nucleo/motor_nucleo.h"
 
-class QUdpSocket;
+class RespondedorDescubrimiento;
 class QWebSocket;
 
 struct OpcionesMicro {
@@ -69,13 +69,13 @@ class ReceptorMicro : public ReceptorRemoto {
     void alTerminarMovil(QWebSocket* movil);
     void despedir(QWebSocket* movil, int codigo, const QString& motivo,
                   std::function<void()> luego = {});
-    void descubrir();
+    QByteArray respuestaDescubrimiento() const;
 
     MotorNucleo& nucleo_;
     OpcionesMicro opciones_;
     CodigoEmparejado codigo_;
     std::unique_ptr<ServidorHttp> http_;
-    std::unique_ptr<QUdpSocket> udp_;
+    std::unique_ptr<RespondedorDescubrimiento> udp_;
     QWebSocketServer ws_;
     QPointer<QWebSocket> movil_;
     std::optional<QString> nombreMovil_;

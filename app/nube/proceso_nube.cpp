@@ -1,9 +1,6 @@
 #include "nube/proceso_nube.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QTemporaryDir>
-#include <filesystem>
 
 #include "comun/carpetas.h"
 #include "comun/futuro.h"
@@ -19,13 +16,10 @@ namespace {
 
 using futuroHttp::falloTerminado;
 
-// Removes a folder of our own with its content without following links.
 void borrarCarpeta(const QString& ruta) {
-    std::error_code ec;
-    std::filesystem::remove_all(aRutaFs(ruta), ec);
-    if (ec)
-        qCWarning(lcVelisto).noquote()
-            << "nube: cannot remove the temporary folder:" << QString::fromStdString(ec.message());
+    QString motivo;
+    if (!borrarTodo(ruta, &motivo))
+        qCWarning(lcVelisto).noquote() << "nube: cannot remove the temporary folder:" << motivo;
 }
 
 EstadoTrabajo estadoDe(const TrabajoNube& t) {
@@ -104,13 +98,13 @@ void ProcesoNube::seguir(const QString& id) {
 }
 
 void ProcesoNube::bajarEImportar(const TrabajoNube& ultimo) {
-    QTemporaryDir temporal(QDir(QDir::tempPath()).filePath(QStringLiteral("velisto-XXXXXX")));
-    if (!temporal.isValid())
-        return fallar(
-            std::make_exception_ptr(ErrorArchivo::de(QDir::tempPath(), temporal.errorString())));
     // Removed by us, without following links, whatever happens next.
-    temporal.setAutoRemove(false);
-    const QString carpeta = temporal.path();
+    QString carpeta;
+    try {
+        carpeta = crearCarpetaTemporal();
+    } catch (...) {
+        return fallar(std::current_exception());
+    }
     QPointer<ProcesoNube> yo(this);
     futuro::alTerminar(entorno_.nube->descargar(ultimo.id, carpeta), entorno_.nube,
                        [yo, carpeta, id = ultimo.id](QFuture<Descarga> hecho) {

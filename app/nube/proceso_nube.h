@@ -35,12 +35,7 @@ struct EntornoNube {
 class ProcesoNube : public QObject {
     Q_OBJECT
   public:
-    struct Datos {
-        QString archivo;
-        QString titulo;
-        std::optional<QString> artista;
-        std::optional<QString> idioma;
-    };
+    using Datos = PedidoTrabajo;
     // The longest audio the service takes, in seconds.
     static constexpr double kDuracionMaxima = 900;
 

@@ -57,12 +57,6 @@ bool esCarpeta(const QString& ruta) {
     return fs::is_directory(aRutaFs(ruta), ec);
 }
 
-// Removes a folder of our own with its content, never following links.
-void borrarTodo(const QString& ruta) {
-    std::error_code ec;
-    fs::remove_all(aRutaFs(ruta), ec);
-}
-
 // Moves made while swapping songs, so that a failure can undo them.
 class Movimientos {
   public:

@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes a folder of our own with its content, never following links
-// (unlike QDir::removeRecursively). Answers whether it is gone.
-bool borrarTodo(const QString& ruta) {
-    std::error_code ec;
-    fs::remove_all(aRutaFs(ruta), ec);
-    return !ec;
-}
-
 bool existe(const QString& ruta) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(aRutaFs(ruta), ec));

@@ -8,6 +8,16 @@
 
 #include "servicio/estado_trabajo.h"
 
+// What the user asked to have processed, the same for the local service and
+// the cloud: the audio file and the song's title, artist and lyrics
+// language as typed (none: not given).
+struct PedidoTrabajo {
+    QString archivo;
+    QString titulo;
+    std::optional<QString> artista;
+    std::optional<QString> idioma;
+};
+
 struct Trabajo {
     QString titulo;                       // as the user typed it
     std::optional<EstadoTrabajo> estado;  // the last reported state

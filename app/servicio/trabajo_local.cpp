@@ -1,9 +1,6 @@
 #include "servicio/trabajo_local.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QTemporaryDir>
-#include <filesystem>
 
 #include "comun/carpetas.h"
 #include "comun/futuro.h"
@@ -16,14 +13,10 @@ namespace {
 
 using futuroHttp::falloTerminado;
 
-// Removes a folder of our own with its content without following links
-// (QDir::removeRecursively follows them).
 void borrarCarpeta(const QString& ruta) {
-    std::error_code ec;
-    std::filesystem::remove_all(aRutaFs(ruta), ec);
-    if (ec)
-        qCWarning(lcVelisto).noquote() << "trabajo: cannot remove the temporary folder:"
-                                       << QString::fromStdString(ec.message());
+    QString motivo;
+    if (!borrarTodo(ruta, &motivo))
+        qCWarning(lcVelisto).noquote() << "trabajo: cannot remove the temporary folder:" << motivo;
 }
 
 }  // namespace
@@ -128,13 +121,13 @@ void TrabajoLocal::preguntar(const QString& paquete, const QString& codigo) {
 }
 
 void TrabajoLocal::bajarEImportar(const QString& paquete) {
-    QTemporaryDir temporal(QDir(QDir::tempPath()).filePath(QStringLiteral("velisto-XXXXXX")));
-    if (!temporal.isValid())
-        return fallar(
-            std::make_exception_ptr(ErrorArchivo::de(QDir::tempPath(), temporal.errorString())));
     // Removed by us, without following links, whatever happens next.
-    temporal.setAutoRemove(false);
-    const QString carpeta = temporal.path();
+    QString carpeta;
+    try {
+        carpeta = crearCarpetaTemporal();
+    } catch (...) {
+        return fallar(std::current_exception());
+    }
     QFuture<QString> f;
     try {
         f = procesador_->descargar(paquete, carpeta);

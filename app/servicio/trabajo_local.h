@@ -46,12 +46,7 @@ struct EntornoTrabajo {
 class TrabajoLocal : public QObject {
     Q_OBJECT
   public:
-    struct Datos {
-        QString archivo;
-        QString titulo;
-        std::optional<QString> artista;
-        std::optional<QString> idioma;
-    };
+    using Datos = PedidoTrabajo;
 
     // Starts the job for `trabajo` (already in the list); never throws.
     static void correr(std::shared_ptr<Trabajo> trabajo, Datos datos, EntornoTrabajo entorno,

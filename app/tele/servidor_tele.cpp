@@ -8,14 +8,13 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QLoggingCategory>
-#include <QNetworkDatagram>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QUdpSocket>
 #include <nlohmann/json.hpp>
 
 #include "comun/errores.h"
 #include "comun/escritura_atomica.h"
+#include "comun/respondedor_descubrimiento.h"
 #include "comun/texto_limpio.h"
 #include "paquete/ruta_paquete.h"
 #include "tele/error_tele.h"
@@ -143,7 +142,7 @@ QString ServidorTele::rutaTeles() const {
 }
 
 quint16 ServidorTele::puertoDescubrimiento() const {
-    return udp_ ? udp_->localPort() : 0;
+    return udp_ ? udp_->puerto() : 0;
 }
 
 std::optional<quint16> ServidorTele::puerto() const {
@@ -168,15 +167,12 @@ void ServidorTele::abrir() {
     http->ponerManejador([this](std::shared_ptr<IntercambioHttp> i) { atender(std::move(i)); });
     http_ = std::move(http);
 
-    auto udp = std::make_unique<QUdpSocket>();
-    if (udp->bind(opciones_.escucha, opciones_.puertoDescubrimiento,
-                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        udp->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
-        connect(udp.get(), &QUdpSocket::readyRead, this, &ServidorTele::descubrir);
+    auto udp = std::make_unique<RespondedorDescubrimiento>(
+        QStringLiteral("VELISTO-TELE?"), [this] { return respuestaDescubrimiento(); });
+    if (udp->abrir(opciones_.escucha, opciones_.puertoDescubrimiento))
         udp_ = std::move(udp);
-    } else {
-        qCInfo(lcTele, "discovery off: %s", qPrintable(udp->errorString()));
-    }
+    else
+        qCInfo(lcTele, "discovery off: %s", qPrintable(udp->textoError()));
     Q_EMIT cambiado();
 }
 
@@ -190,17 +186,12 @@ void ServidorTele::cerrar() {
     Q_EMIT cambiado();
 }
 
-void ServidorTele::descubrir() {
-    while (udp_ && udp_->hasPendingDatagrams()) {
-        const QNetworkDatagram d = udp_->receiveDatagram(2048);
-        if (QString::fromUtf8(d.data()) != QLatin1String("VELISTO-TELE?")) continue;
-        Json j;
-        j["nombre"] = nombreEquipo().toStdString();
-        j["puerto"] = *puerto();
-        j["version"] = 1;
-        udp_->writeDatagram(QByteArray::fromStdString(j.dump()), d.senderAddress(),
-                            static_cast<quint16>(d.senderPort()));
-    }
+QByteArray ServidorTele::respuestaDescubrimiento() const {
+    Json j;
+    j["nombre"] = nombreEquipo().toStdString();
+    j["puerto"] = *puerto();
+    j["version"] = 1;
+    return QByteArray::fromStdString(j.dump());
 }
 
 std::vector<TeleEmparejada> ServidorTele::teles() const {

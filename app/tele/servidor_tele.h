@@ -26,7 +26,7 @@
 #include "paquete/cancion.h"
 #include "tele/tele_emparejada.h"
 
-class QUdpSocket;
+class RespondedorDescubrimiento;
 
 struct OpcionesTele {
     std::vector<quint16> puertos = {8773, 8774, 8775, 8776, 8777, 8778, 8779, 8780, 8781, 8782};
@@ -90,7 +90,7 @@ class ServidorTele : public QObject {
     RespuestaServidor listaCanciones() const;
     void enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& id);
     void escribirTeles(const std::vector<TeleEmparejada>& teles);
-    void descubrir();
+    QByteArray respuestaDescubrimiento() const;
     QString nombreEquipo() const;
     QString rutaTeles() const;
 
@@ -100,5 +100,5 @@ class ServidorTele : public QObject {
     CodigoEmparejado codigo_;
     std::multiset<QString> enviando_;
     std::unique_ptr<ServidorHttp> http_;
-    std::unique_ptr<QUdpSocket> udp_;
+    std::unique_ptr<RespondedorDescubrimiento> udp_;
 };

@@ -126,6 +126,22 @@ inline void escribirArchivo(const QString& ruta, const QByteArray& datos) {
     if (f.open(QIODevice::WriteOnly)) f.write(datos);
 }
 
+// A song folder `carpeta` that holds only its manifest (what a listing
+// reads), with the instrumental and voice stems and no backing vocals;
+// `sha256` is the members of the digests' object, as JSON text.
+inline void escribirManifiesto(const QString& carpeta, const QString& id, const QString& titulo,
+                               const QString& artista, int duracion,
+                               const QString& sha256 = QString()) {
+    escribirArchivo(
+        carpeta + "/manifest.json",
+        QStringLiteral(
+            R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"%2",)"
+            R"("artista":"%3","duracion_s":%4,"pistas":{"instrumental":)"
+            R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{%5}})")
+            .arg(id, titulo, artista, QString::number(duracion), sha256)
+            .toUtf8());
+}
+
 // A song of 150 s in `carpeta`: 300 notes of 0.4 s every 0.5 s (every 30th
 // golden), a phrase and a lyrics line of six words every 5 s. Returns
 // `carpeta`.

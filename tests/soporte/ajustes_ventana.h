@@ -47,7 +47,10 @@ class ReceptorPrueba : public ReceptorRemoto {
 
 class VentanaPrueba {
   public:
-    explicit VentanaPrueba(const std::string& nombre) {
+    // `ajustar`, when given, changes the environment's options before it is
+    // made (a suite's own server ports, say).
+    explicit VentanaPrueba(const std::string& nombre,
+                           const std::function<void(OpcionesEntorno&)>& ajustar = {}) {
         QApplication& app = appQt();
         static bool tema = [&app] {
             Escena::aplicar(app, Escena::tema());
@@ -63,6 +66,7 @@ class VentanaPrueba {
         OpcionesEntorno opciones;
         opciones.audioNulo = true;
         opciones.procesado.puerto = puertoServicioPrueba();
+        if (ajustar) ajustar(opciones);
         entorno = std::make_unique<Entorno>(opciones);
         scope = std::make_unique<EntornoScope>(*entorno);
         nav = new Navegador;

@@ -23,12 +23,8 @@ template <class T>
 QString mensajeDeFallo(QFuture<T> f) {
     try {
         f.waitForFinished();
-    } catch (const ErrorVelisto& e) {
-        return e.mensaje();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("?");
+        return textoFallo(std::current_exception());
     }
     return {};
 }

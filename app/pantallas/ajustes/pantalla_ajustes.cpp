@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
@@ -21,6 +20,7 @@
 #include "comun/funciones_edicion.h"
 #include "comun/iconos.h"
 #include "comun/interruptor.h"
+#include "comun/marco_desplazable.h"
 #include "comun/navegador.h"
 #include "comun/registro_fallos.h"
 #include "entorno.h"
@@ -89,28 +89,15 @@ void PantallaAjustes::alActivar(bool activa) {
 }
 
 void PantallaAjustes::construir() {
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-
-    // Top bar: back arrow and title.
-    auto* barra = new BarraSuperior(this);
-    barra->setObjectName(QStringLiteral("barraAjustes"));
-    barra->capa()->insertSpacing(1, 6);
-    titulo_ = barra->titulo();
-    raiz->addWidget(barra);
-
-    auto* desplazable = new QScrollArea(this);
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* cuerpo = new QWidget(desplazable);
-    cuerpo->setObjectName(QStringLiteral("cuerpoAjustes"));
+    // Top bar (back arrow and title) over the scrolling sections.
+    const MarcoDesplazable marco = montarMarcoDesplazable(this, QStringLiteral("barraAjustes"),
+                                                          QStringLiteral("cuerpoAjustes"));
+    marco.barra->capa()->insertSpacing(1, 6);
+    titulo_ = marco.barra->titulo();
+    QWidget* cuerpo = marco.cuerpo;
     auto* v = new QVBoxLayout(cuerpo);
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(8);
-    desplazable->setWidget(cuerpo);
-    raiz->addWidget(desplazable, 1);
 
     // Each section forwards what the user does; the settings logic acts on it.
     idioma_ = new SeccionIdioma(cuerpo);

@@ -30,6 +30,23 @@ QLabel* encabezado(QWidget* padre) {
     return texto(Escena::RolTexto::tituloMedio, padre);
 }
 
+SeccionConFila encabezadoConFila(QWidget* seccion) {
+    SeccionConFila s;
+    s.columna = new QVBoxLayout(seccion);
+    s.columna->setContentsMargins(0, 0, 0, 0);
+    s.columna->setSpacing(8);
+    s.titulo = encabezado(seccion);
+    s.nota = nota(seccion);
+    s.columna->addWidget(s.titulo);
+    s.columna->addWidget(s.nota);
+    s.fila = new QWidget(seccion);
+    s.capaFila = new QHBoxLayout(s.fila);
+    s.capaFila->setContentsMargins(0, 4, 0, 0);
+    s.capaFila->setSpacing(16);
+    s.columna->addWidget(s.fila);
+    return s;
+}
+
 QWidget* divisor(QWidget* padre) {
     auto* w = new QWidget(padre);
     w->setFixedHeight(32);

@@ -8,8 +8,10 @@
 #include "comun/escena.h"
 
 class Interruptor;
+class QHBoxLayout;
 class QLabel;
 class QString;
+class QVBoxLayout;
 class QWidget;
 
 namespace piezasAjustes {
@@ -20,6 +22,19 @@ QLabel* texto(Escena::RolTexto rol, QWidget* padre, std::optional<QRgb> color = 
 QLabel* nota(QWidget* padre);
 // A section's title.
 QLabel* encabezado(QWidget* padre);
+// A section laid out as its title, its note and one row of controls under
+// them (see encabezadoConFila).
+struct SeccionConFila {
+    QLabel* titulo;
+    QLabel* nota;
+    QVBoxLayout* columna;  // the section's own layout, for what follows the row
+    QWidget* fila;         // the parent of the row's controls
+    QHBoxLayout* capaFila;
+};
+// Lays `seccion` out as a column without margins, 8 px apart: the title, the
+// note, and a row 4 px below it whose controls sit 16 px apart. The caller
+// makes the row's controls and adds them to `capaFila`.
+SeccionConFila encabezadoConFila(QWidget* seccion);
 // 32 logical pixels between sections with a hairline in their middle.
 QWidget* divisor(QWidget* padre);
 // A card on the section's raised surface with rounded corners, named

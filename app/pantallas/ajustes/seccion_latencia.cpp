@@ -11,18 +11,10 @@
 #include "pantallas/ajustes/piezas_ajustes.h"
 
 SeccionLatencia::SeccionLatencia(QWidget* padre) : QWidget(padre) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    titulo_ = piezasAjustes::encabezado(this);
-    nota_ = piezasAjustes::nota(this);
-    v->addWidget(titulo_);
-    v->addWidget(nota_);
-
-    auto* fila = new QWidget(this);
-    auto* h = new QHBoxLayout(fila);
-    h->setContentsMargins(0, 4, 0, 0);
-    h->setSpacing(16);
+    const piezasAjustes::SeccionConFila partes = piezasAjustes::encabezadoConFila(this);
+    titulo_ = partes.titulo;
+    nota_ = partes.nota;
+    QWidget* fila = partes.fila;
     calibrar_ = new QPushButton(fila);
     calibrar_->setObjectName(QStringLiteral("calibrar"));
     calibrar_->setIcon(
@@ -30,9 +22,8 @@ SeccionLatencia::SeccionLatencia(QWidget* padre) : QWidget(padre) {
     connect(calibrar_, &QPushButton::clicked, this, [this] { Q_EMIT calibrar(); });
     estado_ = piezasAjustes::texto(Escena::RolTexto::cuerpoGrande, fila);
     estado_->setObjectName(QStringLiteral("estadoLatencia"));
-    h->addWidget(calibrar_);
-    h->addWidget(estado_, 1);
-    v->addWidget(fila);
+    partes.capaFila->addWidget(calibrar_);
+    partes.capaFila->addWidget(estado_, 1);
 
     progreso_ = new QProgressBar(this);
     progreso_->setObjectName(QStringLiteral("progresoCalibracion"));
@@ -40,8 +31,8 @@ SeccionLatencia::SeccionLatencia(QWidget* padre) : QWidget(padre) {
     progreso_->setTextVisible(false);
     progreso_->setFixedHeight(4);
     progreso_->setVisible(false);
-    v->addSpacing(8);
-    v->addWidget(progreso_);
+    partes.columna->addSpacing(8);
+    partes.columna->addWidget(progreso_);
 }
 
 void SeccionLatencia::retraducir() {

@@ -10,18 +10,10 @@
 #include "pantallas/ajustes/reglas_ajustes.h"
 
 SeccionRetorno::SeccionRetorno(QWidget* padre) : QWidget(padre) {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    titulo_ = piezasAjustes::encabezado(this);
-    nota_ = piezasAjustes::nota(this);
-    v->addWidget(titulo_);
-    v->addWidget(nota_);
-
-    auto* fila = new QWidget(this);
-    auto* h = new QHBoxLayout(fila);
-    h->setContentsMargins(0, 4, 0, 0);
-    h->setSpacing(16);
+    const piezasAjustes::SeccionConFila partes = piezasAjustes::encabezadoConFila(this);
+    titulo_ = partes.titulo;
+    nota_ = partes.nota;
+    QWidget* fila = partes.fila;
     nivel_ = new QSlider(Qt::Horizontal, fila);
     nivel_->setObjectName(QStringLiteral("retorno"));
     nivel_->setRange(0, reglasAjustes::kPasosRetorno);
@@ -35,9 +27,8 @@ SeccionRetorno::SeccionRetorno(QWidget* padre) : QWidget(padre) {
         if (!mostrando_) Q_EMIT movido(paso);
     });
     connect(nivel_, &QSlider::sliderReleased, this, [this] { Q_EMIT soltado(); });
-    h->addWidget(nivel_, 1);
-    h->addWidget(valor_);
-    v->addWidget(fila);
+    partes.capaFila->addWidget(nivel_, 1);
+    partes.capaFila->addWidget(valor_);
 }
 
 void SeccionRetorno::retraducir() {

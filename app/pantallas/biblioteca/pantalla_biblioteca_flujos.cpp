@@ -32,13 +32,6 @@ std::vector<dialogos::Filtro> filtroAudio() {
     };
 }
 
-// The text of a failure as a notice shows it: a typed error's message, or
-// what the library or platform gives.
-QString textoDe(const std::exception& e) {
-    if (auto* v = dynamic_cast<const ErrorVelisto*>(&e)) return v->mensaje();
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 void PantallaBiblioteca::anadir() {
@@ -85,7 +78,7 @@ void PantallaBiblioteca::anadirNube() {
                 yo->nuevaCancion(audio->ruta, audio->nombre, true);
             });
         } catch (const std::exception& e) {
-            yo->aviso(textoDe(e));
+            yo->aviso(textoFallo(e));
         }
     };
     const bool conSesion = destinos_.sesionNube && destinos_.sesionNube();
@@ -157,7 +150,7 @@ void PantallaBiblioteca::importar() {
                                    e.avisar();
                                    if (yo) yo->aviso(t.importada(titulo));
                                } catch (const std::exception& error) {
-                                   if (yo) yo->aviso(t.noPudoImportar(textoDe(error)));
+                                   if (yo) yo->aviso(t.noPudoImportar(textoFallo(error)));
                                }
                            });
 }
@@ -178,7 +171,7 @@ void PantallaBiblioteca::borrar(const Cancion& cancion) {
                                     yo->entornoPresente().borrarCancion(cancion);
                                 } catch (const std::exception& e) {
                                     // The song stays; the trash move failed (a folder in use).
-                                    if (yo) yo->aviso(t.noPudoBorrar(titulo, textoDe(e)));
+                                    if (yo) yo->aviso(t.noPudoBorrar(titulo, textoFallo(e)));
                                     return;
                                 }
                                 if (yo) yo->aviso(t.borrada(titulo));

@@ -24,11 +24,6 @@ constexpr double kPasoVoz = 0.03;  // per displayed frame
 constexpr int kMaxFrases = 512;
 constexpr int kMaxPuntos = 10000;
 
-QString mensajeDe(const std::exception& e) {
-    if (const auto* v = dynamic_cast<const ErrorVelisto*>(&e)) return v->mensaje();
-    return QString::fromUtf8(e.what());
-}
-
 bool algunaPuntuada(const Resultado& r) {
     return std::any_of(r.frases.begin(), r.frases.end(),
                        [](const ResultadoFrase& f) { return f.valor > 0; });
@@ -129,7 +124,7 @@ void EstadoCantar::cargarCancion() {
             cantar();
         }
     } catch (const std::exception& e) {
-        error = l10n::tr().noPudoAbrirCancion(mensajeDe(e));
+        error = l10n::tr().noPudoAbrirCancion(textoFallo(e));
         rehacer();
     }
 }
@@ -168,7 +163,7 @@ void EstadoCantar::cantar() {
         tomaCortada_ = false;
         if (!sonando) motor_.reproducir();
     } catch (const std::exception& e) {
-        avisar(t.noPudoEmpezarGrabar(mensajeDe(e)));
+        avisar(t.noPudoEmpezarGrabar(textoFallo(e)));
     }
     rehacer();
 }
@@ -292,7 +287,7 @@ void EstadoCantar::armarTomaTurno() {
         rutaToma.reset();
         tomaPedida = true;
     } catch (const std::exception& e) {
-        avisar(l10n::tr().noPudoEmpezarGrabar(mensajeDe(e)));
+        avisar(l10n::tr().noPudoEmpezarGrabar(textoFallo(e)));
     }
 }
 
@@ -333,7 +328,7 @@ void EstadoCantar::escuchar(const QString& ruta) {
         rehacer();
         motor_.reproducir();
     } catch (const std::exception& e) {
-        avisar(l10n::tr().noPudoReproducirToma(mensajeDe(e)));
+        avisar(l10n::tr().noPudoReproducirToma(textoFallo(e)));
     }
 }
 
@@ -439,7 +434,7 @@ void EstadoCantar::finPasada() {
             try {
                 avisarLogros(historial_.anotarPractica(ajustes_.perfilVoz));
             } catch (const std::exception& e) {
-                avisar(mensajeDe(e));
+                avisar(textoFallo(e));
             }
         }
     }

@@ -135,12 +135,8 @@ std::optional<QString> ExportadorMezcla::correr(const PedidoMezcla& p) {
             return ErrorArchivo::de(p.salida, error).mensaje();
         }
         return std::nullopt;
-    } catch (const ErrorVelisto& e) {
-        return e.mensaje();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("?");
+        return textoFallo(std::current_exception());
     }
 }
 

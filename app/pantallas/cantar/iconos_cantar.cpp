@@ -3,11 +3,11 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <cmath>
 #include <numbers>
 
 #include "comun/escena.h"
+#include "comun/iconos.h"
 
 namespace iconos_cantar {
 
@@ -117,17 +117,6 @@ void dibujar(QPainter& p, Forma forma, const QColor& c) {
     }
 }
 
-QPixmap mapa(Forma forma, const QColor& c, int lado, qreal escala) {
-    QPixmap px(QSize(lado, lado) * escala);
-    px.setDevicePixelRatio(escala);
-    px.fill(Qt::transparent);
-    QPainter p(&px);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(lado / 24.0, lado / 24.0);
-    dibujar(p, forma, c);
-    return px;
-}
-
 }  // namespace
 
 QIcon icono(Forma forma, int lado, QColor color) {
@@ -135,13 +124,10 @@ QIcon icono(Forma forma, int lado, QColor color) {
     static QHash<QString, QIcon> cache;
     const QString clave = QStringLiteral("%1/%2/%3").arg(int(forma)).arg(lado).arg(color.rgba());
     if (auto it = cache.constFind(clave); it != cache.constEnd()) return *it;
-    QIcon i;
     QColor apagado = color;
     apagado.setAlphaF(color.alphaF() * 0.38);
-    for (qreal escala : {1.0, 2.0}) {
-        i.addPixmap(mapa(forma, color, lado, escala), QIcon::Normal);
-        i.addPixmap(mapa(forma, apagado, lado, escala), QIcon::Disabled);
-    }
+    const QIcon i = iconos::iconoDibujado(
+        [forma](QPainter& p, const QColor& c) { dibujar(p, forma, c); }, lado, color, apagado);
     cache.insert(clave, i);
     return i;
 }

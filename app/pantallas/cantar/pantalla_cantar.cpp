@@ -9,6 +9,7 @@
 #include "comun/aviso.h"
 #include "comun/barra_superior.h"
 #include "comun/dialogo_escena.h"
+#include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
@@ -102,9 +103,7 @@ void PantallaCantar::arrancar() {
         try {
             motor = &entorno_->nucleo();
         } catch (const std::exception& e) {
-            const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
-            errorMotor_ =
-                l10n::tr().noPudoAbrirCancion(v ? v->mensaje() : QString::fromUtf8(e.what()));
+            errorMotor_ = l10n::tr().noPudoAbrirCancion(textoFallo(e));
             reconstruir();
             return;
         }

@@ -41,11 +41,6 @@
 
 namespace {
 
-QString mensajeDe(const std::exception& e) {
-    if (const auto* v = dynamic_cast<const ErrorVelisto*>(&e)) return v->mensaje();
-    return QString::fromUtf8(e.what());
-}
-
 std::optional<PropuestaTono> propuesta(const std::optional<TonoIdeal>& t) {
     if (!t) return std::nullopt;
     return PropuestaTono{t->semitonos, t->texto()};
@@ -212,7 +207,7 @@ void VistaCantar::guardar(const std::function<void(Ajustes&)>& cambio) {
     try {
         if (ajustes_.guardar) ajustes_.guardar();
     } catch (const std::exception& e) {
-        aviso(mensajeDe(e));
+        aviso(textoFallo(e));
     }
 }
 
@@ -270,7 +265,7 @@ void VistaCantar::ponerTono(int semitonos, bool recordar) {
         try {
             estado_.historial().recordarTono(estado_.cancion().id(), s);
         } catch (const std::exception& e) {
-            aviso(mensajeDe(e));
+            aviso(textoFallo(e));
         }
     }
     actualizar();

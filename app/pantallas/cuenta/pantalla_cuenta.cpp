@@ -31,12 +31,6 @@ QLabel* texto(const QString& t, Escena::RolTexto rol, QWidget* padre) {
     return l;
 }
 
-Pantalla* pantallaDe(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* p = qobject_cast<Pantalla*>(w)) return p;
-    return nullptr;
-}
-
 }  // namespace
 
 PantallaCuenta::PantallaCuenta(QWidget* padre) : Pantalla(padre) {
@@ -129,7 +123,7 @@ void PantallaCuenta::salir() {
 }
 
 void abrirCuenta(QWidget* contexto, std::function<void(bool)> conSesion) {
-    Pantalla* llamante = pantallaDe(contexto);
+    Pantalla* llamante = Pantalla::de(contexto);
     Navegador* nav = llamante ? llamante->navegador() : nullptr;
     if (!nav) return conSesion(false);
     Entorno* entorno = &EntornoScope::de(contexto);

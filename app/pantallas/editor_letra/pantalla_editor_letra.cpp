@@ -15,6 +15,7 @@
 #include "comun/aviso.h"
 #include "comun/barra_superior.h"
 #include "comun/dialogo_escena.h"
+#include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/iconos.h"
 #include "comun/navegador.h"
@@ -70,9 +71,7 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
     } catch (const std::exception& e) {
         // Unreadable lyrics: shown like a failed load, with nothing to edit,
         // so nothing can be saved over the file.
-        const QString motivo = QString::fromUtf8(e.what());
-        const auto* ev = dynamic_cast<const ErrorVelisto*>(&e);
-        const QString mensaje = ev ? ev->mensaje() : motivo;
+        const QString mensaje = textoFallo(e);
         error_ = [mensaje] { return l10n::tr().noPudoAbrirCancion(mensaje); };
     }
     ticker_ = new Ticker(this, [this](double) { cuadro(); });
@@ -191,8 +190,7 @@ void PantallaEditorLetra::cargar() {
         n.buscar(0);
     } catch (const std::exception& err) {
         if (!e->nucleoCreado()) sinMotor_ = true;
-        const auto* ev = dynamic_cast<const ErrorVelisto*>(&err);
-        const QString mensaje = ev ? ev->mensaje() : QString::fromUtf8(err.what());
+        const QString mensaje = textoFallo(err);
         error_ = [mensaje] { return l10n::tr().noPudoAbrirCancion(mensaje); };
     }
     reconstruir();

@@ -2,18 +2,10 @@
 
 #include <QTimer>
 
+#include "comun/errores.h"
 #include "comun/registro_fallos.h"
 #include "fiesta/error_fiesta.h"
 #include "l10n/idioma.h"
-
-namespace {
-
-QString mensajeDe(const std::exception& e) {
-    if (const auto* v = dynamic_cast<const ErrorVelisto*>(&e)) return v->mensaje();
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
 
 CancionFiesta ModeloFiesta::cancionFiesta(const Cancion& c) {
     return {c.id(), c.titulo(), c.artista()};
@@ -52,7 +44,7 @@ void ModeloFiesta::abrir() {
               })
         .onFailed(this, [yo](const std::exception& e) {
             if (!yo || yo->cerrada_) return;
-            yo->error_ = mensajeDe(e);
+            yo->error_ = textoFallo(e);
             qCWarning(lcVelisto).noquote() << "fiesta: cannot open:" << e.what();
             yo->redibujar();
         });
@@ -126,7 +118,7 @@ void ModeloFiesta::siguiente() {
             qCWarning(lcVelisto).noquote() << "fiesta: cannot list songs:" << e.what();
             fiesta_->terminar();
             cantando_ = false;
-            avisar(mensajeDe(e));
+            avisar(textoFallo(e));
             redibujar();
             return;
         }
@@ -153,7 +145,7 @@ void ModeloFiesta::siguiente() {
             entorno_.cantar(*cancion, *fiesta_, turno, alCerrar);
         } catch (const std::exception& e) {
             qCWarning(lcVelisto).noquote() << "fiesta: cannot open the turn:" << e.what();
-            avisar(mensajeDe(e));
+            avisar(textoFallo(e));
             alCerrar();
         }
         return;
@@ -165,7 +157,7 @@ std::vector<Cancion> ModeloFiesta::canciones() {
         return entorno_.canciones ? entorno_.canciones() : std::vector<Cancion>{};
     } catch (const std::exception& e) {
         qCWarning(lcVelisto).noquote() << "fiesta: cannot list songs:" << e.what();
-        avisar(mensajeDe(e));
+        avisar(textoFallo(e));
         return {};
     }
 }
@@ -179,7 +171,7 @@ void ModeloFiesta::apuntarAMano(const Cancion& cancion, const QString& nombre) {
     } catch (const std::exception& e) {
         // The library could not be read while checking the song, for one.
         qCWarning(lcVelisto).noquote() << "fiesta: cannot sign up:" << e.what();
-        avisar(mensajeDe(e));
+        avisar(textoFallo(e));
     }
 }
 

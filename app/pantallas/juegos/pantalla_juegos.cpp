@@ -2,11 +2,11 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +18,7 @@
 #include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/iconos.h"
+#include "comun/marco_desplazable.h"
 #include "comun/registro_fallos.h"
 #include "entorno.h"
 #include "juegos/palabras_juego.h"
@@ -43,11 +44,6 @@ QString rgba(QColor c, double opacidad) {
         .arg(static_cast<int>(opacidad * 255));
 }
 
-QString mensajeDe(const std::exception& e) {
-    if (const auto* v = dynamic_cast<const ErrorVelisto*>(&e)) return v->mensaje();
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 PantallaJuegos::PantallaJuegos(QWidget* padre)
@@ -57,24 +53,13 @@ PantallaJuegos::PantallaJuegos(QWidget* padre)
     setObjectName(QStringLiteral("pantallaJuegos"));
     nombres_ << l10n::tr().jugador1();
 
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    auto* barra = new BarraSuperior(this);
-    barra->setObjectName(QStringLiteral("barraJuegos"));
-    titulo_ = barra->titulo();
-    raiz->addWidget(barra);
-    auto* desplazable = new QScrollArea(this);
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cuerpo_ = new QWidget(desplazable);
-    cuerpo_->setObjectName(QStringLiteral("cuerpoJuegos"));
+    const MarcoDesplazable marco =
+        montarMarcoDesplazable(this, QStringLiteral("barraJuegos"), QStringLiteral("cuerpoJuegos"));
+    titulo_ = marco.barra->titulo();
+    cuerpo_ = marco.cuerpo;
     capa_ = new QVBoxLayout(cuerpo_);
     capa_->setContentsMargins(24, 16, 24, 24);
     capa_->setSpacing(12);
-    desplazable->setWidget(cuerpo_);
-    raiz->addWidget(desplazable, 1);
 
     connect(this, &Pantalla::activaCambio, this, [this](bool activa) {
         vigilar("juegos.activa", [&] {
@@ -271,7 +256,7 @@ void PantallaJuegos::tocar(const QString& id, bool conVoz, double desde, double 
                 [this] { vigilar("juegos.tic", [&] { tic(); }); });
         temporizador_->start();
     } catch (const std::exception& e) {
-        Aviso::mostrar(this, l10n::tr().noPudoReproducir(mensajeDe(e)));
+        Aviso::mostrar(this, l10n::tr().noPudoReproducir(textoFallo(e)));
     }
 }
 

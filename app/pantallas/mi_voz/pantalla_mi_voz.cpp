@@ -1,8 +1,6 @@
 #include "pantallas/mi_voz/pantalla_mi_voz.h"
 
-#include <QFrame>
 #include <QLabel>
-#include <QScrollArea>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,6 +8,7 @@
 #include "comun/aviso.h"
 #include "comun/barra_superior.h"
 #include "comun/errores.h"
+#include "comun/marco_desplazable.h"
 #include "comun/plataforma.h"
 #include "comun/registro_fallos.h"
 #include "entorno.h"
@@ -26,20 +25,10 @@ PantallaMiVoz::PantallaMiVoz(QWidget* padre) : Pantalla(padre) {
     temporizador_->setInterval(PruebaVoz::kPeriodoMs);
     connect(temporizador_, &QTimer::timeout, this, [this] { tic(); });
 
-    auto* raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(0, 0, 0, 0);
-    raiz->setSpacing(0);
-    auto* barra = new BarraSuperior(this);
-    barra->setObjectName(QStringLiteral("barraMiVoz"));
-    titulo_ = barra->titulo();
-    raiz->addWidget(barra);
-
-    auto* desplazable = new QScrollArea(this);
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* cuerpo = new QWidget(desplazable);
-    cuerpo->setObjectName(QStringLiteral("cuerpoMiVoz"));
+    const MarcoDesplazable marco =
+        montarMarcoDesplazable(this, QStringLiteral("barraMiVoz"), QStringLiteral("cuerpoMiVoz"));
+    titulo_ = marco.barra->titulo();
+    QWidget* cuerpo = marco.cuerpo;
     auto* v = new QVBoxLayout(cuerpo);
     v->setContentsMargins(16, 16, 16, 24);
     v->setSpacing(16);
@@ -50,8 +39,6 @@ PantallaMiVoz::PantallaMiVoz(QWidget* padre) : Pantalla(padre) {
     v->addWidget(progreso_);
     v->addWidget(logros_);
     v->addStretch();
-    desplazable->setWidget(cuerpo);
-    raiz->addWidget(desplazable, 1);
 
     connect(tarjetaPrueba_, &TarjetaPruebaVoz::empezar, this, [this] { empezarTest(); });
     connect(tarjetaPrueba_, &TarjetaPruebaVoz::listo, this, [this] { listo(); });
@@ -111,8 +98,7 @@ void PantallaMiVoz::mostrarPrueba() {
 
 void PantallaMiVoz::fallo(const std::exception& e) {
     // The card shows what failed; the steps done before it stay done.
-    const auto* v = dynamic_cast<const ErrorVelisto*>(&e);
-    prueba_.ponerMensaje(v ? v->mensaje() : QString::fromUtf8(e.what()));
+    prueba_.ponerMensaje(textoFallo(e));
     registrarFallo("miVoz", e.what());
     if (prueba_.paso() == PruebaVoz::Paso::reposo) temporizador_->stop();
 }

@@ -11,6 +11,7 @@
 
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
+#include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/formulario.h"
 #include "comun/funciones_edicion.h"
@@ -28,24 +29,6 @@ QString escaparBoton(QString t) {
     return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString mensajeDe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const ErrorVelisto& error) {
-        return error.mensaje();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
-
-Pantalla* pantallaDe(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* p = qobject_cast<Pantalla*>(w)) return p;
-    return nullptr;
-}
-
 // The installer's size as whole MiB, rounded to the nearest.
 QString mib(qint64 bytes) {
     return QString::number(static_cast<long long>(std::llround(bytes / 1048576.0)));
@@ -61,10 +44,7 @@ void descargarEInstalar(QPointer<QWidget> contexto, Entorno& e, const VersionApp
                 e.instalarActualizacion(archivo->toString());
             } catch (const std::exception& fallo) {
                 // Without a word the user would wait for an update that never comes.
-                QString motivo = QString::fromUtf8(fallo.what());
-                if (const auto* a = dynamic_cast<const ErrorVelisto*>(&fallo))
-                    motivo = a->mensaje();
-                Aviso::mostrar(contexto, l10n::tr().error_3(motivo));
+                Aviso::mostrar(contexto, l10n::tr().error_3(textoFallo(fallo)));
             }
         },
         false);
@@ -110,7 +90,7 @@ void actualizarApp(QWidget* contexto, const VersionApp& app) {
     DialogoEscena* d =
         DialogoEscena::abrir(contexto, contenido, [yo, &e, app](std::optional<QVariant> r) {
             if (!r || !r->toBool() || !yo) return;
-            Pantalla* p = pantallaDe(yo);
+            Pantalla* p = Pantalla::de(yo);
             if (p && !p->isVisible()) return;
             vigilar("actualizar", [&] {
                 if (e.serviciosPreparar().hayTrabajoEnMarcha()) {
@@ -127,7 +107,7 @@ void actualizarApp(QWidget* contexto, const VersionApp& app) {
 }
 
 void actualizarProcesado(QWidget* contexto, std::function<void()> alCerrar) {
-    Pantalla* p = pantallaDe(contexto);
+    Pantalla* p = Pantalla::de(contexto);
     if (!p || !p->navegador()) return;
     p->navegador()->empujar(new PantallaPreparar(false), [alCerrar](const QVariant&) {
         if (alCerrar) alCerrar();
@@ -179,7 +159,7 @@ void DialogoDescarga::empezar() {
     });
     futuro::alTerminar(f, this, [this](QFuture<QString> hecho) {
         if (auto fallo = futuro::falloDe(hecho)) {
-            error_ = mensajeDe(fallo);
+            error_ = textoFallo(fallo);
             pintar();
             return;
         }

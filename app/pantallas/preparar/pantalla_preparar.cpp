@@ -12,6 +12,7 @@
 #include "comun/aviso.h"
 #include "comun/barra_superior.h"
 #include "comun/boton_escena.h"
+#include "comun/errores.h"
 #include "comun/escena.h"
 #include "comun/futuro.h"
 #include "comun/iconos.h"
@@ -25,18 +26,6 @@ namespace {
 
 constexpr int kAnchoMaximo = 680;
 constexpr int kSondeoMs = 1000;
-
-QString mensajeDe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const ErrorVelisto& error) {
-        return error.mensaje();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
 
 qint64 enteroDe(const Json& j, const char* clave) {
     const auto it = j.find(clave);
@@ -307,14 +296,14 @@ void PantallaPreparar::mostrarPrograma(const AvanceInstalacion& a) {
 void PantallaPreparar::fallaPrograma(std::exception_ptr e) {
     if (cerrada_) return;
     fasePrograma_ = Fase::error;
-    textoPrograma_ = mensajeDe(e);
+    textoPrograma_ = textoFallo(e);
     pintar();
 }
 
 void PantallaPreparar::fallaModelos(std::exception_ptr e) {
     if (cerrada_) return;
     faseModelos_ = Fase::error;
-    textoModelos_ = mensajeDe(e);
+    textoModelos_ = textoFallo(e);
     pintar();
 }
 

@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -45,19 +43,9 @@ struct Datos {
         const QString canciones = entorno->biblioteca().carpetaCanciones();
         for (int i = 0; i < kCanciones; ++i) {
             const QString id = QStringLiteral("cancion%1").arg(i, 4, 10, QLatin1Char('0'));
-            QDir().mkpath(canciones + "/" + id);
-            QFile f(canciones + "/" + id + "/manifest.json");
-            f.open(QIODevice::WriteOnly);
-            f.write(
-                QStringLiteral(
-                    R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %2",)"
-                    R"("artista":"Intérprete %3","duracion_s":%4,"pistas":{"instrumental":)"
-                    R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{}})")
-                    .arg(id)
-                    .arg((i * 7919) % kCanciones)
-                    .arg(i % 97)
-                    .arg(120 + i % 180)
-                    .toUtf8());
+            velisto::banco::escribirManifiesto(
+                canciones + "/" + id, id, QStringLiteral("Canción %1").arg((i * 7919) % kCanciones),
+                QStringLiteral("Intérprete %1").arg(i % 97), 120 + i % 180);
         }
         for (int i = 0; i < 500; ++i) {
             Intento a;
@@ -96,7 +84,14 @@ void listarYModelo(benchmark::State& s) {
 }
 BENCHMARK(listarYModelo)->Unit(benchmark::kMillisecond);
 
-// A window with the library screen, shown once.
+void asentar() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A window with the library screen, shown and settled.
 struct Ventanita {
     QMainWindow ventana;
     PantallaBiblioteca* pantalla = new PantallaBiblioteca;
@@ -108,23 +103,16 @@ struct Ventanita {
         ventana.setCentralWidget(scope);
         nav->raiz(pantalla);
         ventana.resize(1280, 800);
+        ventana.show();
+        asentar();
     }
 };
-
-void asentar() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 // From an empty window to the first painted frame of the whole screen.
 void primeraPintura(benchmark::State& s) {
     Entorno& e = *datos().entorno;
     for (auto _ : s) {
         Ventanita v(e);
-        v.ventana.show();
-        asentar();
         QPixmap px = v.ventana.grab();
         benchmark::DoNotOptimize(px.cacheKey());
         s.PauseTiming();
@@ -139,8 +127,6 @@ BENCHMARK(primeraPintura)->Unit(benchmark::kMillisecond)->Iterations(10);
 void reconstruirYPintar(benchmark::State& s) {
     Entorno& e = *datos().entorno;
     Ventanita v(e);
-    v.ventana.show();
-    asentar();
     for (auto _ : s) {
         v.pantalla->reconstruir();
         asentar();
@@ -168,8 +154,6 @@ struct Pinturas : QObject {
 void teclaBusqueda(benchmark::State& s) {
     Entorno& e = *datos().entorno;
     Ventanita v(e);
-    v.ventana.show();
-    asentar();
     QLineEdit* campo = v.pantalla->campoBusqueda();
     campo->setFocus();
     const struct {
@@ -193,38 +177,35 @@ void teclaBusqueda(benchmark::State& s) {
 }
 BENCHMARK(teclaBusqueda)->Unit(benchmark::kMillisecond)->Iterations(120);
 
-// One scroll step of about a row, painted: what a frame of scrolling costs.
-void desplazar(benchmark::State& s) {
+// Scroll steps of about a row each; with `pintar` the viewport is painted
+// after each.
+void desplazarPasos(benchmark::State& s, bool pintar) {
     Entorno& e = *datos().entorno;
     Ventanita v(e);
-    v.ventana.show();
-    asentar();
     QScrollBar* barra = v.pantalla->desplazamiento()->verticalScrollBar();
     int paso = 0;
     for (auto _ : s) {
         barra->setValue((paso++ * 120) % std::max(1, barra->maximum()));
         QCoreApplication::processEvents();
+        if (!pintar) continue;
         QPixmap px = v.pantalla->desplazamiento()->viewport()->grab();
         benchmark::DoNotOptimize(px.cacheKey());
     }
+    if (!pintar) return;
     s.counters["tarjetas"] = v.pantalla->rejilla()->tarjetasHechas();
     s.counters["recorrido_px"] = barra->maximum();
+}
+
+// One scroll step of about a row, painted: what a frame of scrolling costs.
+void desplazar(benchmark::State& s) {
+    desplazarPasos(s, true);
 }
 BENCHMARK(desplazar)->Unit(benchmark::kMillisecond);
 
 // The same step without the paint: making and placing the tiles that come
 // into view.
 void desplazarSinPintar(benchmark::State& s) {
-    Entorno& e = *datos().entorno;
-    Ventanita v(e);
-    v.ventana.show();
-    asentar();
-    QScrollBar* barra = v.pantalla->desplazamiento()->verticalScrollBar();
-    int paso = 0;
-    for (auto _ : s) {
-        barra->setValue((paso++ * 120) % std::max(1, barra->maximum()));
-        QCoreApplication::processEvents();
-    }
+    desplazarPasos(s, false);
 }
 BENCHMARK(desplazarSinPintar)->Unit(benchmark::kMillisecond);
 

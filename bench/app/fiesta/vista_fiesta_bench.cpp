@@ -22,6 +22,7 @@
 #include "practica/historial.h"
 #include "soporte/motor_guion.h"
 #include "soporte_bancos.h"
+#include "soporte_cantar.h"
 
 namespace {
 
@@ -76,24 +77,7 @@ void VistaFiestaPorCuadro(benchmark::State& estado) {
     e.cargarCancion();  // starts the turn's take
     QApplication::processEvents();
     motor.sonando = true;
-    std::vector<double> ms;
-    double pos = 10;
-    for (auto _ : estado) {
-        std::vector<Trama> nuevas;
-        for (int i = 0; i < 2; ++i)
-            nuevas.push_back(Trama{pos + i * 0.008, 60 + 3 * std::sin(pos), true,
-                                   (int(pos) % 2) == 0, int(pos / 0.5)});
-        motor.tramas.push_back(std::move(nuevas));
-        motor.pos = pos;
-        QElapsedTimer reloj;
-        reloj.start();
-        e.tick();
-        QApplication::processEvents();
-        ms.push_back(reloj.nsecsElapsed() / 1e6);
-        pos += 1.0 / 60;
-        if (pos > 140) pos = 10;
-    }
-    informarMs(estado, ms);
+    medirCuadrosCantar(estado, e, motor);
 }
 BENCHMARK(VistaFiestaPorCuadro)->Unit(benchmark::kMillisecond)->Iterations(600);
 

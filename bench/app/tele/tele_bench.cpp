@@ -3,32 +3,28 @@
 // of four parallel downloads, the song list of 2000 songs, and the
 // receiver's CPU time per second of audio. Servers run on a thread of their
 // own; clients are plain blocking sockets (and one QWebSocket).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebSocket>
 #include <cerrno>
 #include <ctime>
-#include <fstream>
 
 #include "comun/escritura_atomica.h"
 #include "fiesta/receptor_micro.h"
 #include "nucleo/nucleo.h"
 #include "paquete/biblioteca.h"
+#include "soporte_bancos.h"
+#include "soporte_red.h"
 #include "tele/servidor_tele.h"
 
 namespace {
+
+using namespace velisto::banco;
 
 constexpr int kCanciones = 2000;
 
@@ -40,23 +36,8 @@ QByteArray azar(qsizetype n) {
 }
 
 void manifiesto(const QString& carpeta, const QString& id, const QString& sha) {
-    QDir().mkpath(carpeta);
-    escribirAtomicamente(
-        carpeta + "/manifest.json",
-        QStringLiteral(
-            R"({"formato":"velisto-paquete","version_formato":1,"id":"%1","titulo":"Canción %1",)"
-            R"("artista":"Intérprete","duracion_s":200,"pistas":{"instrumental":)"
-            R"("instrumental.opus","voz":"voz.opus","coros":null},"sha256":{%2}})")
-            .arg(id, sha)
-            .toUtf8());
-}
-
-long rssKiB() {
-    std::ifstream f("/proc/self/status");
-    std::string linea;
-    while (std::getline(f, linea))
-        if (linea.rfind("VmRSS:", 0) == 0) return std::stol(linea.substr(6));
-    return 0;
+    escribirManifiesto(carpeta, id, QStringLiteral("Canción ") + id, QStringLiteral("Intérprete"),
+                       200, sha);
 }
 
 double cpuHiloMs() {
@@ -70,8 +51,7 @@ double cpuHiloMs() {
 struct Tele {
     QTemporaryDir carpeta;
     std::unique_ptr<Biblioteca> biblioteca;
-    QThread hilo;
-    QObject* contexto = nullptr;
+    HiloServidor hilo;
     ServidorTele* tele = nullptr;
     quint16 puerto = 0;
     std::string ficha;
@@ -88,79 +68,35 @@ struct Tele {
         for (int i = 0; i < kCanciones - 1; ++i)
             manifiesto(biblioteca->carpetaCanciones() + QStringLiteral("/c%1").arg(i),
                        QStringLiteral("c%1").arg(i), {});
-        hilo.start();
-        contexto = new QObject;
-        contexto->moveToThread(&hilo);
-        QMetaObject::invokeMethod(
-            contexto,
-            [this] {
-                OpcionesTele o;
-                o.puertos = {0};
-                o.puertoDescubrimiento = 0;
-                Biblioteca* b = biblioteca.get();
-                tele = new ServidorTele([b] { return b->canciones(); }, carpeta.path(), o);
-                tele->abrir();
-                puerto = *tele->puerto();
-            },
-            Qt::BlockingQueuedConnection);
+        hilo.en([this] {
+            OpcionesTele o;
+            o.puertos = {0};
+            o.puertoDescubrimiento = 0;
+            Biblioteca* b = biblioteca.get();
+            tele = new ServidorTele([b] { return b->canciones(); }, carpeta.path(), o);
+            tele->abrir();
+            puerto = *tele->puerto();
+        });
         // Pair over the network like a TV.
         const int s = conectar();
         std::string r;
         std::string codigo;
-        QMetaObject::invokeMethod(
-            contexto, [&] { codigo = tele->codigo().toStdString(); }, Qt::BlockingQueuedConnection);
+        hilo.en([&] { codigo = tele->codigo().toStdString(); });
         const std::string cuerpo = "{\"codigo\":\"" + codigo + "\"}";
-        pedir(s,
-              "POST /v1/emparejar HTTP/1.1\r\nContent-Length: " + std::to_string(cuerpo.size()) +
-                  "\r\n\r\n" + cuerpo,
-              r);
+        pedirBucle(s,
+                   "POST /v1/emparejar HTTP/1.1\r\nContent-Length: " +
+                       std::to_string(cuerpo.size()) + "\r\n\r\n" + cuerpo,
+                   r);
         ::close(s);
         const size_t i = r.find("\"ficha\":\"");
         ficha = r.substr(i + 9, 43);
     }
     ~Tele() {
-        QMetaObject::invokeMethod(
-            contexto, [this] { delete tele; }, Qt::BlockingQueuedConnection);
-        contexto->deleteLater();
-        hilo.quit();
-        hilo.wait();
+        hilo.en([this] { delete tele; });
     }
-    int conectar() const {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(puerto);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        return s;
-    }
+    int conectar() const { return conectarBucle(puerto); }
     std::string get(const std::string& ruta) const {
         return "GET " + ruta + " HTTP/1.1\r\nAuthorization: Bearer " + ficha + "\r\n\r\n";
-    }
-    // One answer, whole; its body's size.
-    static long pedir(int s, const std::string& peticion, std::string& buffer,
-                      bool guardar = true) {
-        ::send(s, peticion.data(), peticion.size(), 0);
-        buffer.clear();
-        std::vector<char> trozo(1 << 20);
-        long largo = -1, recibido = 0;
-        size_t fin = std::string::npos;
-        while (true) {
-            const ssize_t n = ::recv(s, trozo.data(), trozo.size(), 0);
-            if (n <= 0) return -1;
-            if (fin == std::string::npos) {
-                buffer.append(trozo.data(), n);
-                fin = buffer.find("\r\n\r\n");
-                if (fin == std::string::npos) continue;
-                largo = std::stol(buffer.substr(buffer.find("Content-Length: ") + 16));
-                recibido = static_cast<long>(buffer.size() - fin - 4);
-                if (!guardar) buffer.resize(fin + 4);
-            } else {
-                recibido += n;
-                if (guardar) buffer.append(trozo.data(), n);
-            }
-            if (recibido >= largo) return largo;
-        }
     }
 };
 
@@ -213,8 +149,8 @@ BENCHMARK(descarga12MB)->UseRealTime()->Unit(benchmark::kMillisecond);
 void cuatroDescargas(benchmark::State& st) {
     Tele& t = tele();
     for (auto _ : st) {
-        const long antes = rssKiB();
-        long pico = antes;
+        const qint64 antes = rssKiB();
+        qint64 pico = antes;
         std::vector<int> s;
         for (int i = 0; i < 4; ++i) {
             s.push_back(t.conectar());
@@ -252,7 +188,7 @@ void listaDe2000(benchmark::State& st) {
     const int s = t.conectar();
     std::string r;
     long bytes = 0;
-    for (auto _ : st) bytes = Tele::pedir(s, t.get("/v1/canciones"), r);
+    for (auto _ : st) bytes = pedirBucle(s, t.get("/v1/canciones"), r);
     ::close(s);
     st.counters["KB"] = bytes / 1e3;
 }
@@ -262,25 +198,19 @@ BENCHMARK(listaDe2000)->UseRealTime()->Unit(benchmark::kMillisecond);
 // time, engine writes included, per second of audio.
 void receptorPorSegundo(benchmark::State& st) {
     std::unique_ptr<Nucleo> nucleo = Nucleo::crear(true);
-    QThread hilo;
-    hilo.start();
-    auto* contexto = new QObject;
-    contexto->moveToThread(&hilo);
+    auto hilo = std::make_unique<HiloServidor>();
     ReceptorMicro* receptor = nullptr;
     quint16 puerto = 0;
     QString codigo;
-    QMetaObject::invokeMethod(
-        contexto,
-        [&] {
-            OpcionesMicro o;
-            o.puerto = 0;
-            o.puertoDescubrimiento = 0;
-            receptor = new ReceptorMicro(*nucleo, o);
-            receptor->abrir();
-            puerto = receptor->puerto();
-            codigo = receptor->codigo();
-        },
-        Qt::BlockingQueuedConnection);
+    hilo->en([&] {
+        OpcionesMicro o;
+        o.puerto = 0;
+        o.puertoDescubrimiento = 0;
+        receptor = new ReceptorMicro(*nucleo, o);
+        receptor->abrir();
+        puerto = receptor->puerto();
+        codigo = receptor->codigo();
+    });
     const QByteArray mensaje(1920, 3);
     for (auto _ : st) {
         QWebSocket movil;
@@ -289,8 +219,7 @@ void receptorPorSegundo(benchmark::State& st) {
                             .arg(codigo)));
         while (movil.state() != QAbstractSocket::ConnectedState) QCoreApplication::processEvents();
         double cpu0 = 0, cpu1 = 0;
-        QMetaObject::invokeMethod(
-            contexto, [&] { cpu0 = cpuHiloMs(); }, Qt::BlockingQueuedConnection);
+        hilo->en([&] { cpu0 = cpuHiloMs(); });
         for (int i = 0; i < 500; ++i) {
             movil.sendBinaryMessage(mensaje);
             movil.flush();
@@ -298,16 +227,12 @@ void receptorPorSegundo(benchmark::State& st) {
         }
         // Everything sent is through once a round trip on the thread is.
         QThread::msleep(50);
-        QMetaObject::invokeMethod(
-            contexto, [&] { cpu1 = cpuHiloMs(); }, Qt::BlockingQueuedConnection);
+        hilo->en([&] { cpu1 = cpuHiloMs(); });
         st.counters["ms_cpu_por_s"] = (cpu1 - cpu0) / 10.0;
         movil.close();
     }
-    QMetaObject::invokeMethod(
-        contexto, [&] { delete receptor; }, Qt::BlockingQueuedConnection);
-    contexto->deleteLater();
-    hilo.quit();
-    hilo.wait();
+    hilo->en([&] { delete receptor; });
+    hilo.reset();
     nucleo->destruir();
 }
 BENCHMARK(receptorPorSegundo)->Iterations(1)->UseRealTime();

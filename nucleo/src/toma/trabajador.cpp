@@ -100,53 +100,69 @@ void Trabajador::fallo(const std::string& texto) {
     hay_error_.store(true);
 }
 
+Trabajador::Publicado Trabajador::leer_publicado() {
+    // The count before the values that come with it: the callback publishes
+    // them in the opposite order.
+    Publicado p;
+    p.tomas = c_.tomas.load();
+    p.inicio_toma = c_.toma_reloj.load();
+    p.corte = c_.corte_primero.exchange(-1);
+    p.corte_toma_nueva = c_.corte_toma.load();
+    return p;
+}
+
 void Trabajador::ciclo() {
-    // 1. Snapshot, counts before the values that come with them (the
-    // callback publishes in the opposite order).
-    const int32_t t = c_.tomas.load();
-    const int64_t rt = c_.toma_reloj.load();
-    const int64_t corte = c_.corte_primero.exchange(-1);
-    const int64_t corte_nueva = c_.corte_toma.load();
+    const Publicado publicado = leer_publicado();
 
-    drenar();                                            // 2.
-    recortar();                                          // 3.
-    calibrador_.disparar(capturadas_, voz_base_, voz_);  // 4.
+    // The callback's samples into the voice buffer, which is then kept
+    // short; a pending calibration gets its chance to run on them.
+    drenar();
+    recortar();
+    calibrador_.disparar(capturadas_, voz_base_, voz_);
 
-    // 5. The running take. A stop seen here was asked after the latest
-    // vn_toma_iniciar (which withdraws older ones), so when a take began in
-    // this cycle it is meant for that one.
+    // A stop seen here was asked after the latest vn_toma_iniciar (which
+    // withdraws older ones), so when a take began in this cycle it is meant
+    // for that one. It is taken also when no take runs: a stop with nothing
+    // to stop is dropped.
     const bool desborde = c_.desborde.exchange(false);
-    const bool parar = c_.parar_toma.exchange(false);  // 6.: dropped when no take runs
-    const bool nueva = t != tomas_vistas_;
-    if (c_.toma_activa.load()) {
-        int64_t limite = capturadas_;
-        bool cerrar = desborde || parar;
-        if (corte >= 0) {
-            limite = std::min(limite, corte);
-            cerrar = true;
-        }
-        if (nueva) {
-            // A re-arm: this take ends where the next one begins and is
-            // closed with its sidecar before the set-up replaces it.
-            limite = std::min(limite, rt);
-            cerrar = true;
-        }
-        avanzar_toma(limite);
-        if (cerrar) cerrar_toma();
+    const bool parar = c_.parar_toma.exchange(false);
+    const bool nueva = publicado.tomas != tomas_vistas_;
+    // The running take goes before the set-up of a new one, which replaces
+    // its scorer, recording and timing.
+    if (c_.toma_activa.load()) seguir_toma(publicado, desborde || parar, nueva);
+
+    escuchar();
+
+    if (nueva) empezar_toma(publicado, parar);
+}
+
+void Trabajador::seguir_toma(const Publicado& publicado, bool cerrar, bool nueva) {
+    int64_t limite = capturadas_;
+    if (publicado.corte >= 0) {
+        // The take ends at the first discontinuity the callback met.
+        limite = std::min(limite, publicado.corte);
+        cerrar = true;
     }
-
-    escuchar();  // 7.
-
-    // 8. Set-up of a take begun since the last cycle. A cut that followed
-    // its first block ends it at once, at that cut.
     if (nueva) {
-        tomas_vistas_ = t;
-        preparar_toma(rt);
-        const bool cortada = corte_nueva >= 0 && corte_nueva > rt;
-        if (cortada || parar) {
-            avanzar_toma(cortada ? corte_nueva : capturadas_);
-            cerrar_toma();
-        }
+        // A re-arm: this take ends where the next one begins and is
+        // closed with its sidecar before the set-up replaces it.
+        limite = std::min(limite, publicado.inicio_toma);
+        cerrar = true;
+    }
+    avanzar_toma(limite);
+    if (cerrar) cerrar_toma();
+}
+
+void Trabajador::empezar_toma(const Publicado& publicado, bool parar) {
+    tomas_vistas_ = publicado.tomas;
+    preparar_toma(publicado.inicio_toma);
+    // A cut that followed the take's first block, or a stop asked already,
+    // ends it at once (at that cut).
+    const bool cortada =
+        publicado.corte_toma_nueva >= 0 && publicado.corte_toma_nueva > publicado.inicio_toma;
+    if (cortada || parar) {
+        avanzar_toma(cortada ? publicado.corte_toma_nueva : capturadas_);
+        cerrar_toma();
     }
 }
 
@@ -211,16 +227,16 @@ void Trabajador::escuchar() {
     }
 }
 
-void Trabajador::preparar_toma(int64_t rt) {
+void Trabajador::preparar_toma(int64_t inicio) {
     {
         std::lock_guard<std::mutex> l(m_referencia_);
         inicio_cancion_s_ = c_.toma_inicio_s.load();
         tempo_toma_ = c_.toma_tempo.load();
         transposicion_toma_ = c_.toma_transposicion.load();
-        puntuado_hasta_ = rt;
-        if (voz_base_ > rt) {
+        puntuado_hasta_ = inicio;
+        if (voz_base_ > inicio) {
             // The take's first samples are gone already (worker stalled).
-            inicio_cancion_s_ += static_cast<double>(voz_base_ - rt) / tasa_ * tempo_toma_;
+            inicio_cancion_s_ += static_cast<double>(voz_base_ - inicio) / tasa_ * tempo_toma_;
             puntuado_hasta_ = voz_base_;
         }
         puntuador_ = crear_puntuador(ref_notas_, ref_frases_, dificultad_,

@@ -71,11 +71,26 @@ class Trabajador {
     const std::vector<float>& voz() const { return voz_; }
 
   private:
+    // What the device callback published, read once at a cycle's start.
+    struct Publicado {
+        int32_t tomas = 0;              // takes begun so far
+        int64_t inicio_toma = 0;        // device frame where the latest take began
+        int64_t corte = -1;             // first discontinuity since the last cycle; -1 none
+        int64_t corte_toma_nueva = -1;  // first one after the latest take's first block
+    };
+
     void bucle();
+    // Worker thread, as is every step below.
+    Publicado leer_publicado();
+    // Records, scores and, when `cerrar` or a cut or a re-arm (`nueva`) asks
+    // it, closes the running take.
+    void seguir_toma(const Publicado& publicado, bool cerrar, bool nueva);
+    // Sets up the take begun since the last cycle.
+    void empezar_toma(const Publicado& publicado, bool parar);
     void drenar();
     void recortar();
     void escuchar();
-    void preparar_toma(int64_t rt);
+    void preparar_toma(int64_t inicio);
     void avanzar_toma(int64_t limite);
     void cerrar_toma();
     void redondear16(const float* x, int64_t n);  // into conversion_

@@ -29,35 +29,17 @@ using namespace velisto::prueba;
 
 namespace {
 
-// A window like the other settings tests', with the TV server on a free
-// loopback port and no discovery port.
-struct Ventana {
-    std::unique_ptr<Entorno> entorno;
-    std::unique_ptr<EntornoScope> scope;
-    Navegador* nav = nullptr;
+// The settings tests' window, with the TV server on a free loopback port
+// (or those given) and no discovery port, and the settings screen pushed.
+struct Ventana : VentanaPrueba {
     PantallaAjustes* pantalla = nullptr;
     QTcpServer ocupado;
 
-    explicit Ventana(const std::string& nombre, std::vector<quint16> puertosTele = {0}) {
-        static const bool tema = [] {
-            Escena::aplicar(appQt(), Escena::tema());
-            return true;
-        }();
-        (void)tema;
-        l10n::ponerIdioma(QStringLiteral("es"));
-        const QString base = QString::fromStdString(carpetaTemporal(nombre));
-        setenv("APPDATA", (base + "/roaming").toUtf8().constData(), 1);
-        setenv("LOCALAPPDATA", (base + "/local").toUtf8().constData(), 1);
-        OpcionesEntorno o{.audioNulo = true};
-        o.tele.puertos = std::move(puertosTele);
-        o.tele.puertoDescubrimiento = 0;
-        entorno = std::make_unique<Entorno>(o);
-        scope = std::make_unique<EntornoScope>(*entorno);
-        nav = new Navegador;
-        scope->ponerHijo(nav);
-        nav->raiz(new Pantalla);
-        scope->resize(900, 760);
-        scope->show();
+    explicit Ventana(const std::string& nombre, std::vector<quint16> puertosTele = {0})
+        : VentanaPrueba(nombre, [&puertosTele](OpcionesEntorno& o) {
+              o.tele.puertos = std::move(puertosTele);
+              o.tele.puertoDescubrimiento = 0;
+          }) {
         pantalla = new PantallaAjustes;
         pantalla->seccionMicro()->ponerFabrica([](MotorNucleo& m) {
             OpcionesMicro om;
@@ -65,14 +47,9 @@ struct Ventana {
             om.puertoDescubrimiento = 0;
             return std::make_unique<ReceptorMicro>(m, om);
         });
-        nav->empujar(pantalla);
-        QCoreApplication::processEvents();
+        empujar(pantalla);
     }
-    ~Ventana() {
-        scope.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        entorno.reset();
-    }
+
     template <class W>
     W* hijo(const char* nombre) {
         W* w = pantalla->findChild<W*>(QLatin1String(nombre));
