@@ -119,6 +119,29 @@ QByteArray leerDeCancion(const Cancion& c, const QString& nombre) {
     return leerArchivo(c.ruta(nombre));
 }
 
+// The song's id when it is text; a song of another id type can never be the
+// text of a path segment.
+std::optional<QString> idDe(const Cancion& c) {
+    try {
+        return c.id();
+    } catch (const ErrorTipoDatos&) {
+        return std::nullopt;
+    }
+}
+
+// The song in `carpeta` when it still opens with that id and the library
+// would still list it (it leaves out songs without a text title).
+std::optional<Cancion> abrirSiSigue(const QString& carpeta, const QString& id) {
+    try {
+        Cancion c = Cancion::abrir(carpeta);
+        if (idDe(c) != id) return std::nullopt;
+        (void)c.titulo();
+        return c;
+    } catch (const ErrorVelisto&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 ServidorTele::ServidorTele(Canciones canciones, QString carpeta, OpcionesTele opciones,
@@ -321,9 +344,28 @@ void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& inte
     intercambio->responder(respuesta(200, r));
 }
 
-RespuestaServidor ServidorTele::listaCanciones() const {
+std::vector<Cancion> ServidorTele::listar() {
+    std::vector<Cancion> canciones = canciones_();
+    QHash<QString, QString> carpetas;
+    carpetas.reserve(static_cast<qsizetype>(canciones.size()));
+    for (const Cancion& c : canciones)
+        if (const auto id = idDe(c); id && !carpetas.contains(*id))
+            carpetas.insert(*id, c.carpeta());
+    carpetas_ = std::move(carpetas);
+    return canciones;
+}
+
+std::optional<Cancion> ServidorTele::buscar(const QString& id) {
+    if (const auto i = carpetas_.constFind(id); i != carpetas_.constEnd())
+        if (auto c = abrirSiSigue(*i, id)) return c;
+    for (Cancion& c : listar())
+        if (idDe(c) == id) return std::move(c);
+    return std::nullopt;
+}
+
+RespuestaServidor ServidorTele::listaCanciones() {
     Json lista = Json::array();
-    for (const Cancion& c : canciones_()) {
+    for (const Cancion& c : listar()) {
         const QByteArray bytes = leerDeCancion(c, QStringLiteral("manifest.json"));
         Json m;
         try {
@@ -376,12 +418,7 @@ QByteArray ServidorTele::empaquetar(const Cancion& cancion) {
 
 void ServidorTele::enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio,
                                  const QString& id) {
-    std::optional<Cancion> cancion;
-    for (Cancion& c : canciones_())
-        if (c.id() == id) {
-            cancion = std::move(c);
-            break;
-        }
+    std::optional<Cancion> cancion = buscar(id);
     if (!cancion) return intercambio->responder(error(404, yaNoEsta));
     // The id stays in `enviando` until the last byte has left, or the
     // transfer failed.

@@ -7,10 +7,20 @@
 // pause in which every pairing attempt is refused unchecked and uncounted
 // (30 s, doubled at every renewal up to 15 min, back to the start once a TV
 // pairs): a four-digit code alone falls to a brute force in minutes.
+//
+// Downloads: listing the whole library reads every song's manifest (about
+// 70 ms for 2000 songs), too slow to repeat for each package. The server
+// keeps the song folders of its last full listing by id; a download opens
+// the requested song's folder straight from there and lists the library
+// again only when the id is not among them, or when that folder no longer
+// holds a song of that id that the library would list (removed, replaced,
+// broken). The requested id is only ever a key: no path is made from it.
+// The song list request always lists afresh and renews the folders.
 #pragma once
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -87,7 +97,14 @@ class ServidorTele : public QObject {
     void emparejar(const std::shared_ptr<IntercambioHttp>& intercambio);
     void alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& intercambio, QByteArray cuerpo);
     bool autorizado(const PeticionServidor& peticion) const;
-    RespuestaServidor listaCanciones() const;
+    RespuestaServidor listaCanciones();
+    // The songs of the library as the function gives them now; renews
+    // `carpetas_` on the way.
+    std::vector<Cancion> listar();
+    // The first library song with that id, from `carpetas_` when its folder
+    // still holds it, else from a new listing; none when the library has no
+    // such song.
+    std::optional<Cancion> buscar(const QString& id);
     void enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& id);
     void escribirTeles(const std::vector<TeleEmparejada>& teles);
     QByteArray respuestaDescubrimiento() const;
@@ -99,6 +116,9 @@ class ServidorTele : public QObject {
     OpcionesTele opciones_;
     CodigoEmparejado codigo_;
     std::multiset<QString> enviando_;
+    // Id -> folder of the first song with that (text) id in the last full
+    // listing.
+    QHash<QString, QString> carpetas_;
     std::unique_ptr<ServidorHttp> http_;
     std::unique_ptr<RespondedorDescubrimiento> udp_;
 };

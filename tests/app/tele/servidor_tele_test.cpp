@@ -50,6 +50,19 @@ void cancionHecha(const QString& carpeta) {
         R"("letra.json":"x","otra/nota.txt":"x","voz.opus":"x"}})");
 }
 
+// A song of one stored stem whose bytes name the song, so that a package
+// shows in the clear which song it holds. The title is a JSON value.
+void cancionSimple(const QString& carpeta, const std::string& id,
+                   const std::string& titulo = "\"Simple\"") {
+    QDir().mkpath(carpeta);
+    escribirAtomicamente(carpeta + "/voz.opus", QByteArray::fromStdString("voz de " + id));
+    escribirAtomicamente(
+        carpeta + "/manifest.json",
+        QByteArray::fromStdString(R"({"formato":"velisto-paquete","version_formato":1,"id":")" +
+                                  id + R"(","titulo":)" + titulo +
+                                  R"(,"duracion_s":10,"sha256":{"voz.opus":"x"}})"));
+}
+
 struct Tele : ::testing::Test {
     QString datos;
     std::unique_ptr<Biblioteca> biblioteca;
@@ -270,6 +283,50 @@ TEST_F(Tele, ListaYPaqueteLeidosPorZipfileEImportados) {
     const Cancion copia = otra.importar(datos + "/demo.velisto");
     for (const QString& f : QDir(demo.carpeta()).entryList(QDir::Files))
         EXPECT_EQ(leerArchivo(copia.ruta(f)), leerArchivo(demo.ruta(f))) << f.toStdString();
+}
+
+// Downloads find their folder from the last listing: a song added, removed,
+// replaced or made unlistable since then must be found or refused as the
+// library stands now, and the id is never taken for a folder name.
+TEST_F(Tele, DescargaSigueALaBibliotecaTrasLaLista) {
+    const QString canciones = biblioteca->carpetaCanciones();
+    cancionSimple(canciones + "/primera", "primera");
+    const QByteArray ficha = emparejar(tele->codigo().toUtf8());
+    ASSERT_EQ(pedir("GET", "/v1/canciones", {}, ficha).estado, 200);
+    auto descarga = [&](const QByteArray& id) {
+        return pedir("GET", "/v1/canciones/" + id + ".velisto", {}, ficha);
+    };
+    auto lleva = [&](const QByteArray& id, const QByteArray& voz) {
+        const auto r = descarga(id);
+        return r.estado == 200 && r.cuerpo.contains("voz de " + voz);
+    };
+    EXPECT_TRUE(lleva("primera", "primera"));
+
+    // Added after the listing, in a folder not named after its id.
+    cancionSimple(canciones + "/carpeta_nueva", "nueva");
+    EXPECT_TRUE(lleva("nueva", "nueva"));
+
+    // Removed after the listing.
+    biblioteca->borrar(Cancion::abrir(canciones + "/primera"));
+    EXPECT_EQ(error(descarga("primera")), "esa canción ya no está");
+
+    // Its folder now holds another song; then one the library leaves out.
+    cancionSimple(canciones + "/carpeta_nueva", "cambiada");
+    EXPECT_EQ(error(descarga("nueva")), "esa canción ya no está");
+    EXPECT_TRUE(lleva("cambiada", "cambiada"));
+    cancionSimple(canciones + "/carpeta_nueva", "cambiada", "5");
+    EXPECT_EQ(error(descarga("cambiada")), "esa canción ya no está");
+
+    // Folder names and paths given as ids find nothing.
+    cancionSimple(canciones + "/carpeta_nueva", "cambiada");
+    for (const QByteArray& id :
+         {QByteArray("carpeta_nueva"), QByteArray("%2E%2E%2Fcanciones%2Fcarpeta_nueva"),
+          QByteArray("%2E%2E")}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(error(descarga(id)), "esa canción ya no está");
+    }
+    EXPECT_TRUE(lleva("cambiada", "cambiada"));
+    EXPECT_TRUE(tele->enviando().empty());
 }
 
 TEST(TeleAbrir, PuertosOcupadosYCerrar) {
