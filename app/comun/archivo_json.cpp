@@ -31,6 +31,16 @@ int profundidad(const QByteArray& bytes) {
     return maxima;
 }
 
+void comprobarProfundidad(const QByteArray& bytes, const QString& ruta) {
+    if (profundidad(bytes) > kMaxProfundidadJson)
+        throw ErrorFormato(
+            ruta + QStringLiteral(": nested deeper than %1 levels").arg(kMaxProfundidadJson));
+}
+
+[[noreturn]] void errorFormato(const QString& ruta, const Json::exception& e) {
+    throw ErrorFormato(ruta + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+}
+
 }  // namespace
 
 Json leerJson(const QString& ruta, qint64 maximo) {
@@ -38,9 +48,7 @@ Json leerJson(const QString& ruta, qint64 maximo) {
 }
 
 Json decodificarJson(const QByteArray& bytes, const QString& ruta) {
-    if (profundidad(bytes) > kMaxProfundidadJson)
-        throw ErrorFormato(
-            ruta + QStringLiteral(": nested deeper than %1 levels").arg(kMaxProfundidadJson));
+    comprobarProfundidad(bytes, ruta);
     try {
         // The parser rejects ill-formed UTF-8 inside strings and any
         // non-ASCII byte outside them, so this also checks the encoding.
@@ -48,7 +56,16 @@ Json decodificarJson(const QByteArray& bytes, const QString& ruta) {
     } catch (const Json::exception& e) {
         // parse_error, and out_of_range for a number beyond a double
         // (1e999): both mean the file is not JSON this program can hold.
-        throw ErrorFormato(ruta + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        errorFormato(ruta, e);
+    }
+}
+
+void recorrerJson(const QByteArray& bytes, const QString& ruta, nlohmann::json_sax<Json>& sax) {
+    comprobarProfundidad(bytes, ruta);
+    try {
+        Json::sax_parse(bytes.begin(), bytes.end(), &sax);
+    } catch (const Json::exception& e) {
+        errorFormato(ruta, e);
     }
 }
 

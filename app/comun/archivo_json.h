@@ -27,6 +27,12 @@ inline constexpr int kMaxProfundidadJson = 512;
 // beyond a double.
 Json decodificarJson(const QByteArray& bytes, const QString& origen);
 
+// Decodes JSON bytes as decodificarJson does, raising the same errors, but
+// hands the parser's events to `sax` instead of building a value, so a reader
+// can skip what it does not keep. Exceptions `sax` raises pass unchanged,
+// except nlohmann's own, which become ErrorFormato as in decodificarJson.
+void recorrerJson(const QByteArray& bytes, const QString& origen, nlohmann::json_sax<Json>& sax);
+
 // Encodes `valor`: `sangria` < 0 gives the compact form (no whitespace
 // between tokens), otherwise one member or element per line indented by
 // `sangria` blanks, ": " after keys and no line break at the end.

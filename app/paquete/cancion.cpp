@@ -97,7 +97,8 @@ Letra Cancion::letra() const {
 }
 
 Melodia Cancion::melodia() const {
-    return Melodia::json(json_(QStringLiteral("melodia.json")));
+    const QString archivo = ruta(QStringLiteral("melodia.json"));
+    return Melodia::decodificar(leerArchivo(archivo), archivo);
 }
 
 QStringList Cancion::comprobar() const {

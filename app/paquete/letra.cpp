@@ -2,7 +2,10 @@
 
 #include "paquete/lectura_json.h"
 
-Letra Letra::json(const Json& o) {
+namespace {
+
+// Every field but `datos`.
+Letra leer(const Json& o) {
     const QString donde = QStringLiteral("letra.json");
     lectura::objeto(o, donde);
     Letra l;
@@ -13,7 +16,20 @@ Letra Letra::json(const Json& o) {
     const Json& lineas = lectura::miembroArreglo(o, "lineas", donde);
     for (std::size_t i = 0; i < lineas.size(); ++i)
         l.lineas.push_back(Linea::json(lineas[i], QStringLiteral("lineas[%1]").arg(i)));
+    return l;
+}
+
+}  // namespace
+
+Letra Letra::json(const Json& o) {
+    Letra l = leer(o);
     l.datos = o;
+    return l;
+}
+
+Letra Letra::json(Json&& o) {
+    Letra l = leer(o);
+    l.datos = std::move(o);
     return l;
 }
 

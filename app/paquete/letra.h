@@ -19,6 +19,8 @@ struct Letra {
     // reads as ""; "editado" is true only when stored as true. Raises
     // ErrorTipoDatos.
     static Letra json(const Json& objeto);
+    // The same, taking the object over as `datos` rather than copying it.
+    static Letra json(Json&& objeto);
     // `datos` with idioma, modelo, editado and lineas set in this order (a
     // key already present keeps its place; a new one goes at the end).
     Json toJson() const;

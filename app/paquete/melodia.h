@@ -31,4 +31,9 @@ struct Melodia {
     // array "cents") and "afinacion_cents" (number) without keeping them, and
     // reads "notas" and "frases". Raises ErrorTipoDatos.
     static Melodia json(const Json& objeto);
+    // The same reading of JSON bytes (decodificarJson, a check that they hold
+    // an object named "melodia.json", then json()), with the same errors, but
+    // the curve's values are checked while parsing and never stored: a
+    // three-minute song has 18000 of them and the quiz games read every song.
+    static Melodia decodificar(const QByteArray& bytes, const QString& origen);
 };
