@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,23 +76,31 @@ struct Ajuste {
     float tono, tempo;
 };
 
+// An engine on a fake device run in real time, with the bursts loaded and
+// the key and tempo set; null when the fixture or the load failed.
+std::unique_ptr<MotorFalso> con_rafagas(Ajuste a, bool sin_trabajador = false) {
+    GuionDispositivo guion;
+    guion.tiempo_real = true;
+    auto m = std::make_unique<MotorFalso>(guion, sin_trabajador);
+    const std::string ruta = rafagas();
+    if (ruta.empty() || !m->motor->cargar_pista(0, ruta)) return nullptr;
+    m->motor->fijar_tono(a.tono);
+    m->motor->fijar_tempo(a.tempo);
+    return m;
+}
+
 // Playing from the start, then seeking from just before the first burst
 // (the ring then holds it) to 2.5 s: the first burst is never heard, the
 // second is heard where the positions put 3.01 s (its centroid), within one
 // period, and no position after the seek falls back to before it (the
 // stage's start delay, at most 40 ms, may stand before the target).
 TEST(MotorAdelanto, LoOidoEstaDondeDiceLaPosicionYUnaBusquedaTiraLoHechoAntes) {
-    const std::string ruta = rafagas();
-    ASSERT_FALSE(ruta.empty());
     for (const Ajuste a : {Ajuste{3.0f, 0.8f}, Ajuste{-5.0f, 1.25f}, Ajuste{0.0f, 1.0f}}) {
         SCOPED_TRACE(testing::Message() << "key " << a.tono << " tempo " << a.tempo);
-        GuionDispositivo guion;
-        guion.tiempo_real = true;
-        MotorFalso m(guion);
+        const auto motor = con_rafagas(a);
+        ASSERT_TRUE(motor);
+        MotorFalso& m = *motor;
         ASSERT_TRUE(m.motor->adelanto().en_hilo());
-        ASSERT_TRUE(m.motor->cargar_pista(0, ruta));
-        m.motor->fijar_tono(a.tono);
-        m.motor->fijar_tempo(a.tempo);
         m.motor->reproducir();
 
         Escucha e;
@@ -124,14 +133,9 @@ TEST(MotorAdelanto, LoOidoEstaDondeDiceLaPosicionYUnaBusquedaTiraLoHechoAntes) {
 // block it begins in, with the key and tempo that block was made at, not at
 // those of the chunks still waiting to be played.
 TEST(MotorAdelanto, LaTomaLlevaElTiempoYLosAjustesDeLoQueSono) {
-    const std::string ruta = rafagas();
-    ASSERT_FALSE(ruta.empty());
-    GuionDispositivo guion;
-    guion.tiempo_real = true;
-    MotorFalso m(guion, true);
-    ASSERT_TRUE(m.motor->cargar_pista(0, ruta));
-    m.motor->fijar_tono(2.0f);
-    m.motor->fijar_tempo(0.9f);
+    const auto motor = con_rafagas({2.0f, 0.9f}, true);
+    ASSERT_TRUE(motor);
+    MotorFalso& m = *motor;
     m.motor->reproducir();
     Escucha e;
     escuchar(
@@ -160,13 +164,9 @@ TEST(MotorAdelanto, LaTomaLlevaElTiempoYLosAjustesDeLoQueSono) {
 // faster than the thread of its own makes chunks: the callback then makes
 // them itself, and the song goes on without a stall, frame after frame.
 TEST(MotorAdelanto, UnDispositivoQueSeRecuperaNoSeQuedaSinCancion) {
-    const std::string ruta = rafagas();
-    ASSERT_FALSE(ruta.empty());
-    GuionDispositivo guion;
-    guion.tiempo_real = true;
-    MotorFalso m(guion, true);
-    ASSERT_TRUE(m.motor->cargar_pista(0, ruta));
-    m.motor->fijar_tono(3.0f);
+    const auto motor = con_rafagas({3.0f, 1.0f}, true);
+    ASSERT_TRUE(motor);
+    MotorFalso& m = *motor;
     ASSERT_TRUE(m.hasta_que_suene());
     const vn::Compartido& c = m.motor->compartido();
     const int64_t atascos = c.atascos.load();
