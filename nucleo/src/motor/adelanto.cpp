@@ -61,11 +61,17 @@ void Adelanto::bucle(int32_t trozo) {
 }
 
 bool Adelanto::hacer(int32_t n) {
+    bool hecho = false;
+    intentar(n, hecho);
+    return hecho;
+}
+
+bool Adelanto::intentar(int32_t n, bool& hecho) {
     if (ocupado_.exchange(true, std::memory_order_acquire)) return false;
     atender();
-    const bool hecho = n > 0 && producir(n);
+    hecho = n > 0 && producir(n);
     ocupado_.store(false, std::memory_order_release);
-    return hecho;
+    return true;
 }
 
 bool Adelanto::hacer_en_retorno(int32_t n) {
@@ -83,10 +89,8 @@ bool Adelanto::hacer_en_retorno(int32_t n) {
     const auto limite = std::chrono::steady_clock::now() + kEsperaMax;
     while (true) {
         if (n > 0 && listas() >= n) return false;
-        if (!ocupado_.exchange(true, std::memory_order_acquire)) {
-            atender();
-            const bool hecho = n > 0 && producir(n);
-            ocupado_.store(false, std::memory_order_release);
+        bool hecho = false;
+        if (intentar(n, hecho)) {
             if (hecho) en_retorno_.fetch_add(1, std::memory_order_relaxed);
             return hecho;
         }

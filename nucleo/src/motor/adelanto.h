@@ -130,6 +130,9 @@ class Adelanto {
     // control thread), then one chunk.
     void atender();
     bool producir(int32_t n);
+    // hacer's work when `ocupado_` can be had (false when the other thread
+    // holds it); `hecho` tells whether a chunk was made.
+    bool intentar(int32_t n, bool& hecho);
     void alimentar(float* izq, float* der, float* voz_izq, float* voz_der, int32_t m);
     void bucle(int32_t trozo);
 

@@ -28,6 +28,7 @@
 #include "practica/historial.h"
 #include "practica/intento.h"
 #include "soporte/app_qt.h"
+#include "soporte/dialogos_falsos.h"
 #include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
 
@@ -51,28 +52,7 @@ inline QString paquete(const std::string& id, const std::string& titulo,
     return QString::fromStdString(ruta);
 }
 
-// File dialogs that answer from a queue at once (none when it is empty).
-class DialogosFalsos : public dialogos::Dialogos {
-  public:
-    std::deque<std::optional<QString>> respuestas;
-    std::vector<QString> titulos;
-    std::vector<std::vector<dialogos::Filtro>> filtros;
-    void abrirArchivo(const QString& titulo, const std::vector<dialogos::Filtro>& f,
-                      dialogos::Respuesta r) override {
-        titulos.push_back(titulo);
-        filtros.push_back(f);
-        std::optional<QString> ruta;
-        if (!respuestas.empty()) {
-            ruta = respuestas.front();
-            respuestas.pop_front();
-        }
-        r(ruta);
-    }
-    void guardarArchivo(const QString&, const std::vector<dialogos::Filtro>&, const QString&,
-                        dialogos::Respuesta r) override {
-        r(std::nullopt);
-    }
-};
+using DialogosFalsos = velisto::prueba::DialogosFalsos;
 
 // Processing jobs kept in a list; `procesar` records its call.
 class TrabajosFalsos : public TrabajosBiblioteca {

@@ -21,6 +21,7 @@
 #include "paquete/cancion.h"
 #include "soporte/app_qt.h"
 #include "soporte/archivos_qt.h"
+#include "soporte/dialogos_falsos.h"
 #include "soporte/fixtures.h"
 #include "soporte/paquete_prueba.h"
 
@@ -30,30 +31,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace arnes {
 
-// Save dialogs that answer from a queue at once (none when it is empty) and
-// keep what they were asked.
-class DialogosGuardar : public dialogos::Dialogos {
-  public:
-    std::deque<std::optional<QString>> respuestas;
-    std::vector<QString> titulos, nombres;
-    std::vector<std::vector<dialogos::Filtro>> filtros;
-    void abrirArchivo(const QString&, const std::vector<dialogos::Filtro>&,
-                      dialogos::Respuesta r) override {
-        r(std::nullopt);
-    }
-    void guardarArchivo(const QString& titulo, const std::vector<dialogos::Filtro>& f,
-                        const QString& nombre, dialogos::Respuesta r) override {
-        titulos.push_back(titulo);
-        filtros.push_back(f);
-        nombres.push_back(nombre);
-        std::optional<QString> ruta;
-        if (!respuestas.empty()) {
-            ruta = respuestas.front();
-            respuestas.pop_front();
-        }
-        r(ruta);
-    }
-};
+using DialogosFalsos = velisto::prueba::DialogosFalsos;
 
 // The demo song (with backing vocals when `coros`) in a fresh library.
 inline Cancion cancion(bool coros = false) {
@@ -98,7 +76,7 @@ class Prueba : public ::testing::Test {
         l10n::ponerIdioma(QString("es"));
     }
     void SetUp() override {
-        auto d = std::make_unique<DialogosGuardar>();
+        auto d = std::make_unique<DialogosFalsos>();
         dialogos_ = d.get();
         dialogos::instalar(std::move(d));
         ventana_ = std::make_unique<QMainWindow>();
@@ -110,7 +88,7 @@ class Prueba : public ::testing::Test {
 
     QWidget* ventana() const { return ventana_->centralWidget(); }
 
-    DialogosGuardar* dialogos_ = nullptr;
+    DialogosFalsos* dialogos_ = nullptr;
     std::unique_ptr<QMainWindow> ventana_;
 };
 
