@@ -3,11 +3,10 @@
 // asked.
 #pragma once
 
+#include <QString>
 #include <deque>
 #include <optional>
 #include <vector>
-
-#include <QString>
 
 #include "comun/dialogos.h"
 
