@@ -182,10 +182,18 @@ def invitado(url, carpeta):
         comprobar(mio[0]["tonos"] == 1, "key row on an own turn")
         foto(d, carpeta, "fiesta_invitado_apuntado")
 
-        # With "tono" false every voice and key control goes.
-        # (Polling is kept from drawing over it.)
-        d.execute_script("var e = JSON.parse(JSON.stringify(estado)); e.tono = false;"
-                         "var pintar = dibujar; dibujar = function () {}; pintar(e);")
+        # With "tono" false every voice and key control goes. Polling is kept
+        # from drawing over it, even by a poll already on its way: one is
+        # started just before and awaited after.
+        d.execute_async_script("""
+            var listo = arguments[arguments.length - 1];
+            var original = llamar, enVuelo = null;
+            llamar = function (a, c) { enVuelo = original(a, c); return enVuelo; };
+            sondear();
+            llamar = original;
+            var e = JSON.parse(JSON.stringify(estado)); e.tono = false;
+            var pintar = dibujar; dibujar = function () {}; pintar(e);
+            enVuelo.then(function () { setTimeout(listo, 0); }, function () { setTimeout(listo, 0); });""")
         comprobar(not d.find_elements(By.CSS_SELECTOR, "#cola .tonos"), "key rows with tono false")
         comprobar(not d.find_element(By.ID, "seccion-voz").is_displayed(), "voice section with tono false")
         comprobar(t["vozAguda"] not in d.find_element(By.ID, "cola").text, "voice text with tono false")
