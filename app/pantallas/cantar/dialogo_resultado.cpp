@@ -27,6 +27,7 @@
 #include "pantallas/cantar/datos_toma.h"
 #include "pantallas/cantar/estado_cantar.h"
 #include "pantallas/cantar/exportar_mezcla.h"
+#include "pantallas/cantar/iconos_cantar.h"
 #include "pantallas/cantar/mapa_calor.h"
 #include "practica/medalla.h"
 #include "practica/recortar_wav.h"
@@ -293,15 +294,21 @@ void DialogoResultado::construir() {
     fila->addStretch(1);
     connect(cerrar_, &QPushButton::clicked, this, [this] { cerrarCon(std::nullopt); });
     if (datos_.toma) {
+        // Icons in the colour of each button's text.
+        const QColor acento = QColor::fromRgba(Escena::color::primario);
         if (datos_.resultado) {
             clip_ = formulario::botonTexto(paraBoton(t.clip30S()));
+            clip_->setIcon(iconos_cantar::icono(iconos_cantar::Forma::compartir, 18, acento));
             fila->addWidget(clip_);
             connect(clip_, &QPushButton::clicked, this, [this] { clip(); });
         }
         guardar_ = formulario::botonTexto(paraBoton(t.guardarWav()));
+        guardar_->setIcon(iconos_cantar::icono(iconos_cantar::Forma::guardar, 18, acento));
         fila->addWidget(guardar_);
         connect(guardar_, &QPushButton::clicked, this, [this] { guardar(); });
         escuchar_ = new QPushButton(paraBoton(t.escuchar()));
+        escuchar_->setIcon(iconos_cantar::icono(iconos_cantar::Forma::auriculares, 18,
+                                                QColor::fromRgba(Escena::color::sobrePrimario)));
         fila->addWidget(escuchar_);
         connect(escuchar_, &QPushButton::clicked, this, [this] { escuchar(); });
     }

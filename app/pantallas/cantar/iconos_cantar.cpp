@@ -101,6 +101,35 @@ void dibujar(QPainter& p, Forma forma, const QColor& c) {
             p.drawArc(QRectF(15, 4.5, 8, 13), -50 * 16, 100 * 16);
             break;
         }
+        case Forma::compartir:
+            p.drawLine(QPointF(8.6, 10.6), QPointF(15.4, 7.2));
+            p.drawLine(QPointF(8.6, 13.4), QPointF(15.4, 16.8));
+            p.drawEllipse(QPointF(6, 12), 2.8, 2.8);
+            p.drawEllipse(QPointF(18, 6), 2.8, 2.8);
+            p.drawEllipse(QPointF(18, 18), 2.8, 2.8);
+            break;
+        case Forma::guardar: {
+            QPainterPath d;
+            d.moveTo(4, 4);
+            d.lineTo(16.5, 4);
+            d.lineTo(20, 7.5);
+            d.lineTo(20, 20);
+            d.lineTo(4, 20);
+            d.closeSubpath();
+            p.drawPath(d);
+            p.drawPolyline(
+                QPolygonF({QPointF(8, 4), QPointF(8, 8.5), QPointF(15, 8.5), QPointF(15, 4)}));
+            p.drawRect(QRectF(7.5, 13, 9, 7));
+            break;
+        }
+        case Forma::auriculares:
+            p.drawArc(QRectF(4, 4, 16, 16), 0, 180 * 16);
+            p.drawLine(QPointF(4, 12), QPointF(4, 15));
+            p.drawLine(QPointF(20, 12), QPointF(20, 15));
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(3, 13, 4.5, 7), 1.5, 1.5);
+            p.drawRoundedRect(QRectF(16.5, 13, 4.5, 7), 1.5, 1.5);
+            break;
         case Forma::persona:
             persona(p, 12, 1.0);
             break;

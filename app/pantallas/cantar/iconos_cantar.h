@@ -14,12 +14,15 @@ enum class Forma {
     parar,       // a filled square
     menos,
     mas,
-    altavoz,   // a loudspeaker with sound waves
-    persona,   // one person (solo)
-    personas,  // two people (duet and duel)
-    tomas,     // a music library: stacked records with a note
-    traducir,  // two letters, one behind the other (automatic translation)
-    hablar,    // a head in profile with sound waves (pronunciation)
+    altavoz,      // a loudspeaker with sound waves
+    persona,      // one person (solo)
+    personas,     // two people (duet and duel)
+    tomas,        // a music library: stacked records with a note
+    traducir,     // two letters, one behind the other (automatic translation)
+    hablar,       // a head in profile with sound waves (pronunciation)
+    compartir,    // three linked dots
+    guardar,      // a floppy disk
+    auriculares,  // a headband with two ear cups
 };
 
 // A square icon of `lado` pixels in `color` (the scene's text colour when
