@@ -2,32 +2,12 @@
 // from the bytes, which checks the pitch curve while parsing. Both must give
 // the same melody, or the same error with the same message.
 #include <cstdlib>
-#include <optional>
-#include <typeinfo>
 
 #include "app/soporte_fuzz.h"
-#include "comun/errores.h"
 #include "paquete/melodia.h"
+#include "soporte/lectura_melodia.h"
 
 namespace {
-
-struct Lectura {
-    std::optional<Melodia> melodia;
-    const std::type_info* tipo = nullptr;  // of the error, when there was one
-    QString mensaje;
-};
-
-template <typename F>
-Lectura leer(F&& f) {
-    Lectura r;
-    try {
-        r.melodia = f();
-    } catch (const ErrorVelisto& e) {
-        r.tipo = &typeid(e);
-        r.mensaje = e.mensaje();
-    }
-    return r;
-}
 
 bool iguales(const Melodia& a, const Melodia& b) {
     if (a.notas.size() != b.notas.size() || a.frases.size() != b.frases.size()) return false;
@@ -48,12 +28,12 @@ bool iguales(const Melodia& a, const Melodia& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     const QByteArray bytes = fuzz::bytes(datos, n);
     const QString origen = QStringLiteral("melodia.json");
-    const Lectura valor = leer([&] { return Melodia::json(decodificarJson(bytes, origen)); });
-    const Lectura directa = leer([&] { return Melodia::decodificar(bytes, origen); });
+    const auto valor = velisto::prueba::melodiaDesdeValor(bytes, origen);
+    const auto directa = velisto::prueba::melodiaDirecta(bytes, origen);
     const bool acuerdo =
         valor.melodia
             ? directa.melodia && iguales(*valor.melodia, *directa.melodia)
-            : !directa.melodia && *valor.tipo == *directa.tipo && valor.mensaje == directa.mensaje;
+            : !directa.melodia && valor.tipo == directa.tipo && valor.mensaje == directa.mensaje;
     if (!acuerdo) std::abort();
     return 0;
 }

@@ -2,37 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <typeinfo>
-
-#include "comun/errores.h"
+#include "soporte/lectura_melodia.h"
 
 namespace {
 
-// A melody read one way: the melody, or the error's type and message.
-struct Lectura {
-    std::optional<Melodia> melodia;
-    std::string tipo;
-    QString mensaje;
-};
-
-template <typename F>
-Lectura leer(F&& f) {
-    Lectura r;
-    try {
-        r.melodia = f();
-    } catch (const ErrorVelisto& e) {
-        r.tipo = typeid(e).name();
-        r.mensaje = e.mensaje();
-    }
-    return r;
-}
+using Lectura = velisto::prueba::LecturaMelodia;
 
 Lectura desdeValor(const QByteArray& b) {
-    return leer([&] { return Melodia::json(decodificarJson(b, QStringLiteral("m.json"))); });
+    return velisto::prueba::melodiaDesdeValor(b, QStringLiteral("m.json"));
 }
 Lectura directa(const QByteArray& b) {
-    return leer([&] { return Melodia::decodificar(b, QStringLiteral("m.json")); });
+    return velisto::prueba::melodiaDirecta(b, QStringLiteral("m.json"));
 }
 
 const QByteArray kResto = R"("afinacion_cents": 0, "notas": [
