@@ -157,7 +157,11 @@ TEST(MotorApi, GananciasSeOyenEnElLazoDePrueba) {
     ASSERT_TRUE(esperar([&] { return vn_posicion(m) > 0.4; }));
     const double fuerte = rms_derivacion(m, 9600);
     vn_fijar_ganancia(m, 0, 0.5f);
-    dormir(300);
+    // The new gain is heard once the chunks made ahead of it have played
+    // (up to 50 ms), and the tap hears it 50 ms later through the loopback:
+    // wait in song time until the last 200 ms the tap holds are all after it.
+    const double cambio = vn_posicion(m);
+    ASSERT_TRUE(esperar([&] { return vn_posicion(m) > cambio + 0.4; }));
     const double suave = rms_derivacion(m, 9600);
     m.cerrar();
     // sine 440 at -12 dBFS: RMS 0.251 × 0.7071 ≈ 0.1774, times the gain.
