@@ -1,6 +1,7 @@
 // The party's web server under load: state answers over one keep-alive
 // connection with 100 turns, the guest page, the song list of a 2000-song
-// library and the memory of 256 idle connections. The server runs on its
+// library, the memory of 256 idle connections and of a peer that pipelines
+// requests without reading the answers. The server runs on its
 // own thread's event loop; the client is a plain blocking socket.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -166,8 +168,11 @@ void conexionesInactivas256(benchmark::State& st) {
         while (sv.conexiones() > 0 && std::chrono::steady_clock::now() < limpio) QThread::msleep(5);
         const int antes = sv.conexiones();
         const qint64 rss0 = rssKiB();
+        // From 16 addresses, as many phones: one address alone gets only a
+        // handful of connections.
         std::vector<int> abiertas;
-        for (int i = 0; i < 256; ++i) abiertas.push_back(conectarBucle(sv.puerto));
+        for (int i = 0; i < 256; ++i)
+            abiertas.push_back(conectarBucle(sv.puerto, 0x7f000101 + static_cast<quint32>(i / 16)));
         // Each with a half head, so the server holds a parser and timers.
         for (int s : abiertas) ::send(s, "GET / HTTP/1.1\r\n", 16, 0);
         const auto plazo = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -180,6 +185,44 @@ void conexionesInactivas256(benchmark::State& st) {
     }
 }
 BENCHMARK(conexionesInactivas256)->Iterations(1)->UseRealTime();
+
+// A peer that pipelines state requests for 3 s and never reads an answer:
+// the process's peak growth meanwhile (the server stops taking its bytes
+// once its answers back up, and the peer's sending stalls), and what the
+// peer got to send.
+void cadenaSinLeer(benchmark::State& st) {
+    Servidor& sv = servidor();
+    const std::string una =
+        "GET " + sv.invitado + "/estado?c=cliente-7 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::string lote;
+    while (lote.size() < 64 * 1024) lote += una;
+    for (auto _ : st) {
+        const qint64 rss0 = rssKiB();
+        qint64 pico = rss0;
+        const int s = conectarBucle(sv.puerto);
+        long enviados = 0;
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto muestra = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < fin) {
+            const ssize_t n = ::send(s, lote.data(), lote.size(), MSG_DONTWAIT);
+            if (n > 0)
+                enviados += n;
+            else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                QThread::usleep(500);
+            else
+                break;
+            if (std::chrono::steady_clock::now() - muestra > std::chrono::milliseconds(20)) {
+                pico = std::max(pico, rssKiB());
+                muestra = std::chrono::steady_clock::now();
+            }
+        }
+        pico = std::max(pico, rssKiB());
+        ::close(s);
+        st.counters["pico_MiB"] = (pico - rss0) / 1024.0;
+        st.counters["enviados_MiB"] = enviados / 1048576.0;
+    }
+}
+BENCHMARK(cadenaSinLeer)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
