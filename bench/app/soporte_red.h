@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -45,6 +46,14 @@ class HiloServidor {
     QThread hilo_;
     QObject* contexto_ = nullptr;
 };
+
+// The calling thread's CPU time in milliseconds (run on a server's thread
+// with HiloServidor::en, it is what its event loop spent).
+inline double cpuHiloMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // A socket connected to 127.0.0.1:`puerto` with Nagle's delay off, so a
 // request goes out at once; -1 when the connection is refused. `origen`

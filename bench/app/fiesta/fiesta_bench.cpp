@@ -55,6 +55,7 @@ struct Servidor {
             OpcionesFiesta o;
             o.buscarIp = enBucle;
             o.puertos = {0};
+            o.versionCanciones = &Biblioteca::version;  // as the party screen
             Biblioteca* b = biblioteca.get();
             fiesta = new Fiesta(
                 [b] {
@@ -146,6 +147,9 @@ void pagina(benchmark::State& st) {
 }
 BENCHMARK(pagina)->Unit(benchmark::kMicrosecond);
 
+// The song list of 2000 songs, and what each request costs the server's
+// event loop (its thread's CPU time). The list is kept until the library
+// changes: the first request after a change reads the library again.
 void cancionesDe2000(benchmark::State& st) {
     Servidor& sv = servidor();
     const int s = conectarBucle(sv.puerto);
@@ -153,9 +157,13 @@ void cancionesDe2000(benchmark::State& st) {
         "GET " + sv.invitado + "/canciones HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::string buffer;
     long bytes = 0;
+    double cpu0 = 0, cpu1 = 0;
+    sv.hilo.en([&] { cpu0 = cpuHiloMs(); });
     for (auto _ : st) bytes = pedirBucle(s, peticion, buffer);
+    sv.hilo.en([&] { cpu1 = cpuHiloMs(); });
     ::close(s);
     st.counters["bytes"] = static_cast<double>(bytes);
+    st.counters["ms_bucle"] = (cpu1 - cpu0) / static_cast<double>(st.iterations());
     if (bytes <= 0) st.SkipWithError("no answer");
 }
 BENCHMARK(cancionesDe2000)->UseRealTime()->Unit(benchmark::kMillisecond);
