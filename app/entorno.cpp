@@ -349,8 +349,11 @@ QFuture<void> Entorno::servirTele(bool activo) {
     try {
         if (activo) {
             if (!tele_) {
+                // The song list is kept until the library changes.
+                OpcionesTele o = opciones_.tele;
+                if (!o.versionCanciones) o.versionCanciones = &Biblioteca::version;
                 tele_ = std::make_unique<ServidorTele>([this] { return canciones(); },
-                                                       carpetaDatos(), opciones_.tele);
+                                                       carpetaDatos(), std::move(o));
                 connect(tele_.get(), &ServidorTele::cambiado, this, [this] { avisar(); });
             }
             tele_->abrir();

@@ -1,6 +1,7 @@
 #include "comun/cliente_http.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkReply>
@@ -24,6 +25,14 @@ bool esRedireccion(int estado) {
 
 ErrorHttp::ErrorHttp(FalloHttp tipo, const QString& detalle)
     : std::runtime_error(detalle.toStdString()), tipo_(tipo), detalle_(detalle) {}
+
+ErrorBajada::ErrorBajada(Motivo motivo, int estado, const QString& detalle,
+                         std::optional<ErrorHttp> http)
+    : std::runtime_error(detalle.toStdString()),
+      motivo_(motivo),
+      estado_(estado),
+      detalle_(detalle),
+      http_(std::move(http)) {}
 
 PeticionHttp::PeticionHttp(QNetworkReply* respuesta, const LimitesHttp& limites, bool conCuerpo,
                            QObject* padre)
@@ -278,6 +287,77 @@ QFuture<RespuestaHttp> ClienteHttp::pedir(QNetworkRequest peticion, const QByteA
         respuesta->url = p->url();
         respuesta->tipo = p->cabecera("Content-Type");
         promesa->addResult(std::move(*respuesta));
+        promesa->finish();
+    });
+    return promesa->future();
+}
+
+QFuture<qint64> ClienteHttp::bajar(QNetworkRequest peticion, const QString& ruta, qint64 maximo,
+                                   std::optional<LimitesHttp> limites) {
+    PeticionHttp* p = enviar(std::move(peticion), "GET", nullptr, limites, Archivo::si);
+    auto promesa = futuro::promesa<qint64>();
+    struct Estado {
+        QFile archivo;
+        qint64 escritos = 0;
+        std::optional<qint64> anunciado;
+        std::optional<ErrorBajada> fallo;
+    };
+    auto e = std::make_shared<Estado>();
+    e->archivo.setFileName(ruta);
+    auto fallar = [p, e](ErrorBajada fallo) {
+        if (!e->fallo) e->fallo = std::move(fallo);
+        p->abortar();
+    };
+    auto excede = [p, maximo](qint64 bytes) {
+        return ErrorBajada(
+            ErrorBajada::Motivo::tamano, p->estado(),
+            QStringLiteral("%1 bytes, more than the %2 allowed").arg(bytes).arg(maximo));
+    };
+    // Takes what has arrived; a body past the cap is cut before it is written.
+    auto escribir = [p, e, maximo, fallar, excede] {
+        if (e->fallo || !e->archivo.isOpen()) return;
+        const QByteArray b = p->leerTodo();
+        if (e->escritos + b.size() > maximo) return fallar(excede(e->escritos + b.size()));
+        if (e->archivo.write(b) != b.size())
+            return fallar(
+                ErrorBajada(ErrorBajada::Motivo::archivo, p->estado(), e->archivo.errorString()));
+        e->escritos += b.size();
+    };
+    connect(p, &PeticionHttp::cabeceras, p, [p, e, maximo, fallar, excede] {
+        if (p->estado() != 200)
+            return fallar(ErrorBajada(ErrorBajada::Motivo::estado, p->estado(),
+                                      QStringLiteral("status %1").arg(p->estado())));
+        bool ok = false;
+        const qint64 anunciado = p->cabecera("Content-Length").trimmed().toLongLong(&ok);
+        if (ok && anunciado >= 0) e->anunciado = anunciado;
+        if (e->anunciado && *e->anunciado > maximo) return fallar(excede(*e->anunciado));
+        if (!e->archivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            fallar(
+                ErrorBajada(ErrorBajada::Motivo::archivo, p->estado(), e->archivo.errorString()));
+    });
+    connect(p, &PeticionHttp::datos, p, escribir);
+    connect(p, &PeticionHttp::fin, this, [p, e, promesa, escribir] {
+        p->deleteLater();
+        if (!e->fallo && p->fallo())
+            e->fallo = ErrorBajada(ErrorBajada::Motivo::red, p->estado(), p->fallo()->detalle(),
+                                   *p->fallo());
+        if (!e->fallo) escribir();
+        if (!e->fallo && !e->archivo.isOpen())
+            e->fallo =
+                ErrorBajada(ErrorBajada::Motivo::archivo, p->estado(), QStringLiteral("no body"));
+        if (!e->fallo && !e->archivo.flush())
+            e->fallo =
+                ErrorBajada(ErrorBajada::Motivo::archivo, p->estado(), e->archivo.errorString());
+        if (!e->fallo && e->anunciado && e->escritos != *e->anunciado)
+            e->fallo =
+                ErrorBajada(ErrorBajada::Motivo::tamano, p->estado(),
+                            QStringLiteral("%1 of %2 bytes").arg(e->escritos).arg(*e->anunciado));
+        e->archivo.close();
+        if (e->fallo) {
+            e->archivo.remove();
+            return futuro::fallar(*promesa, std::make_exception_ptr(*e->fallo));
+        }
+        promesa->addResult(e->escritos);
         promesa->finish();
     });
     return promesa->future();

@@ -76,6 +76,30 @@ struct LimitesHttp {
     std::chrono::milliseconds total{0};
 };
 
+// Why `ClienteHttp::bajar` kept no file (what it had written is deleted).
+class ErrorBajada : public std::runtime_error {
+  public:
+    enum class Motivo {
+        red,      // the exchange failed: `http()` says how
+        estado,   // the status was not 200: `estado()`
+        archivo,  // the file could not be opened or written: `detalle()`
+        tamano,   // past the cap (declared or arriving), or not the declared length
+    };
+    ErrorBajada(Motivo motivo, int estado, const QString& detalle,
+                std::optional<ErrorHttp> http = std::nullopt);
+    Motivo motivo() const { return motivo_; }
+    // The answer's status; 0 when none had arrived.
+    int estado() const { return estado_; }
+    const QString& detalle() const { return detalle_; }
+    const std::optional<ErrorHttp>& http() const { return http_; }
+
+  private:
+    Motivo motivo_;
+    int estado_;
+    QString detalle_;
+    std::optional<ErrorHttp> http_;
+};
+
 // A complete answer read into memory (manifests, JSON answers).
 struct RespuestaHttp {
     int estado = 0;
@@ -169,6 +193,16 @@ class ClienteHttp : public QObject {
                                  const QByteArray& cuerpo = {},
                                  std::optional<LimitesHttp> limites = {},
                                  qint64 maximo = 16 * 1024 * 1024);
+
+    // GETs a file into `ruta` (its folder must exist), streamed as it
+    // arrives: the file is made, or emptied, once the status 200 has come.
+    // At most `maximo` bytes: a declared length above it is refused before
+    // anything is written, a body that grows past it is cut at once, and a
+    // body that ends short of its declared length is refused. Answers the
+    // bytes written. Fails with ErrorBajada, the file deleted first; a
+    // refused address or a closed client throws ErrorHttp at once.
+    QFuture<qint64> bajar(QNetworkRequest peticion, const QString& ruta, qint64 maximo,
+                          std::optional<LimitesHttp> limites = {});
 
     // Aborts every exchange under way (each ends with FalloHttp::cerrado)
     // and refuses new ones. Idempotent.

@@ -26,9 +26,14 @@ const http_parser_settings ConexionHttp::ajustes_ = [] {
     return a;
 }();
 
-ConexionHttp::ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor)
-    : QObject(&servidor), socket_(socket), servidor_(servidor) {
+ConexionHttp::ConexionHttp(QTcpSocket* socket, QHostAddress origen, ServidorHttp& servidor)
+    : QObject(&servidor), socket_(socket), origen_(std::move(origen)), servidor_(servidor) {
     socket_->setParent(this);
+    // Qt stops taking bytes from the system once this much waits unread, so
+    // a peer that pipelines requests and never reads the answers stalls in
+    // its own sending instead of filling this process's memory. The head is
+    // peeked whole, so it must fit.
+    socket_->setReadBufferSize(tope());
     // Answers go out in whole slices already; Nagle's wait would only hold
     // each answer's last segment for the peer's delayed acknowledgement.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -131,10 +136,24 @@ void ConexionHttp::leerCabecera() {
     if (datos.size() > maximo) fallar(431);
 }
 
+qint64 ConexionHttp::tope() const {
+    return std::max(servidor_.limites().maxSinLeer, servidor_.limites().maxCabecera + 1);
+}
+
+// Qt stops reading from the system while its buffer is full and starts again
+// only once the buffer is empty or its size is set: a peer whose pipeline
+// left a partial request behind would otherwise wait for ever. Setting the
+// size again starts the reading whenever there is room.
+void ConexionHttp::tomar(qint64 bytes) {
+    socket_->skip(bytes);
+    socket_->setReadBufferSize(0);
+    socket_->setReadBufferSize(tope());
+}
+
 void ConexionHttp::consumirCabecera() {
     if (cabeceraConsumida_) return;
     cabeceraConsumida_ = true;
-    socket_->skip(largoCabecera_);
+    tomar(largoCabecera_);
 }
 
 void ConexionHttp::leerCuerpo(qsizetype maximo,
@@ -166,7 +185,7 @@ void ConexionHttp::leerMasCuerpo() {
         http_parser_pause(&parser_, 0);
         const size_t leidos =
             http_parser_execute(&parser_, &ajustes_, datos.constData(), datos.size());
-        socket_->skip(static_cast<qint64>(leidos));
+        tomar(static_cast<qint64>(leidos));
         const auto error = HTTP_PARSER_ERRNO(&parser_);
         if (excedido_ || (error == HPE_PAUSED && mensajeCompleto_)) {
             fase_ = Fase::dueno;
@@ -277,7 +296,7 @@ void ConexionHttp::terminarPeticion() {
         http_parser_pause(&parser_, 0);
         const size_t leidos =
             http_parser_execute(&parser_, &ajustes_, resto.constData(), resto.size());
-        socket_->skip(static_cast<qint64>(leidos));
+        tomar(static_cast<qint64>(leidos));
         if (!mensajeCompleto_) {
             fase_ = Fase::fin;
             socket_->disconnectFromHost();
@@ -306,14 +325,13 @@ bool ConexionHttp::entregarWebSocket(QWebSocketServer& servidor) {
     QTcpSocket* socket = std::exchange(socket_, nullptr);
     socket->disconnect(this);
     socket->setParent(nullptr);
+    // From here the WebSocket reads every frame as it arrives, within its
+    // own frame and message caps.
+    socket->setReadBufferSize(0);
     servidor_.olvidar(this);
     deleteLater();
     servidor.handleConnection(socket);
     return true;
-}
-
-QHostAddress ConexionHttp::origen() const {
-    return socket_ ? socket_->peerAddress() : QHostAddress();
 }
 
 int ConexionHttp::alUrl(http_parser* p, const char* d, size_t n) {

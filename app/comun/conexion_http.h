@@ -14,7 +14,9 @@
 class ConexionHttp : public QObject {
     Q_OBJECT
   public:
-    ConexionHttp(QTcpSocket* socket, ServidorHttp& servidor);
+    // `origen`: the peer's address, kept for the server's count of each
+    // address (the socket forgets it once disconnected or handed over).
+    ConexionHttp(QTcpSocket* socket, QHostAddress origen, ServidorHttp& servidor);
     ~ConexionHttp() override;
 
     // Drops the connection now: the socket is aborted and the object goes
@@ -25,7 +27,9 @@ class ConexionHttp : public QObject {
                     std::function<void(IntercambioHttp::Cuerpo, QByteArray)> listo);
     void responder(RespuestaServidor respuesta);
     bool entregarWebSocket(QWebSocketServer& servidor);
-    QHostAddress origen() const;
+    const QHostAddress& origen() const { return origen_; }
+    // Bytes read from the peer and not yet taken.
+    qint64 sinLeer() const { return socket_ ? socket_->bytesAvailable() : 0; }
 
   private:
     // cabecera: waiting for (the rest of) a head; dueno: the owner has the
@@ -37,6 +41,9 @@ class ConexionHttp : public QObject {
     void leerCabecera();
     void leerMasCuerpo();
     void consumirCabecera();
+    // The most a connection holds unread, and taking bytes out of it.
+    qint64 tope() const;
+    void tomar(qint64 bytes);
     void escribir(const RespuestaServidor& respuesta, bool cerrar);
     void escribirMas();
     void terminarPeticion();
@@ -53,6 +60,7 @@ class ConexionHttp : public QObject {
     static const http_parser_settings ajustes_;
 
     QTcpSocket* socket_;
+    QHostAddress origen_;
     ServidorHttp& servidor_;
     http_parser parser_{};
     Fase fase_ = Fase::cabecera;

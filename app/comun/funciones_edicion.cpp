@@ -1,6 +1,7 @@
 #include "comun/funciones_edicion.h"
 
-const QString FuncionesEdicion::servidorDescargas = QStringLiteral("https://velisto.app");
+// A build setting (CMake's VELISTO_SERVIDOR_DESCARGAS).
+const QString FuncionesEdicion::servidorDescargas = QStringLiteral(VELISTO_SERVIDOR_DESCARGAS);
 
 const FuncionesEdicion FuncionesEdicion::pro{
     Edicion::pro, ControlTono::completo,  true, true, true, true, true,

@@ -27,7 +27,8 @@ struct FuncionesEdicion {
     // "/descargas/", the edition's path part and "/actualizaciones.json".
     QString urlActualizaciones(const QString& servidor = servidorDescargas) const;
 
-    // Default address of the maker's download server.
+    // Default address of the maker's download server (scheme and host), the
+    // build setting VELISTO_SERVIDOR_DESCARGAS.
     static const QString servidorDescargas;
     static const FuncionesEdicion pro;
     static const FuncionesEdicion party;

@@ -44,6 +44,7 @@ ServidorHttp::~ServidorHttp() {
     // call back into a half-destroyed server.
     for (ConexionHttp* c : conexiones_) c->disconnect(this);
     conexiones_.clear();
+    porOrigen_.clear();
 }
 
 void ServidorHttp::ponerCabecerasComunes(std::vector<std::pair<QByteArray, QByteArray>> cabeceras) {
@@ -63,6 +64,13 @@ void ServidorHttp::cerrar() {
     const auto todas = conexiones_;
     for (ConexionHttp* c : todas) c->soltar();
     conexiones_.clear();
+    porOrigen_.clear();
+}
+
+qint64 ServidorHttp::sinLeer() const {
+    qint64 n = 0;
+    for (const ConexionHttp* c : conexiones_) n += c->sinLeer();
+    return n;
 }
 
 void ServidorHttp::nuevaConexion() {
@@ -72,12 +80,22 @@ void ServidorHttp::nuevaConexion() {
             socket->deleteLater();
             continue;
         }
-        conexiones_.insert(new ConexionHttp(socket, *this));
+        const QHostAddress origen = socket->peerAddress();
+        int& deOrigen = porOrigen_[origen];
+        if (deOrigen >= limites_.maxPorOrigen) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++deOrigen;
+        conexiones_.insert(new ConexionHttp(socket, origen, *this));
     }
 }
 
 void ServidorHttp::olvidar(ConexionHttp* conexion) {
-    conexiones_.erase(conexion);
+    if (conexiones_.erase(conexion) == 0) return;
+    const auto i = porOrigen_.find(conexion->origen());
+    if (i != porOrigen_.end() && --*i <= 0) porOrigen_.erase(i);
 }
 
 void ServidorHttp::atender(std::shared_ptr<IntercambioHttp> intercambio) {

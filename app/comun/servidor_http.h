@@ -7,11 +7,16 @@
 // What an outside peer can make the server hold is bounded by `LimitesServidor`:
 // a head is at most `maxCabecera` bytes and `maxCampos` header fields
 // (431 and close), must arrive within `plazoCabecera`, a connection with no
-// request in progress is closed after `inactividad`, and at most
-// `maxConexiones` connections are open (further ones are closed at once).
-// A body is read only when the owner asks for it, with the owner's cap.
+// request in progress is closed after `inactividad`, at most `maxConexiones`
+// connections are open and at most `maxPorOrigen` of them from one peer
+// address (further ones are closed at once). A connection holds at most
+// `maxSinLeer` bytes read from the peer and not yet taken: while a request
+// is answered the rest of a pipeline waits in the system's buffers and the
+// peer's sending stalls. A body is read only when the owner asks for it,
+// with the owner's cap.
 #pragma once
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +37,11 @@ struct LimitesServidor {
     std::chrono::milliseconds plazoCabecera{10'000};
     std::chrono::milliseconds inactividad{30'000};
     int maxConexiones = 256;
+    // A phone's browser opens a handful of connections; one address must not
+    // take every slot of `maxConexiones` from the other guests.
+    int maxPorOrigen = 16;
+    // Never below maxCabecera + 1, so that a head at the cap is seen whole.
+    qsizetype maxSinLeer = 32 * 1024;
 };
 
 // One request in progress, handed to the owner. The owner answers it once,
@@ -97,6 +107,8 @@ class ServidorHttp : public QObject {
     // Stops listening and drops every connection at once.
     void cerrar();
     int conexiones() const { return static_cast<int>(conexiones_.size()); }
+    // Bytes read from the peers and not yet taken, over every connection.
+    qint64 sinLeer() const;
 
     const LimitesServidor& limites() const { return limites_; }
 
@@ -111,6 +123,7 @@ class ServidorHttp : public QObject {
     std::vector<std::pair<QByteArray, QByteArray>> comunes_;
     Manejador manejador_;
     std::set<ConexionHttp*> conexiones_;
+    QHash<QHostAddress, int> porOrigen_;  // open connections of each peer address
     QAbstractSocket::SocketError error_ = QAbstractSocket::UnknownSocketError;
     QString textoError_;
 };

@@ -71,7 +71,7 @@ std::vector<Fiesta::Turnop> Fiesta::cola() const {
 
 Fiesta::Turnop Fiesta::apuntar(const QString& cancion, const QString& nombre,
                                const QString& cliente, VozRapida voz, int ajuste) {
-    const std::vector<CancionFiesta> lista = canciones_();
+    const std::vector<CancionFiesta>& lista = this->lista().canciones;
     const auto c = std::find_if(lista.begin(), lista.end(),
                                 [&](const CancionFiesta& s) { return s.id == cancion; });
     if (c == lista.end()) throw ErrorFiesta(l10n::tr().esaCancionNoEstaBiblioteca());

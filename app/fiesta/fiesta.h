@@ -37,6 +37,10 @@ struct OpcionesFiesta {
     QHostAddress escucha = QHostAddress::AnyIPv4;
     LimitesServidor limites;
     qsizetype maxCuerpo = 4096;
+    // The library's count of changes (Biblioteca::version): while it answers
+    // the value the song list was read at, the list and its answer are kept
+    // and `canciones` is not asked again. Empty: asked at every use.
+    std::function<quint64()> versionCanciones;
 };
 
 class Fiesta : public QObject {
@@ -46,7 +50,7 @@ class Fiesta : public QObject {
     using Canciones = std::function<std::vector<CancionFiesta>()>;
 
     // Draws both tokens; the server is not open yet. `canciones` is asked
-    // afresh at every use.
+    // again at every use, or only after a change of `versionCanciones`.
     explicit Fiesta(Canciones canciones, OpcionesFiesta opciones = {}, QObject* padre = nullptr);
     ~Fiesta() override;
 
@@ -59,7 +63,7 @@ class Fiesta : public QObject {
     const std::vector<PuntosFiesta>& ranking() const { return ranking_; }
     const Turnop& actual() const { return actual_; }
     bool pausado() const { return pausado_; }
-    std::vector<CancionFiesta> canciones() const { return canciones_(); }
+    std::vector<CancionFiesta> canciones() const { return lista().canciones; }
 
     // The waiting turns in play order: raised first, then more votes, then
     // earlier sign-up. A copy: changing it changes nothing.
@@ -125,6 +129,15 @@ class Fiesta : public QObject {
         Q_EMIT cambiado();
     }
     void abrirEn(const std::optional<QString>& ip);
+    // The song list and the answer of `canciones` made from it, read again
+    // when the library's version moved (or at every call without one).
+    struct ListaCanciones {
+        quint64 version = 0;
+        std::vector<CancionFiesta> canciones;
+        std::optional<QByteArray> respuesta;  // {"canciones": [...]}, made once asked
+    };
+    ListaCanciones& lista() const;
+    const QByteArray& respuestaCanciones() const;
     void _atender(std::shared_ptr<IntercambioHttp> intercambio);
     void atenderAccion(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& accion,
                        const QString& cliente, bool anfitrion);
@@ -156,4 +169,5 @@ class Fiesta : public QObject {
         std::string pie;  // from the end of "cola" to the end
     };
     mutable std::optional<PiezasEstado> piezas_;
+    mutable std::optional<ListaCanciones> lista_;
 };

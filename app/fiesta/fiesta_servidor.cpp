@@ -254,6 +254,29 @@ std::string Fiesta::textoEstado(const QString& cliente, bool anfitrion) const {
     return texto;
 }
 
+// Reading the library lists every song folder (some 40 ms for 2000 songs):
+// too slow to repeat for every guest who opens the list and every sign-up.
+Fiesta::ListaCanciones& Fiesta::lista() const {
+    const auto& version = opciones_.versionCanciones;
+    if (lista_ && version && lista_->version == version()) return *lista_;
+    ListaCanciones l;
+    // Read before the list, so a change made meanwhile is never missed.
+    if (version) l.version = version();
+    l.canciones = canciones_();
+    lista_ = std::move(l);
+    return *lista_;
+}
+
+const QByteArray& Fiesta::respuestaCanciones() const {
+    ListaCanciones& l = lista();
+    if (!l.respuesta) {
+        Json canciones = Json::array();
+        for (const CancionFiesta& c : l.canciones) canciones.push_back(c.toJson());
+        l.respuesta = QByteArray::fromStdString(Json{{"canciones", std::move(canciones)}}.dump());
+    }
+    return *l.respuesta;
+}
+
 void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
     const PeticionServidor& p = intercambio->peticion();
     QStringList segmentos = p.segmentos;
@@ -278,12 +301,8 @@ void Fiesta::_atender(std::shared_ptr<IntercambioHttp> intercambio) {
             r.cabeceras.emplace_back("Location", ("/" + segmentos[0] + "/").toUtf8());
             return intercambio->responder(std::move(r));
         }
-        if (p.metodo == "GET" && accion == QLatin1String("canciones")) {
-            Json lista = Json::array();
-            for (const CancionFiesta& c : canciones_()) lista.push_back(c.toJson());
-            return intercambio->responder(
-                respuestaJson(200, Json{{"canciones", std::move(lista)}}));
-        }
+        if (p.metodo == "GET" && accion == QLatin1String("canciones"))
+            return intercambio->responder(RespuestaServidor::json(200, respuestaCanciones()));
         const QString cliente = p.parametro(QStringLiteral("c")).value_or(QString());
         if (cliente.size() < minCliente || cliente.size() > maxCliente)
             throw ErrorFiesta(l10n::tr().recargaPagina());

@@ -38,6 +38,32 @@ std::exception_ptr deRed(std::exception_ptr e) {
     }
 }
 
+// A failed package transfer as the cloud flow reports it: up to the status
+// line a failure passes on as it is; a status other than 200 names it; a
+// package past the import's cap or not of its declared length arrived
+// incomplete; anything else after the status cut the transfer.
+std::exception_ptr deBajada(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const ErrorBajada& b) {
+        switch (b.motivo()) {
+            case ErrorBajada::Motivo::estado:
+                return std::make_exception_ptr(
+                    ErrorNube(l10n::tr().noPudoBajarCancionError(b.estado()), b.estado()));
+            case ErrorBajada::Motivo::tamano:
+                return std::make_exception_ptr(ErrorNube(l10n::tr().descargaLlegoIncompleta()));
+            case ErrorBajada::Motivo::red:
+                if (b.estado() == 0 && b.http()) return std::make_exception_ptr(*b.http());
+                break;
+            case ErrorBajada::Motivo::archivo:
+                break;
+        }
+        return std::make_exception_ptr(ErrorNube(l10n::tr().cortoDescargaVuelveIntentarlo()));
+    } catch (...) {
+        return e;
+    }
+}
+
 // The body as UTF-8 JSON; null when either step fails.
 Json decodificar(const QByteArray& cuerpo) {
     if (cuerpo.isEmpty()) return nullptr;
@@ -364,8 +390,8 @@ QFuture<Descarga> Nube::descargar(const QString& id, const QString& carpeta) {
     const QString ruta =
         QStringLiteral("/v1/trabajos/") + segmento(id) + QStringLiteral("/paquete");
     futuro::alTerminar(_pedir("GET", ruta), this, [this, promesa, carpeta](QFuture<Json> hecho) {
-        PeticionHttp* p = nullptr;
         QString destino;
+        QFuture<qint64> bajada;
         try {
             if (auto e = falloTerminado(hecho)) std::rethrow_exception(e);
             const Json j = hecho.result();
@@ -377,65 +403,17 @@ QFuture<Descarga> Nube::descargar(const QString& id, const QString& carpeta) {
             if (!ClienteHttp::direccionValida(url))
                 throw ErrorTipoDatos(QStringLiteral("the package address is not http or https"));
             // No token, no edition: the address is the service's to hand out.
-            p = red_.enviar(
-                ClienteHttp::peticion(url), "GET", nullptr,
-                LimitesHttp{opciones_.plazo, opciones_.inactividad, std::chrono::milliseconds(0)},
-                ClienteHttp::Archivo::si);
+            bajada = red_.bajar(
+                ClienteHttp::peticion(url), destino, opciones_.maxPaquete,
+                LimitesHttp{opciones_.plazo, opciones_.inactividad, std::chrono::milliseconds(0)});
         } catch (...) {
             return futuro::fallar(*promesa, std::current_exception());
         }
-        auto archivo = std::make_shared<QFile>(destino);
-        auto fallo = std::make_shared<std::exception_ptr>();
-        auto escritos = std::make_shared<qint64>(0);
-        const auto corto = [] {
-            return std::make_exception_ptr(ErrorNube(l10n::tr().cortoDescargaVuelveIntentarlo()));
-        };
-        const auto abortar = [p, fallo](std::exception_ptr e) {
-            if (!*fallo) *fallo = std::move(e);
-            p->abortar();
-        };
-        const auto escribir = [p, archivo, escritos, abortar, corto] {
-            const QByteArray b = p->leerTodo();
-            if (archivo->write(b) != b.size()) return abortar(corto());
-            *escritos += b.size();
-        };
-        connect(p, &PeticionHttp::cabeceras, p, [p, archivo, abortar, corto] {
-            if (p->estado() != 200)
-                return abortar(std::make_exception_ptr(
-                    ErrorNube(l10n::tr().noPudoBajarCancionError(p->estado()), p->estado())));
-            if (!archivo->open(QIODevice::WriteOnly | QIODevice::Truncate)) abortar(corto());
+        futuro::alTerminar(bajada, this, [promesa, destino](QFuture<qint64> f) {
+            if (auto e = falloTerminado(f)) return futuro::fallar(*promesa, deBajada(e));
+            promesa->addResult(Descarga{destino});
+            promesa->finish();
         });
-        connect(p, &PeticionHttp::datos, p, [archivo, escribir] {
-            if (archivo->isOpen()) escribir();
-        });
-        connect(p, &PeticionHttp::fin, p,
-                [p, archivo, fallo, escritos, promesa, destino, escribir, corto] {
-                    p->deleteLater();
-                    if (!*fallo && p->fallo()) {
-                        // Up to the headers a failure passes on as it is; after them
-                        // the transfer was cut.
-                        *fallo = p->estado() == 0 ? std::make_exception_ptr(*p->fallo()) : corto();
-                    }
-                    if (!*fallo && archivo->isOpen()) {
-                        escribir();
-                        if (!*fallo && !archivo->flush()) *fallo = corto();
-                    }
-                    if (!*fallo) {
-                        const QByteArray largo = p->cabecera("Content-Length");
-                        bool ok = false;
-                        const qint64 anunciado = largo.trimmed().toLongLong(&ok);
-                        if (ok && anunciado != *escritos)
-                            *fallo = std::make_exception_ptr(
-                                ErrorNube(l10n::tr().descargaLlegoIncompleta()));
-                    }
-                    archivo->close();
-                    if (*fallo) {
-                        archivo->remove();
-                        return futuro::fallar(*promesa, *fallo);
-                    }
-                    promesa->addResult(Descarga{destino});
-                    promesa->finish();
-                });
     });
     return promesa->future();
 }

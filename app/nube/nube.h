@@ -26,6 +26,7 @@
 #include "comun/cliente_http.h"
 #include "nube/sesion.h"
 #include "nube/trabajo_nube.h"
+#include "paquete/desempaquetador.h"
 
 // Time limits and rhythms of the cloud client (tests shorten them).
 struct OpcionesNube {
@@ -41,6 +42,9 @@ struct OpcionesNube {
     std::chrono::milliseconds intervaloSeguir{3000};
     // Network failures in a row that end the polling.
     int fallosSeguidos = 20;
+    // The largest song package `descargar` writes: what the import could
+    // accept at most. A service that sends more fills no disk.
+    qint64 maxPaquete = static_cast<qint64>(LimitesImportacion{}.maxPaquete());
 };
 
 // What the upload is told by the creation answer's "subida".
@@ -104,6 +108,10 @@ class Nube : public QObject {
     // result is the last snapshot. Polling stops when `contexto` goes.
     QFuture<TrabajoNube> seguir(const QString& id, QObject* contexto,
                                 std::function<void(const TrabajoNube&)> cadaUno);
+    // Streams the finished job's package into `carpeta`. A package past
+    // `maxPaquete` (declared or arriving) or not of its declared length fails
+    // with ErrorNube (descargaLlegoIncompleta); the partial file is deleted
+    // on every failure.
     QFuture<Descarga> descargar(const QString& id, const QString& carpeta);
     // The package's file name: the song id when it is a plain name.
     static QString nombreArchivo(const QString& cancion);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<quint64> cambios{0};
 
 // Microseconds since 1970-01-01 UTC, in decimal.
 QString marcaTiempo() {
@@ -166,6 +169,7 @@ void Biblioteca::borrar(const Cancion& cancion) {
     std::error_code ec;
     fs::rename(aRutaFs(carpeta), aRutaFs(destino), ec);
     if (ec) throw ErrorArchivo(textos::cancionEstaUsoCierralaVuelve(), carpeta);
+    anotarCambio();
     vaciarPapelera();
 }
 
@@ -190,6 +194,14 @@ void Biblioteca::comprobarListable(const Cancion& cancion) {
     (void)cancion.titulo();
     (void)cancion.artista();
     (void)cancion.duracion();
+}
+
+quint64 Biblioteca::version() {
+    return cambios.load(std::memory_order_acquire);
+}
+
+void Biblioteca::anotarCambio() {
+    cambios.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Biblioteca::observarPasos(std::function<void(Paso)> observador) {
@@ -263,6 +275,10 @@ Cancion Biblioteca::importar(const QString& ruta) {
     // new folder, the new folder takes the old one's place and opens, and
     // only then the old folder goes to the trash. Each step is a rename that
     // the undo reverses, so any failure leaves the library as it was.
+    // Counted when the swap is over, whether it held or was undone.
+    struct Cambio {
+        ~Cambio() { anotarCambio(); }
+    } cambio;
     Movimientos mov;
     std::optional<Cancion> resultado;
     try {

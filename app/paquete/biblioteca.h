@@ -66,6 +66,16 @@ class Biblioteca {
     // first value that fails.
     static void comprobarListable(const Cancion& cancion);
 
+    // Counts the changes made to songs by this process, in any library:
+    // every import that reached the library (also one undone after a
+    // failure), every delete, and every rewrite of a song's manifest (its
+    // lyrics, title or artist saved). A song list kept by a server is
+    // current while this answers the value it was read at; songs copied in
+    // by other means are not counted. Any thread.
+    static quint64 version();
+    // Counts one change; called by the operations above.
+    static void anotarCambio();
+
   private:
     QString carpeta_;
     LimitesImportacion limites_;

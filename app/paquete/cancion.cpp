@@ -7,6 +7,7 @@
 
 #include "comun/errores.h"
 #include "comun/escritura_atomica.h"
+#include "paquete/biblioteca.h"
 #include "paquete/error_paquete.h"
 #include "paquete/lectura_json.h"
 #include "paquete/ruta_paquete.h"
@@ -150,4 +151,5 @@ void Cancion::editarDatos(const QString& titulo, const QString& artista) {
 
 void Cancion::reescribirManifest() const {
     escribirJson(ruta(kManifest), manifest_, 2);
+    Biblioteca::anotarCambio();
 }

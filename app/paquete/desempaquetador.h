@@ -13,6 +13,12 @@ struct LimitesImportacion {
     // Kept free on the disk beyond the unpacked size, so that an import
     // never leaves the disk full for the settings and the history.
     std::uint64_t reservaLibre = 100ull << 20;
+
+    // The largest package file an import of these caps can take: its files
+    // within `maxTotal`, plus the archive's own records and deflate's growth
+    // on data that does not compress (together well under 1/64 for a song's
+    // handful of files). Downloads of packages stop here.
+    std::uint64_t maxPaquete() const { return maxTotal + maxTotal / 64; }
 };
 
 class Desempaquetador {

@@ -44,6 +44,11 @@ qint64 entero(const Json& objeto, const char* nombre) {
     throw ErrorDescarga(l10n::tr().manifiestoNoEsProcesado());
 }
 
+// Each size may reach 9e18 bytes; the space rule adds the parts' sizes, the
+// installed size and a margin. Together they must stay far below the range
+// of a qint64 (no real program comes near 2^62 bytes).
+constexpr qint64 maxTotal = qint64(1) << 62;
+
 }  // namespace
 
 bool nombreLlano(const QString& nombre) {
@@ -83,5 +88,13 @@ Manifiesto Manifiesto::json(const Json& j, const QUrl& base) {
         parte.bytes = entero(p, "bytes");
         m.partes.push_back(std::move(parte));
     }
+    // Sizes that would wrap the sums negative would pass the free-space
+    // check: such a manifest is damaged.
+    qint64 total = m.bytesInstalado;
+    for (const Parte& p : m.partes) {
+        if (p.bytes > maxTotal - total) noEsProcesado();
+        total += p.bytes;
+    }
+    if (total > maxTotal) noEsProcesado();
     return m;
 }

@@ -27,8 +27,9 @@ struct Manifiesto {
     // manifest's own address. Another "formato", a part name that is not a
     // plain file name (separators "/" and "\" on every platform, "." and
     // ".." refused) or an address that is not http/https after resolution
-    // fail with ErrorDescarga (manifiestoNoEsProcesado); members of the wrong
-    // type with ErrorTipoDatos.
+    // fail with ErrorDescarga (manifiestoNoEsProcesado), and so do sizes whose
+    // sum (the parts' and the installed size) passes 2^62 bytes: a damaged
+    // manifest; members of the wrong type fail with ErrorTipoDatos.
     static Manifiesto json(const Json& j, const QUrl& base);
 };
 

@@ -35,6 +35,7 @@
 
 #include "comun/archivo_json.h"
 #include "comun/cliente_http.h"
+#include "paquete/desempaquetador.h"
 #include "servicio/estado_trabajo.h"
 
 class QProcess;
@@ -54,6 +55,9 @@ struct OpcionesProcesador {
     std::chrono::milliseconds intervaloSeguir{1000};  // between two job polls
     // How long `parar` awaits the child's exit, and the container's removal.
     std::chrono::milliseconds esperaParar{10000};
+    // The largest song package `descargar` writes: what the import could
+    // accept at most. A service that sends more fills no disk.
+    qint64 maxPaquete = static_cast<qint64>(LimitesImportacion{}.maxPaquete());
 };
 
 class Procesador : public QObject {
@@ -108,7 +112,10 @@ class Procesador : public QObject {
     QFuture<EstadoTrabajo> rehacerLetra(const QString& paquete, const QString& idioma);
     // Streams the package into `carpeta` (which must exist), then deletes it
     // on the service; answers the file's path. A failed delete is logged and
-    // the file still answered: the song is finished.
+    // the file still answered: the song is finished. A package past
+    // `maxPaquete` (declared or arriving) or short of its declared length
+    // fails with ErrorProcesado (descargaLlegoIncompleta); the partial file
+    // is deleted on every failure.
     QFuture<QString> descargar(const QString& paquete, const QString& carpeta);
 
     // The file name a package is saved under: the id with ".velisto" when the

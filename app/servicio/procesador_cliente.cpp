@@ -68,6 +68,32 @@ QString segmento(const QString& id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "~"));
 }
 
+// A failed package download as the service's client reports it: a status
+// other than 200 with its code, the file system's failure, a package past
+// the import's cap or short of its declared length as an incomplete
+// download, and a failed exchange as the HTTP client's own error.
+std::exception_ptr deBajada(std::exception_ptr e, const QString& ruta) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const ErrorBajada& b) {
+        switch (b.motivo()) {
+            case ErrorBajada::Motivo::estado:
+                return std::make_exception_ptr(
+                    ErrorProcesado(l10n::tr().noPudoDescargarPaquete(b.estado())));
+            case ErrorBajada::Motivo::archivo:
+                return std::make_exception_ptr(ErrorArchivo::de(ruta, b.detalle()));
+            case ErrorBajada::Motivo::tamano:
+                return std::make_exception_ptr(
+                    ErrorProcesado(l10n::tr().descargaLlegoIncompleta()));
+            case ErrorBajada::Motivo::red:
+                break;
+        }
+        return b.http() ? std::make_exception_ptr(*b.http()) : e;
+    } catch (...) {
+        return e;
+    }
+}
+
 }  // namespace
 
 QString Procesador::nombreArchivo(const QString& paquete) {
@@ -257,49 +283,17 @@ QFuture<Json> Procesador::manifest(const QString& paquete) {
 
 QFuture<QString> Procesador::descargar(const QString& paquete, const QString& carpeta) {
     const QString ruta = QDir(carpeta).filePath(nombreArchivo(paquete));
-    PeticionHttp* p = nullptr;
+    QFuture<qint64> bajada;
     try {
         QNetworkRequest req = peticion(direccion(QStringLiteral("/v1/paquetes/") +
                                                  segmento(paquete) + QStringLiteral(".velisto")));
-        p = red_.enviar(req, "GET", nullptr, limites(), ClienteHttp::Archivo::si);
+        bajada = red_.bajar(req, ruta, opciones_.maxPaquete, limites());
     } catch (...) {
         return futuro::fallido<QString>(std::current_exception());
     }
     auto promesa = futuro::promesa<QString>();
-    auto archivo = std::make_shared<QFile>(ruta);
-    auto fallo = std::make_shared<std::exception_ptr>();
-    auto fallar = [p, fallo](std::exception_ptr e) {
-        if (!*fallo) *fallo = std::move(e);
-        p->abortar();
-    };
-    connect(p, &PeticionHttp::cabeceras, p, [p, archivo, ruta, fallar] {
-        if (p->estado() != 200)
-            return fallar(std::make_exception_ptr(
-                ErrorProcesado(l10n::tr().noPudoDescargarPaquete(p->estado()))));
-        if (!archivo->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            fallar(std::make_exception_ptr(ErrorArchivo::de(ruta, archivo->errorString())));
-    });
-    connect(p, &PeticionHttp::datos, p, [p, archivo, ruta, fallar] {
-        if (!archivo->isOpen()) return;
-        const QByteArray b = p->leerTodo();
-        if (archivo->write(b) != b.size())
-            fallar(std::make_exception_ptr(ErrorArchivo::de(ruta, archivo->errorString())));
-    });
-    connect(p, &PeticionHttp::fin, this, [this, p, archivo, ruta, fallo, promesa, paquete] {
-        p->deleteLater();
-        if (!*fallo && p->fallo()) *fallo = std::make_exception_ptr(*p->fallo());
-        if (!*fallo && archivo->isOpen()) {
-            const QByteArray resto = p->leerTodo();
-            if (archivo->write(resto) != resto.size() || !archivo->flush())
-                *fallo = std::make_exception_ptr(ErrorArchivo::de(ruta, archivo->errorString()));
-        }
-        if (!*fallo && !archivo->isOpen())
-            *fallo = std::make_exception_ptr(ErrorArchivo::de(ruta, QStringLiteral("no body")));
-        archivo->close();
-        if (*fallo) {
-            archivo->remove();
-            return futuro::fallar(*promesa, *fallo);
-        }
+    futuro::alTerminar(bajada, this, [this, promesa, ruta, paquete](QFuture<qint64> hecho) {
+        if (auto e = falloTerminado(hecho)) return futuro::fallar(*promesa, deBajada(e, ruta));
         // The package is written: a failed delete leaves a copy on the
         // service, which is no reason to throw the finished song away.
         QFuture<RespuestaHttp> borrar =

@@ -344,52 +344,75 @@ void ServidorTele::alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& inte
     intercambio->responder(respuesta(200, r));
 }
 
-std::vector<Cancion> ServidorTele::listar() {
-    std::vector<Cancion> canciones = canciones_();
-    QHash<QString, QString> carpetas;
-    carpetas.reserve(static_cast<qsizetype>(canciones.size()));
-    for (const Cancion& c : canciones)
-        if (const auto id = idDe(c); id && !carpetas.contains(*id))
-            carpetas.insert(*id, c.carpeta());
-    carpetas_ = std::move(carpetas);
-    return canciones;
+bool ServidorTele::vigente() const {
+    return listado_ && opciones_.versionCanciones &&
+           listado_->version == opciones_.versionCanciones();
+}
+
+ServidorTele::Listado& ServidorTele::listar() {
+    Listado l;
+    // Read before the list, so a change made meanwhile is never missed.
+    if (opciones_.versionCanciones) l.version = opciones_.versionCanciones();
+    const std::vector<Cancion> canciones = canciones_();
+    l.carpetas.reserve(canciones.size());
+    l.porId.reserve(static_cast<qsizetype>(canciones.size()));
+    for (const Cancion& c : canciones) {
+        l.carpetas.push_back(c.carpeta());
+        if (const auto id = idDe(c); id && !l.porId.contains(*id)) l.porId.insert(*id, c.carpeta());
+    }
+    listado_ = std::move(l);
+    return *listado_;
 }
 
 std::optional<Cancion> ServidorTele::buscar(const QString& id) {
-    if (const auto i = carpetas_.constFind(id); i != carpetas_.constEnd())
-        if (auto c = abrirSiSigue(*i, id)) return c;
-    for (Cancion& c : listar())
-        if (idDe(c) == id) return std::move(c);
+    bool listada = false;
+    if (listado_) {
+        if (const auto i = listado_->porId.constFind(id); i != listado_->porId.constEnd()) {
+            listada = true;
+            if (auto c = abrirSiSigue(*i, id)) return c;
+        }
+    }
+    // An id the current listing lacks is no song of the library: only a
+    // moved count, or a listed folder that no longer holds its song, is
+    // worth a new listing.
+    if (!listada && vigente()) return std::nullopt;
+    const Listado& l = listar();
+    if (const auto i = l.porId.constFind(id); i != l.porId.constEnd()) return abrirSiSigue(*i, id);
     return std::nullopt;
 }
 
 RespuestaServidor ServidorTele::listaCanciones() {
-    Json lista = Json::array();
-    for (const Cancion& c : listar()) {
-        const QByteArray bytes = leerDeCancion(c, QStringLiteral("manifest.json"));
-        Json m;
-        try {
-            m = Json::parse(bytes.constBegin(), bytes.constEnd());
-        } catch (const Json::exception& e) {
-            throw Invalida(e.what());
+    Listado& l = vigente() ? *listado_ : listar();
+    if (!l.canciones) {
+        Json lista = Json::array();
+        for (const QString& carpeta : l.carpetas) {
+            const QByteArray bytes =
+                leerArchivo(QDir(carpeta).filePath(QStringLiteral("manifest.json")));
+            Json m;
+            try {
+                m = Json::parse(bytes.constBegin(), bytes.constEnd());
+            } catch (const Json::exception& e) {
+                throw Invalida(e.what());
+            }
+            if (!m.is_object() || !m.contains("duracion_s") || !m["duracion_s"].is_number() ||
+                !m.contains("sha256") || !m["sha256"].is_object())
+                throw Invalida("manifest without duracion_s or sha256");
+            Json o;
+            o["id"] = m.value("id", Json()).is_string()
+                          ? m["id"]
+                          : Json(textoDe(m.value("id", Json())).toStdString());
+            o["titulo"] = m.value("titulo", Json());
+            if (m.contains("artista") && !m["artista"].is_null()) o["artista"] = m["artista"];
+            o["duracion_s"] = m["duracion_s"].get<double>();
+            o["version"] = hexSha256(bytes).toStdString();
+            lista.push_back(std::move(o));
         }
-        if (!m.is_object() || !m.contains("duracion_s") || !m["duracion_s"].is_number() ||
-            !m.contains("sha256") || !m["sha256"].is_object())
-            throw Invalida("manifest without duracion_s or sha256");
-        Json o;
-        o["id"] = m.value("id", Json()).is_string()
-                      ? m["id"]
-                      : Json(textoDe(m.value("id", Json())).toStdString());
-        o["titulo"] = m.value("titulo", Json());
-        if (m.contains("artista") && !m["artista"].is_null()) o["artista"] = m["artista"];
-        o["duracion_s"] = m["duracion_s"].get<double>();
-        o["version"] = hexSha256(bytes).toStdString();
-        lista.push_back(std::move(o));
+        l.canciones = lista.dump();
     }
-    Json j;
-    j["nombre"] = nombreEquipo().toStdString();
-    j["canciones"] = std::move(lista);
-    return respuesta(200, j);
+    // The same bytes as {"nombre": ..., "canciones": [...]} dumped whole.
+    std::string texto = "{\"nombre\":" + Json(nombreEquipo().toStdString()).dump() +
+                        ",\"canciones\":" + *l.canciones + "}";
+    return RespuestaServidor::json(200, QByteArray::fromStdString(texto));
 }
 
 QByteArray ServidorTele::empaquetar(const Cancion& cancion) {

@@ -8,14 +8,17 @@
 // (30 s, doubled at every renewal up to 15 min, back to the start once a TV
 // pairs): a four-digit code alone falls to a brute force in minutes.
 //
-// Downloads: listing the whole library reads every song's manifest (about
-// 70 ms for 2000 songs), too slow to repeat for each package. The server
-// keeps the song folders of its last full listing by id; a download opens
-// the requested song's folder straight from there and lists the library
-// again only when the id is not among them, or when that folder no longer
-// holds a song of that id that the library would list (removed, replaced,
-// broken). The requested id is only ever a key: no path is made from it.
-// The song list request always lists afresh and renews the folders.
+// Listing: reading the library opens every song's manifest (about 70 ms for
+// 2000 songs), too slow to repeat for each request. The server keeps its
+// last listing: the song folders in library order, the first folder of
+// each id, and the song list answer once made. Given the library's count
+// of changes (`versionCanciones`), the listing is kept while the count
+// stands and read again once it moves; without it, every song list request
+// lists afresh. A download opens the requested song's folder straight from
+// the kept listing, and lists again only when that folder no longer holds a
+// song of that id that the library would list (removed, replaced, broken)
+// or, with no count to tell, when the id is not in it. The requested id is
+// only ever a key: no path is made from it.
 #pragma once
 
 #include <QByteArray>
@@ -44,6 +47,8 @@ struct OpcionesTele {
     QHostAddress escucha = QHostAddress::AnyIPv4;
     LimitesServidor limites;
     qsizetype maxCuerpo = 1024;  // pairing bodies
+    // The library's count of changes (Biblioteca::version); empty: none.
+    std::function<quint64()> versionCanciones;
     std::chrono::milliseconds pausaInicial{30'000};
     std::chrono::milliseconds pausaMaxima{15 * 60'000};
     // Empty: the system's host name.
@@ -98,12 +103,21 @@ class ServidorTele : public QObject {
     void alPedirEmparejar(const std::shared_ptr<IntercambioHttp>& intercambio, QByteArray cuerpo);
     bool autorizado(const PeticionServidor& peticion) const;
     RespuestaServidor listaCanciones();
-    // The songs of the library as the function gives them now; renews
-    // `carpetas_` on the way.
-    std::vector<Cancion> listar();
-    // The first library song with that id, from `carpetas_` when its folder
-    // still holds it, else from a new listing; none when the library has no
-    // such song.
+    // One listing of the library, and the song list's "canciones" array
+    // made from it (compact JSON) once asked.
+    struct Listado {
+        quint64 version = 0;
+        std::vector<QString> carpetas;  // in library order
+        QHash<QString, QString> porId;  // id -> folder of the first song with that (text) id
+        std::optional<std::string> canciones;
+    };
+    // The kept listing is the library as it stands: the count is given and
+    // has not moved since.
+    bool vigente() const;
+    // A new listing from the function, kept.
+    Listado& listar();
+    // The first library song with that id (see Listing above); none when the
+    // library has no such song.
     std::optional<Cancion> buscar(const QString& id);
     void enviarPaquete(const std::shared_ptr<IntercambioHttp>& intercambio, const QString& id);
     void escribirTeles(const std::vector<TeleEmparejada>& teles);
@@ -116,9 +130,7 @@ class ServidorTele : public QObject {
     OpcionesTele opciones_;
     CodigoEmparejado codigo_;
     std::multiset<QString> enviando_;
-    // Id -> folder of the first song with that (text) id in the last full
-    // listing.
-    QHash<QString, QString> carpetas_;
+    std::optional<Listado> listado_;
     std::unique_ptr<ServidorHttp> http_;
     std::unique_ptr<RespondedorDescubrimiento> udp_;
 };

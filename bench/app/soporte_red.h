@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -46,10 +47,29 @@ class HiloServidor {
     QObject* contexto_ = nullptr;
 };
 
+// The calling thread's CPU time in milliseconds (run on a server's thread
+// with HiloServidor::en, it is what its event loop spent).
+inline double cpuHiloMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // A socket connected to 127.0.0.1:`puerto` with Nagle's delay off, so a
-// request goes out at once; -1 when the connection is refused.
-inline int conectarBucle(quint16 puerto) {
+// request goes out at once; -1 when the connection is refused. `origen`
+// (host order, another loopback address such as 127.0.0.2) is the address
+// it connects from, as one of many phones would; 0 leaves it to the system.
+inline int conectarBucle(quint16 puerto, quint32 origen = 0) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (origen != 0) {
+        sockaddr_in o{};
+        o.sin_family = AF_INET;
+        o.sin_addr.s_addr = htonl(origen);
+        if (::bind(s, reinterpret_cast<sockaddr*>(&o), sizeof o) != 0) {
+            ::close(s);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(puerto);

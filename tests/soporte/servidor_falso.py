@@ -32,6 +32,8 @@ Unknown paths answer 404. A RESPUESTA is an object; every key is optional:
                    connection open until the client goes
   "extra":         this many bytes appended beyond the body (counted in
                    Content-Length)
+  "sin_largo":     no Content-Length: the body ends when the server closes
+                   the connection (with "extra", a body without end)
   "sin_respuesta": accept the request and never answer
   "sin_leer":      log the request without reading its body, then hold the
                    connection without reading or answering (a stalled upload)
@@ -174,7 +176,10 @@ class Manejador(BaseHTTPRequestHandler):
         self.send_response(estado)
         for k, v in cabeceras.items():
             self.send_header(k, v)
-        self.send_header("Content-Length", str(largo + extra))
+        if r.get("sin_largo"):
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(largo + extra))
         self.end_headers()
         if self.command == "HEAD":
             return
@@ -202,7 +207,12 @@ class Manejador(BaseHTTPRequestHandler):
                     trozo = cuerpo[enviados:enviados + min(n, largo - enviados)]
                 if not trozo:
                     break
-                self.wfile.write(trozo)
+                try:
+                    self.wfile.write(trozo)
+                except OSError:
+                    # The client went (it may stop a body it refuses).
+                    self.close_connection = True
+                    return
                 enviados += len(trozo)
             self.wfile.flush()
         finally:

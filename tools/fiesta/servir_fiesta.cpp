@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
             return lista;
         };
         OpcionesFiesta opciones;
+        // As in the application: the list is read at the first request and
+        // kept (nothing here changes the library; restart to see songs
+        // copied in meanwhile).
+        opciones.versionCanciones = &Biblioteca::version;
         if (direccion) {
             opciones.buscarIp = [direccion] {
                 QPromise<std::optional<QString>> p;

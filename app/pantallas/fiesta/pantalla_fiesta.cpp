@@ -112,6 +112,9 @@ PantallaFiesta::PantallaFiesta(Opciones opciones, QWidget* padre)
         if (!e) throw std::logic_error("party screen outside an environment");
         return e->canciones();
     };
+    // The library's songs are kept by the party until the library changes.
+    if (!opciones_.canciones && !opciones_.modelo.fiesta.versionCanciones)
+        opciones_.modelo.fiesta.versionCanciones = &Biblioteca::version;
     em.cantar = [this](const Cancion& c, Fiesta& f, const Fiesta::Turnop& t,
                        std::function<void()> alCerrar) {
         cantarTurno(c, f, t, std::move(alCerrar));

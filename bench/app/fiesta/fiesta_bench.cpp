@@ -1,6 +1,7 @@
 // The party's web server under load: state answers over one keep-alive
 // connection with 100 turns, the guest page, the song list of a 2000-song
-// library and the memory of 256 idle connections. The server runs on its
+// library, the memory of 256 idle connections and of a peer that pipelines
+// requests without reading the answers. The server runs on its
 // own thread's event loop; the client is a plain blocking socket.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ struct Servidor {
             OpcionesFiesta o;
             o.buscarIp = enBucle;
             o.puertos = {0};
+            o.versionCanciones = &Biblioteca::version;  // as the party screen
             Biblioteca* b = biblioteca.get();
             fiesta = new Fiesta(
                 [b] {
@@ -144,6 +147,9 @@ void pagina(benchmark::State& st) {
 }
 BENCHMARK(pagina)->Unit(benchmark::kMicrosecond);
 
+// The song list of 2000 songs, and what each request costs the server's
+// event loop (its thread's CPU time). The list is kept until the library
+// changes: the first request after a change reads the library again.
 void cancionesDe2000(benchmark::State& st) {
     Servidor& sv = servidor();
     const int s = conectarBucle(sv.puerto);
@@ -151,9 +157,13 @@ void cancionesDe2000(benchmark::State& st) {
         "GET " + sv.invitado + "/canciones HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::string buffer;
     long bytes = 0;
+    double cpu0 = 0, cpu1 = 0;
+    sv.hilo.en([&] { cpu0 = cpuHiloMs(); });
     for (auto _ : st) bytes = pedirBucle(s, peticion, buffer);
+    sv.hilo.en([&] { cpu1 = cpuHiloMs(); });
     ::close(s);
     st.counters["bytes"] = static_cast<double>(bytes);
+    st.counters["ms_bucle"] = (cpu1 - cpu0) / static_cast<double>(st.iterations());
     if (bytes <= 0) st.SkipWithError("no answer");
 }
 BENCHMARK(cancionesDe2000)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -166,8 +176,11 @@ void conexionesInactivas256(benchmark::State& st) {
         while (sv.conexiones() > 0 && std::chrono::steady_clock::now() < limpio) QThread::msleep(5);
         const int antes = sv.conexiones();
         const qint64 rss0 = rssKiB();
+        // From 16 addresses, as many phones: one address alone gets only a
+        // handful of connections.
         std::vector<int> abiertas;
-        for (int i = 0; i < 256; ++i) abiertas.push_back(conectarBucle(sv.puerto));
+        for (int i = 0; i < 256; ++i)
+            abiertas.push_back(conectarBucle(sv.puerto, 0x7f000101 + static_cast<quint32>(i / 16)));
         // Each with a half head, so the server holds a parser and timers.
         for (int s : abiertas) ::send(s, "GET / HTTP/1.1\r\n", 16, 0);
         const auto plazo = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -180,6 +193,44 @@ void conexionesInactivas256(benchmark::State& st) {
     }
 }
 BENCHMARK(conexionesInactivas256)->Iterations(1)->UseRealTime();
+
+// A peer that pipelines state requests for 3 s and never reads an answer:
+// the process's peak growth meanwhile (the server stops taking its bytes
+// once its answers back up, and the peer's sending stalls), and what the
+// peer got to send.
+void cadenaSinLeer(benchmark::State& st) {
+    Servidor& sv = servidor();
+    const std::string una =
+        "GET " + sv.invitado + "/estado?c=cliente-7 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::string lote;
+    while (lote.size() < 64 * 1024) lote += una;
+    for (auto _ : st) {
+        const qint64 rss0 = rssKiB();
+        qint64 pico = rss0;
+        const int s = conectarBucle(sv.puerto);
+        long enviados = 0;
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto muestra = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < fin) {
+            const ssize_t n = ::send(s, lote.data(), lote.size(), MSG_DONTWAIT);
+            if (n > 0)
+                enviados += n;
+            else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                QThread::usleep(500);
+            else
+                break;
+            if (std::chrono::steady_clock::now() - muestra > std::chrono::milliseconds(20)) {
+                pico = std::max(pico, rssKiB());
+                muestra = std::chrono::steady_clock::now();
+            }
+        }
+        pico = std::max(pico, rssKiB());
+        ::close(s);
+        st.counters["pico_MiB"] = (pico - rss0) / 1024.0;
+        st.counters["enviados_MiB"] = enviados / 1048576.0;
+    }
+}
+BENCHMARK(cadenaSinLeer)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

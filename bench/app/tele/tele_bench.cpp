@@ -40,12 +40,6 @@ void manifiesto(const QString& carpeta, const QString& id, const QString& sha) {
                        200, sha);
 }
 
-double cpuHiloMs() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // A library with one song of 12 MB of stems and 2000 small songs, served
 // from a thread of its own by a paired TV's server.
 struct Tele {
@@ -72,6 +66,7 @@ struct Tele {
             OpcionesTele o;
             o.puertos = {0};
             o.puertoDescubrimiento = 0;
+            o.versionCanciones = &Biblioteca::version;  // as the environment
             Biblioteca* b = biblioteca.get();
             tele = new ServidorTele([b] { return b->canciones(); }, carpeta.path(), o);
             tele->abrir();
@@ -183,16 +178,37 @@ void cuatroDescargas(benchmark::State& st) {
 }
 BENCHMARK(cuatroDescargas)->Iterations(1)->UseRealTime();
 
+// The song list of 2000 songs, and what each request costs the server's
+// event loop (its thread's CPU time). The list is kept until the library
+// changes: the first request after a change reads the library again.
 void listaDe2000(benchmark::State& st) {
     Tele& t = tele();
     const int s = t.conectar();
     std::string r;
     long bytes = 0;
+    double cpu0 = 0, cpu1 = 0;
+    t.hilo.en([&] { cpu0 = cpuHiloMs(); });
     for (auto _ : st) bytes = pedirBucle(s, t.get("/v1/canciones"), r);
+    t.hilo.en([&] { cpu1 = cpuHiloMs(); });
     ::close(s);
     st.counters["KB"] = bytes / 1e3;
+    st.counters["ms_bucle"] = (cpu1 - cpu0) / static_cast<double>(st.iterations());
 }
 BENCHMARK(listaDe2000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One small song's package, from the request to the last byte: the song is
+// found among the kept listing's folders, not by listing the library.
+void descargaPequena(benchmark::State& st) {
+    Tele& t = tele();
+    const int s = t.conectar();
+    std::string r;
+    long bytes = 0;
+    for (auto _ : st) bytes = pedirBucle(s, t.get("/v1/canciones/c7.velisto"), r);
+    ::close(s);
+    st.counters["bytes"] = static_cast<double>(bytes);
+    if (bytes <= 0) st.SkipWithError("no answer");
+}
+BENCHMARK(descargaPequena)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 10 s of audio in 20 ms messages from a phone; the receiver's thread's CPU
 // time, engine writes included, per second of audio.

@@ -1,5 +1,6 @@
 // The HTTP server layer against raw sockets on loopback: framing, limits,
-// body reading, pipelining, the connection cap and the WebSocket handover.
+// body reading, pipelining, the connection caps, peers that flood it and the
+// WebSocket handover.
 #include "comun/servidor_http.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <algorithm>
 
 #include "soporte/http_crudo.h"
 
@@ -14,6 +16,28 @@ using namespace velisto::prueba;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Pipelines copies of `peticion` on `s` and never reads an answer, for as
+// long as the server takes them, up to `tope` bytes. Ends once nothing more
+// has left for the server over 50 turns of the event loop in a row (the
+// server then takes nothing more). Answers the bytes that left.
+qint64 inundar(QTcpSocket& s, const QByteArray& peticion, qint64 tope) {
+    QByteArray lote;
+    while (lote.size() < 64 * 1024) lote += peticion;
+    qint64 escritos = 0, salidos = 0;
+    int quietas = 0;
+    while (salidos < tope && quietas < 50) {
+        while (s.bytesToWrite() < (1 << 20) && escritos < tope) {
+            s.write(lote);
+            escritos += lote.size();
+        }
+        QTest::qWait(2);
+        const qint64 ahora = escritos - s.bytesToWrite();
+        quietas = ahora == salidos ? quietas + 1 : 0;
+        salidos = ahora;
+    }
+    return salidos;
+}
 
 QCoreApplication& app() {
     static int argc = 1;
@@ -198,6 +222,39 @@ TEST_F(Banco, UnClienteQueNoLeeLaRespuestaSeSueltaTrasLaInactividad) {
     EXPECT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == 0; }, 10000));
 }
 
+// A peer that pipelines requests behind one still being answered and never
+// reads grew the server by hundreds of megabytes: Qt kept taking its bytes.
+// What the server holds of it stays at the cap, other guests are answered
+// meanwhile, and once its answers drain the pipeline is served in order.
+TEST_F(Banco, UnaCadenaQueNoLeeNoLlenaLaMemoria) {
+    ClienteCrudo inundador;
+    ASSERT_TRUE(inundador.conectar(puerto()));
+    inundador.enviar(peticion("GET", "/lento"));
+    ASSERT_TRUE(ClienteCrudo::girar([&] { return pendiente != nullptr; }, 5000));
+    // Each of them about half the head cap, so the held bytes are a few of them.
+    QByteArray una = peticion("GET", "/x");
+    una.insert(una.indexOf("\r\n") + 2, "X-Relleno: " + QByteArray(500, 'r') + "\r\n");
+    const qint64 salidos = inundar(inundador.socket(), una, 64 << 20);
+    EXPECT_GT(salidos, limites.maxSinLeer);
+    EXPECT_LE(servidor.sinLeer(), limites.maxSinLeer);
+
+    const auto otro = pedirCrudo(puerto(), peticion("GET", "/otro"));
+    ASSERT_TRUE(otro);
+    EXPECT_EQ(otro->cuerpo, "otro");
+
+    pendiente->responder(RespuestaServidor::texto(200, QStringLiteral("uno")));
+    const auto primera = inundador.leer();
+    ASSERT_TRUE(primera);
+    EXPECT_EQ(primera->cuerpo, "uno");
+    // Well past what the held bytes alone could answer.
+    for (int i = 0; i < 200; ++i) {
+        const auto r = inundador.leer();
+        ASSERT_TRUE(r) << i;
+        ASSERT_EQ(r->cuerpo, "x") << i;
+    }
+    EXPECT_LE(servidor.sinLeer(), limites.maxSinLeer);
+}
+
 TEST_F(Banco, TopeDeConexionesYCerrarLasSueltaTodas) {
     std::vector<std::unique_ptr<ClienteCrudo>> abiertas;
     for (int i = 0; i < limites.maxConexiones; ++i) {
@@ -215,6 +272,58 @@ TEST_F(Banco, TopeDeConexionesYCerrarLasSueltaTodas) {
     for (auto& c : abiertas) EXPECT_TRUE(c->cerrada(2000));
     EXPECT_EQ(servidor.conexiones(), 0);
     EXPECT_FALSE(servidor.escuchando());
+}
+
+// 300 idle connections from one address, reopened when dropped, left no
+// slot for the guests; so did heads trickled a byte at a time. One address
+// now gets `maxPorOrigen` connections, and a guest from another address is
+// answered while it holds them.
+TEST(OrigenesServidor, UnaDireccionNoOcupaTodasLasPlazas) {
+    app();
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+    } casos[] = {{"idle", {}}, {"half a head", "GET / HTTP/1.1\r\nHost: x\r\nX-A"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        LimitesServidor l;
+        l.maxConexiones = 8;
+        l.maxPorOrigen = 3;
+        ServidorHttp servidor(l);
+        servidor.ponerManejador([](std::shared_ptr<IntercambioHttp> i) {
+            i->responder(RespuestaServidor::texto(200, i->origen().toString()));
+        });
+        ASSERT_TRUE(servidor.escuchar(QHostAddress::LocalHost, 0));
+        std::vector<std::unique_ptr<ClienteCrudo>> abiertas;
+        for (int i = 0; i < 12; ++i) {
+            abiertas.push_back(std::make_unique<ClienteCrudo>());
+            abiertas.back()->socket().connectToHost(QStringLiteral("127.0.0.1"), servidor.puerto());
+            if (!c.bytes.isEmpty()) abiertas.back()->enviar(c.bytes);
+        }
+        auto cerradas = [&] {
+            return std::count_if(abiertas.begin(), abiertas.end(), [](const auto& a) {
+                return a->socket().state() == QAbstractSocket::UnconnectedState;
+            });
+        };
+        ASSERT_TRUE(ClienteCrudo::girar([&] { return cerradas() == 9; }, 5000)) << cerradas();
+        EXPECT_EQ(servidor.conexiones(), 3);
+
+        ClienteCrudo invitado;
+        ASSERT_TRUE(invitado.socket().bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+        ASSERT_TRUE(invitado.conectar(servidor.puerto()));
+        invitado.enviar(peticion("GET", "/"));
+        const auto r = invitado.leer();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->cuerpo, "127.0.0.2");
+        EXPECT_EQ(cerradas(), 9);
+
+        // The address gets its slots back as its connections go.
+        abiertas.clear();
+        ASSERT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == 1; }, 5000));
+        const auto otra = pedirCrudo(servidor.puerto(), peticion("GET", "/"));
+        ASSERT_TRUE(otra);
+        EXPECT_EQ(otra->cuerpo, "127.0.0.1");
+    }
 }
 
 TEST_F(Banco, MejoraAWebSocketSoloConElSiDelDueno) {

@@ -1,5 +1,6 @@
 // The party's web server over loopback with raw sockets: the request table,
-// bodies, the JSON members, rights, and opening on the configured ports.
+// bodies, the JSON members, rights, opening on the configured ports, and the
+// song list kept until the library changes.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,7 +9,10 @@
 #include "fiesta/error_fiesta.h"
 #include "fiesta/fiesta.h"
 #include "l10n/idioma.h"
+#include "paquete/biblioteca.h"
+#include "soporte/fixtures.h"
 #include "soporte/http_crudo.h"
+#include "soporte/paquete_prueba.h"
 
 using namespace velisto::prueba;
 using Json = nlohmann::ordered_json;
@@ -282,6 +286,68 @@ TEST_F(Servidor, RespuestaDeEstadoByteAByteYPorCliente) {
     fiesta->votar(1, QString::fromUtf8(otro));
     EXPECT_EQ(fiesta->textoEstado(otro, false), fiesta->estado(otro, false).dump());
     EXPECT_EQ(json(get(g + "/estado?c=" + otro))["cola"][0]["votado"], true);
+}
+
+// Each guest's song list and each sign-up read the whole library on the
+// event loop (33 to 51 ms for 2000 songs). The list is read once and kept
+// while the library's count of changes stands, and follows the library
+// through an import, a rename, a re-import and a delete.
+TEST(ListaFiesta, SeGuardaYSigueALaBiblioteca) {
+    app();
+    Biblioteca biblioteca(QString::fromStdString(carpetaTemporal("fiesta_lista")));
+    int lecturas = 0;
+    OpcionesFiesta o;
+    o.buscarIp = [] { return ipFija(QStringLiteral("127.0.0.1")); };
+    o.puertos = {0};
+    o.escucha = QHostAddress::LocalHost;
+    o.versionCanciones = &Biblioteca::version;
+    Fiesta fiesta(
+        [&] {
+            ++lecturas;
+            std::vector<CancionFiesta> l;
+            for (const Cancion& c : biblioteca.canciones())
+                l.push_back({c.id(), c.titulo(), c.artista()});
+            return l;
+        },
+        o);
+    auto abierta = fiesta.abrir();
+    ASSERT_TRUE(terminar(abierta));
+    const QByteArray g = "/" + fiesta.fichaInvitado().toUtf8();
+    auto titulos = [&] {
+        const auto r = pedirCrudo(*fiesta.puerto(), peticion("GET", g + "/canciones"));
+        std::vector<std::string> t;
+        if (!r || r->estado != 200) return t;
+        const Json j = Json::parse(r->cuerpo.toStdString());
+        for (const Json& c : j["canciones"]) t.push_back(c["titulo"].get<std::string>());
+        return t;
+    };
+
+    EXPECT_TRUE(titulos().empty());
+    EXPECT_TRUE(titulos().empty());
+    EXPECT_EQ(lecturas, 1);
+
+    const Cancion demo = biblioteca.importar(QString::fromStdString(paqueteDemo()));
+    const std::string titulo = demo.titulo().toStdString();
+    EXPECT_EQ(titulos(), std::vector<std::string>{titulo});
+    // A sign-up finds the song in the kept list.
+    const auto apuntado = pedirCrudo(
+        *fiesta.puerto(),
+        peticion("POST", g + "/apuntar?c=cliente-invitado-1",
+                 QByteArray::fromStdString(
+                     Json{{"cancion", demo.id().toStdString()}, {"nombre", "Ana"}}.dump())));
+    ASSERT_TRUE(apuntado);
+    EXPECT_EQ(apuntado->estado, 200);
+    EXPECT_EQ(titulos(), std::vector<std::string>{titulo});
+    EXPECT_EQ(lecturas, 2);
+
+    Cancion::abrir(demo.carpeta()).renombrar(QStringLiteral("Renombrada"));
+    EXPECT_EQ(titulos(), std::vector<std::string>{"Renombrada"});
+    biblioteca.importar(QString::fromStdString(paqueteDemo()));
+    EXPECT_EQ(titulos(), std::vector<std::string>{titulo});
+    biblioteca.borrar(Cancion::abrir(demo.carpeta()));
+    EXPECT_TRUE(titulos().empty());
+    EXPECT_EQ(lecturas, 5);
+    fiesta.dispose();
 }
 
 TEST(AbrirFiesta, DireccionesPuertosYFallos) {

@@ -175,6 +175,46 @@ TEST(Nube, FallosDelServicio) {
     EXPECT_THROW(f.waitForFinished(), ErrorHttp);
 }
 
+// A package transfer wrote whatever the address handed out sent, with no
+// total: a stream without end filled the disk before the import's caps
+// applied. It stops at the cap (declared or arriving) with the text of an
+// incomplete download and leaves no file; a package of exactly the cap
+// passes.
+TEST(Nube, UnPaqueteSinFinOMayorQueElTopeNoQuedaEnDisco) {
+    appQt();
+    const QString dir = carpeta();
+    const QString tope = dir + "/tope.bin";
+    escribir(tope, QByteArray(1 << 20, 't'));
+    ServidorFalso otro(
+        Json{{"rutas",
+              {{"/sinfin",
+                {{"cuerpo", ""}, {"extra", 1ll << 40}, {"sin_largo", true}, {"trozo", 65536}}},
+               {"/grande", {{"archivo", tope.toStdString()}, {"extra", 1}, {"trozo", 65536}}},
+               {"/justo", {{"archivo", tope.toStdString()}}}}}});
+    ASSERT_TRUE(otro.enMarcha());
+    Json rutas;
+    for (const char* id : {"sinfin", "grande", "justo"})
+        rutas[std::string("/v1/trabajos/") + id + "/paquete"] = Json{
+            {"json", {{"cancion", id}, {"url", otro.url(QStringLiteral("/") + id).toStdString()}}}};
+    ServidorFalso s(Json{{"rutas", rutas}});
+    ASSERT_TRUE(s.enMarcha());
+    OpcionesNube o = rapidas();
+    o.maxPaquete = 1 << 20;
+    Nube n(s.url(), dir, o);
+    for (const char* id : {"sinfin", "grande"}) {
+        SCOPED_TRACE(id);
+        QFuture<Descarga> f = n.descargar(id, dir);
+        ASSERT_TRUE(terminar(f, 20000));
+        EXPECT_EQ(mensajeDeFallo(f), l10n::tr().descargaLlegoIncompleta());
+        EXPECT_FALSE(QFile::exists(dir + "/" + id + ".velisto"));
+    }
+    QFuture<Descarga> f = n.descargar("justo", dir);
+    ASSERT_TRUE(terminar(f, 20000));
+    ASSERT_EQ(mensajeDeFallo(f), "");
+    EXPECT_EQ(f.result().ruta, dir + "/justo.velisto");
+    EXPECT_EQ(QFileInfo(dir + "/justo.velisto").size(), 1 << 20);
+}
+
 TEST(Nube, Un401CierraLaSesionYLaSiguientePeticionVaSinToken) {
     appQt();
     ServidorFalso s(Json{{"rutas",

@@ -216,6 +216,22 @@ TEST_F(Instalacion, ReglaDelEspacio) {
     EXPECT_FALSE(servidor->peticiones("/p/a.tar").empty());
 }
 
+// Sizes of up to 9e18 bytes each were summed without a check: two parts of
+// 5e18 wrapped the need negative and passed the free-space rule. Such a
+// manifest is damaged; nothing is fetched.
+TEST_F(Instalacion, TamanosQueDesbordanSonUnManifiestoDanado) {
+    const qint64 cinco = 5'000'000'000'000'000'000;
+    servir({programa()}, "2.0",
+           {{"bytes_instalado", 1},
+            {"partes",
+             Json::array(
+                 {{{"nombre", "a.tar"}, {"url", "a.tar"}, {"sha256", "0"}, {"bytes", cinco}},
+                  {{"nombre", "b.tar"}, {"url", "b.tar"}, {"sha256", "0"}, {"bytes", cinco}}})}});
+    componentes->espacio = [](const QString&) { return std::optional<qint64>(kGiB); };
+    EXPECT_EQ(instalar(), l10n::tr().manifiestoNoEsProcesado());
+    EXPECT_TRUE(servidor->peticiones("/p/a.tar").empty());
+}
+
 // Hostile parts write nothing outside the unpacking folder.
 TEST_F(Instalacion, PartesHostilesNoEscribenFuera) {
     const QString fuera = carpetaTemporalQt("fuera");
@@ -289,6 +305,14 @@ TEST(Manifiesto, Fallos) {
         {".", {{"json", con("nombre", ".")}}, noEs},
         {"file:", {{"json", con("url", "file:///etc/passwd")}}, noEs},
         {"tipo", {{"json", con("bytes", "1")}}, {}},
+        {"installed and a part of 9e18",
+         {{"json",
+           [&] {
+               Json m = con("bytes", 9'000'000'000'000'000'000.0);
+               m["bytes_instalado"] = 9'000'000'000'000'000'000.0;
+               return m;
+           }()}},
+         noEs},
     };
     for (const Fila& fila : filas) {
         SCOPED_TRACE(fila.nombre);

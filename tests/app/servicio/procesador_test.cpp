@@ -452,6 +452,39 @@ TEST_F(Cliente, DescargarEscribeElPaqueteYUnBorradoFallidoLoConserva) {
     EXPECT_EQ(prog->peticiones().size(), antes);
 }
 
+// A package download wrote whatever the service sent, with no total: a
+// service streaming without end filled the disk before the import's caps
+// applied. It stops at the cap (declared or arriving), the partial file goes,
+// and nothing is deleted on the service; a package of exactly the cap passes.
+TEST_F(Cliente, UnPaqueteSinFinOMayorQueElTopeNoQuedaEnDisco) {
+    const QString dir = QString::fromStdString(velisto::prueba::carpetaTemporal("bajar_tope"));
+    const QString tope = dir + "/tope.bin";
+    QFile f(tope);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1 << 20, 't'));
+    f.close();
+    OpcionesProcesador o = rapidas();
+    o.maxPaquete = 1 << 20;
+    auto p =
+        servicio({{"/v1/paquetes/sinfin.velisto",
+                   {{"cuerpo", ""}, {"extra", 1ll << 40}, {"sin_largo", true}, {"trozo", 65536}}},
+                  {"/v1/paquetes/grande.velisto",
+                   {{"archivo", tope.toStdString()}, {"extra", 1}, {"trozo", 65536}}},
+                  {"/v1/paquetes/justo.velisto", {{"archivo", tope.toStdString()}}},
+                  {"/v1/paquetes/justo", {{"cuerpo", ""}}}},
+                 o);
+    for (const char* id : {"sinfin", "grande"}) {
+        SCOPED_TRACE(id);
+        QFuture<QString> b = p->descargar(id, dir);
+        ASSERT_TRUE(velisto::prueba::terminar(b, 20000));
+        EXPECT_EQ(velisto::prueba::mensajeDeFallo(b), l10n::tr().descargaLlegoIncompleta());
+        EXPECT_FALSE(QFile::exists(dir + "/" + id + ".velisto"));
+        EXPECT_TRUE(prog->peticiones(std::string("/v1/paquetes/") + id).empty());
+    }
+    EXPECT_EQ(resultado(p->descargar("justo", dir)), dir + "/justo.velisto");
+    EXPECT_EQ(QFileInfo(dir + "/justo.velisto").size(), 1 << 20);
+}
+
 TEST_F(Cliente, UnServicioColgadoFallaTrasElLimiteYNadieSigueUnaRedireccion) {
     ServidorFalso otro(Json{{"rutas", {{"/robo", {{"json", Json::object()}}}}}});
     ASSERT_TRUE(otro.enMarcha());

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <map>
 
 #include "comun/escritura_atomica.h"
 #include "paquete/biblioteca.h"
@@ -327,6 +328,55 @@ TEST_F(Tele, DescargaSigueALaBibliotecaTrasLaLista) {
     }
     EXPECT_TRUE(lleva("cambiada", "cambiada"));
     EXPECT_TRUE(tele->enviando().empty());
+}
+
+// The song list read every song's manifest for each request (84 ms for 2000
+// songs on the event loop). With the library's count of changes it is kept
+// while the count stands: a song copied in by hand stays out of it (and is
+// not sent) until the count moves; a rename, a re-import, a lyrics save and
+// a delete each show at the next request.
+TEST_F(Tele, ListaGuardadaSigueALaBiblioteca) {
+    tele.reset();
+    opciones.versionCanciones = &Biblioteca::version;
+    abrir();
+    const QByteArray ficha = emparejar(tele->codigo().toUtf8());
+    auto lista = [&] {
+        const auto r = pedir("GET", "/v1/canciones", {}, ficha);
+        EXPECT_EQ(r.estado, 200);
+        std::map<std::string, std::pair<std::string, std::string>> canciones;
+        const Json j = Json::parse(r.cuerpo.toStdString());
+        for (const Json& c : j["canciones"]) canciones[c["id"]] = {c["titulo"], c["version"]};
+        return canciones;
+    };
+    EXPECT_TRUE(lista().empty());
+    cancionSimple(biblioteca->carpetaCanciones() + "/amano", "amano");
+    EXPECT_TRUE(lista().empty());
+    EXPECT_EQ(error(pedir("GET", "/v1/canciones/amano.velisto", {}, ficha)),
+              "esa canción ya no está");
+
+    const Cancion demo = biblioteca->importar(QString::fromStdString(paqueteDemo()));
+    const std::string id = demo.id().toStdString();
+    auto antes = lista();
+    ASSERT_EQ(antes.size(), 2u);
+    EXPECT_EQ(antes[id].first, demo.titulo().toStdString());
+    EXPECT_EQ(pedir("GET", "/v1/canciones/amano.velisto", {}, ficha).estado, 200);
+
+    Cancion::abrir(demo.carpeta()).renombrar(QStringLiteral("Renombrada"));
+    auto despues = lista();
+    EXPECT_EQ(despues[id].first, "Renombrada");
+    EXPECT_NE(despues[id].second, antes[id].second);
+    biblioteca->importar(QString::fromStdString(paqueteDemo()));
+    EXPECT_EQ(lista()[id], antes[id]);
+    Cancion reimportada = Cancion::abrir(demo.carpeta());
+    Letra letra = reimportada.letra();
+    letra.editado = true;
+    reimportada.guardarLetra(letra);
+    EXPECT_NE(lista()[id].second, antes[id].second);
+    biblioteca->borrar(reimportada);
+    EXPECT_EQ(lista().count(id), 0u);
+    EXPECT_EQ(lista().size(), 1u);
+    EXPECT_EQ(error(pedir("GET", "/v1/canciones/" + demo.id().toUtf8() + ".velisto", {}, ficha)),
+              "esa canción ya no está");
 }
 
 TEST(TeleAbrir, PuertosOcupadosYCerrar) {
