@@ -44,7 +44,10 @@ class CierreTomaTest : public arnes::Prueba {
                const Cancion* cancion = nullptr) {
         hist_ = Historial::en(carpetaHistorial);
         EntornoCantar ec;
-        ec.aviso = [this](const QString& t) { avisos_.push_back(t); };
+        ec.aviso = [this](const QString& t) {
+            avisos_.push_back(t);
+            Aviso::mostrar(ventana(), t);
+        };
         estado_ = std::make_unique<EstadoCantar>(cancion ? *cancion : *cancion_, m_, *hist_,
                                                  ajustes_, std::move(ec), turno);
         m_.dur = 60;
@@ -140,6 +143,30 @@ TEST_F(CierreTomaTest, UnaTomaLentaNoCuentaAunqueLaVelocidadSubieraAntesDeAcabar
     EXPECT_EQ(hist_->intentos()[1].tempo, 0.95);
     EXPECT_TRUE(hist_->intentos()[1].contado());
     EXPECT_EQ(dialogo()->lineaNotas(), "Medalla de oro");
+}
+
+// The achievements of a take are announced as its dialog opens: the notice
+// stood behind the dialog (only "Logr…" showed below its panel). It stands
+// above it, clear of its buttons, and goes back down once it is closed.
+TEST_F(CierreTomaTest, ElAvisoDeUnLogroSeLeeSobreElDialogo) {
+    crear(velisto::prueba::carpetaTemporalQt("cierre_historial"));
+    fin(0.6);
+    ASSERT_NE(dialogo(), nullptr);
+    Aviso* aviso = Aviso::actual(ventana());
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->texto(), "Logros conseguidos: Primera canción, Bronce");
+    QWidget* v = ventana()->window();
+    DialogoEscena* d = cierre_->dialogo();
+    const auto encima = [&] { return v->children().indexOf(aviso) > v->children().indexOf(d); };
+    ASSERT_TRUE(velisto::prueba::esperar(encima, 2000));
+    QPushButton* cerrar = dialogo()->botonCerrar();
+    EXPECT_LT(aviso->geometry().bottom(), cerrar->mapTo(v, QPoint(0, 0)).y());
+    EXPECT_TRUE(v->rect().contains(aviso->geometry()));
+    QTest::qWait(20);
+    ventana_->grab().save(velisto::prueba::carpetaArtefactos() + "/resultado_aviso_logro.png");
+    d->cerrar();
+    ASSERT_TRUE(
+        velisto::prueba::esperar([&] { return aviso->geometry().top() > v->height() / 2; }, 2000));
 }
 
 TEST_F(CierreTomaTest, UnaTomaMudaNoGuardaNadaYElDialogoAbre) {

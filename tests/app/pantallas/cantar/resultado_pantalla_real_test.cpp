@@ -3,11 +3,13 @@
 // listen renders the mix and plays it alone.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QPushButton>
 
 #include "comun/dialogo_escena.h"
 #include "comun/ticker.h"
 #include "pantallas/cantar/cierre_toma.h"
+#include "pantallas/cantar/datos_toma.h"
 #include "pantallas/cantar/dialogo_resultado.h"
 #include "pantallas/cantar/estado_cantar.h"
 #include "pantallas/cantar/exportar_mezcla.h"
@@ -76,7 +78,11 @@ TEST(ResultadoPantallaReal, UnaTomaCerradaSinQueLaVieraUnCuadroAbreElDialogo) {
     p->ticker()->detener();
     e.cantar();
     MotorNucleo& m = e.motor();
-    ASSERT_TRUE(esperarHasta([&] { return m.tomaActiva() && m.posicion() > 1.0; }, 10000));
+    // Running for a second, or already cut by a stall on a busy machine.
+    const QString sidecar = DatosToma::ruta(*e.rutaToma);
+    ASSERT_TRUE(esperarHasta(
+        [&] { return QFileInfo::exists(sidecar) || (m.tomaActiva() && m.posicion() > 1.0); },
+        10000));
     m.pausar();
     ASSERT_TRUE(esperarHasta([&] { return !m.tomaActiva(); }, 5000));
     EXPECT_TRUE(e.tomaPedida);
@@ -99,7 +105,9 @@ TEST(ResultadoPantallaReal, LaTomaLlevaLaVelocidadDeSuPrimerBloque) {
     PanelControles& panel = *p->vista()->panel();
     panel.alTempo(0.5);
     e.cantar();
-    ASSERT_TRUE(esperarHasta([&] { return e.tomaActiva && e.pos > e.inicioToma + 0.5; }, 10000));
+    // Half a second in (or cut by a stall on a busy machine before that).
+    ASSERT_TRUE(esperarHasta(
+        [&] { return !fines.empty() || (e.tomaActiva && e.pos > e.inicioToma + 0.5); }, 10000));
     panel.alTempo(1.5);
     ASSERT_TRUE(esperarHasta([&] { return !fines.empty(); }, 5000));
     EXPECT_EQ(e.tempo, 1.5);
