@@ -30,6 +30,7 @@
 #include "pantallas/cantar/boton_play.h"
 #include "pantallas/cantar/chip_conmutable.h"
 #include "pantallas/cantar/control_deslizador.h"
+#include "pantallas/cantar/dialogo_frases.h"
 #include "pantallas/cantar/dialogo_nombres.h"
 #include "pantallas/cantar/dialogo_tomas.h"
 #include "pantallas/cantar/escenario_cantar.h"
@@ -575,6 +576,31 @@ TEST_F(Cantar, LaListaDeTomasAbreLaTomaElegida) {
     dt->botones()[0]->click();
     EXPECT_TRUE(vista_.endsWith("20240308_090000.wav"));
     EXPECT_EQ(estado->escuchando, vista_ + ".mezcla");
+}
+
+// A long lyrics line was centred in its option and cut on both sides, its
+// start time lost: one line, the time first, an ellipsis at the end.
+TEST_F(Cantar, LaEleccionDeFraseEmpiezaPorSuInicioYCortaElFinal) {
+    abrir();
+    const QString larga =
+        QStringLiteral("y la luna que canta sola sobre el mar que responde ya & la noche entera");
+    std::optional<int> elegida;
+    DialogoEscena* d = DialogoFrases::abrir(
+        pantalla, {{1.2, larga}, {65, QStringLiteral("adiós")}, {70, QStringLiteral("a\nb")}}, true,
+        [&](std::optional<int> i) { elegida = i; });
+    auto* df = static_cast<DialogoFrases*>(d->contenido());
+    ASSERT_EQ(df->botones().size(), 3u);
+    QTest::qWait(1);
+    EXPECT_TRUE(df->visible(0).startsWith(QStringLiteral("0:01  y la luna")))
+        << df->visible(0).toStdString();
+    EXPECT_TRUE(df->visible(0).endsWith(QChar(0x2026))) << df->visible(0).toStdString();
+    EXPECT_EQ(df->visible(1), QStringLiteral("1:05  adiós"));
+    EXPECT_EQ(df->visible(2), QStringLiteral("1:10  a b"));  // one line
+    for (QAbstractButton* b : df->botones())
+        EXPECT_LE(b->mapTo(d->panel(), QPoint(b->width(), 0)).x(), d->panel()->width());
+    foto("elegir_frase");
+    df->botones()[1]->click();
+    EXPECT_EQ(elegida, 1);
 }
 
 TEST_F(Cantar, Capturas) {
