@@ -36,8 +36,8 @@ DialogoFrases::DialogoFrases(const std::vector<Opcion>& opciones, bool consejo) 
     const QFont fuente = Escena::estilo(Escena::RolTexto::cuerpoGrande).fuente;
     const QColor color = QColor::fromRgba(Escena::color::sobreSuperficie);
     for (size_t i = 0; i < opciones.size(); ++i) {
-        const QString linea = formatoTiempo(opciones[i].inicio) + QStringLiteral("  ") +
-                              opciones[i].texto;
+        const QString linea =
+            formatoTiempo(opciones[i].inicio) + QStringLiteral("  ") + opciones[i].texto;
         // A whole row is one flat button; the line is drawn by a label that
         // lets clicks through and cuts the end, never the start time.
         auto* b = new QPushButton;
@@ -52,7 +52,8 @@ DialogoFrases::DialogoFrases(const std::vector<Opcion>& opciones, bool consejo) 
         auto* texto = new TextoCortado(linea, fuente, color);
         capaBoton->addWidget(texto, 1);
         connect(b, &QPushButton::clicked, this, [this, i] {
-            if (DialogoEscena* d = DialogoEscena::de(this)) d->cerrar(QVariant(static_cast<int>(i)));
+            if (DialogoEscena* d = DialogoEscena::de(this))
+                d->cerrar(QVariant(static_cast<int>(i)));
         });
         capaLista->addWidget(b);
         botones_.push_back(b);
@@ -77,12 +78,14 @@ DialogoFrases::DialogoFrases(const std::vector<Opcion>& opciones, bool consejo) 
 }
 
 QString DialogoFrases::visible(int i) const {
-    return i >= 0 && static_cast<size_t>(i) < lineas_.size() ? lineas_[static_cast<size_t>(i)]->visible()
-                                                             : QString();
+    return i >= 0 && static_cast<size_t>(i) < lineas_.size()
+               ? lineas_[static_cast<size_t>(i)]->visible()
+               : QString();
 }
 
 DialogoEscena* DialogoFrases::abrir(QWidget* sobre, const std::vector<Opcion>& opciones,
-                                    bool consejo, std::function<void(std::optional<int>)> alElegir) {
+                                    bool consejo,
+                                    std::function<void(std::optional<int>)> alElegir) {
     return DialogoEscena::abrir(sobre, new DialogoFrases(opciones, consejo),
                                 DialogoEscena::respuesta(std::move(alElegir)));
 }

@@ -367,6 +367,24 @@ TEST_F(Cantar, VelocidadYVozDuranteLaPractica) {
     EXPECT_DOUBLE_EQ(estado->gVoz, 0.5);
 }
 
+// The practice band lay over the guide's top rows and hid a bar there:
+// while it shows, the guide draws below it.
+TEST_F(Cantar, LaBandaDePracticaNoTapaLaGuia) {
+    abrir();
+    ventana->show();
+    EscenarioCantar& esc = *vista->escenario();
+    const int arriba = esc.guia()->geometry().top();
+    estado->practicar(7);
+    cuadro(53.0);
+    ASSERT_NE(esc.banda(), nullptr);
+    EXPECT_GE(esc.guia()->geometry().top(), esc.banda()->geometry().bottom());
+    EXPECT_GT(esc.guia()->height(), 0);
+    foto("practica");
+    estado->salirPractica();
+    EXPECT_EQ(esc.banda(), nullptr);
+    EXPECT_EQ(esc.guia()->geometry().top(), arriba);
+}
+
 TEST_F(Cantar, PlayCercaDelFinyBarraDeTiempoDuranteUnaToma) {
     abrir();
     motor.pos = 59.96;
