@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 #include "comun/boton_escena.h"
 #include "comun/escena.h"
+#include "comun/formulario.h"
 #include "comun/iconos.h"
 #include "l10n/idioma.h"
 #include "pantallas/cantar/boton_play.h"
@@ -106,8 +108,8 @@ PanelControles::PanelControles(const FuncionesEdicion& funciones, std::optional<
     voz_ = new MenuVoz(funciones.controlTono, registro);
     capa->addWidget(voz_);
 
-    dificultad_ = new QComboBox;
-    dificultad_->setMinimumHeight(36);
+    // The theme's drop-down list, which also looks disabled during a take.
+    dificultad_ = formulario::lista();
     for (int i = 0; i < (funciones.dificultadExperto ? 3 : 2); ++i) dificultad_->addItem(QString());
     connect(dificultad_, &QComboBox::activated, this, [this](int i) {
         if (alDificultad) alDificultad(i);
@@ -154,6 +156,14 @@ void PanelControles::poner(const ValoresPanel& v) {
     cantar_->ponerEtiqueta(v.modo == Modo::duo     ? t.cantarDuo()
                            : v.modo == Modo::duelo ? t.empezarDuelo()
                                                    : t.cantar());
+    // One width for the three forms and the modes' labels: the centred row
+    // does not move when a take starts or the mode changes.
+    int ancho = std::max(parar_->sizeHint().width(), salir_->sizeHint().width());
+    for (const QString& e : {t.cantar(), t.cantarDuo(), t.empezarDuelo()})
+        ancho = std::max(ancho, cantar_->anchoPara(e));
+    for (QWidget* w : {static_cast<QWidget*>(parar_), static_cast<QWidget*>(salir_),
+                       static_cast<QWidget*>(cantar_)})
+        w->setMinimumWidth(ancho);
     parar_->setVisible(resto && detener);
     salir_->setVisible(resto && v.practicando);
     cantar_->setVisible(resto && !detener && !v.practicando);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -417,6 +418,72 @@ TEST_F(Cantar, PlayCercaDelFinyBarraDeTiempoDuranteUnaToma) {
     ASSERT_EQ(fines.size(), 1u);
     EXPECT_DOUBLE_EQ(fines[0].inicio, 30.5);
     EXPECT_DOUBLE_EQ(fines[0].fin, 31.0);
+}
+
+// A click on a slider's groove went a page towards the click (a click at
+// the start of the time bar went to 0:03 when playing at 0:08): it puts the
+// handle at the click.
+TEST_F(Cantar, UnClicEnLaPistaDeUnDeslizadorVaAlClic) {
+    abrir();
+    ventana->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
+    cuadro(30.0);
+    const auto clic = [](QSlider* s, double fraccion) {
+        QTest::mouseClick(s, Qt::LeftButton, {},
+                          QPoint(int(std::lround(s->width() * fraccion)), s->height() / 2));
+    };
+    motor.registro.clear();
+    clic(vista->tiempo()->deslizador(), 0.1);
+    const auto b = motor.llamadas("buscar");
+    ASSERT_EQ(b.size(), 1u);
+    const double a = std::stod(b[0].substr(7));
+    EXPECT_GT(a, 4.0);
+    EXPECT_LT(a, 7.5);
+
+    // The speed to its top at once; the key stored once.
+    motor.registro.clear();
+    clic(panel().velocidad()->deslizador(), 0.99);
+    EXPECT_EQ(motor.llamadas("tempo"), std::vector<std::string>{"tempo 1.5"});
+    clic(panel().tono()->deslizador()->deslizador(), 0.01);
+    EXPECT_EQ(motor.llamadas("tono"), std::vector<std::string>{"tono -6"});
+    EXPECT_EQ(hist->tono("demo"), -6);
+    // A click on the handle itself moves nothing.
+    motor.registro.clear();
+    QSlider* voz = panel().vozOriginal()->deslizador();
+    const int antes = guardados;
+    clic(voz, 0.5);
+    EXPECT_EQ(guardados, antes + 1);
+    clic(voz, 0.5);
+    EXPECT_EQ(motor.llamadas("ganancia 1").size(), 1u);
+}
+
+// The row of controls is centred: a label that changed width (the key on
+// the voice menu, "Original" to "+3") moved the play button by 17 pixels.
+// A change of key, of mode or of the main action leaves it in place.
+TEST_F(Cantar, LaFilaDeControlesNoSeMueveCuandoCambiaUnaEtiqueta) {
+    for (const FuncionesEdicion* f : {&FuncionesEdicion::pro, &FuncionesEdicion::party}) {
+        abrir(*f);
+        ventana->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
+        const auto x = [&] {
+            QApplication::processEvents();
+            return panel().play()->mapTo(ventana.get(), QPoint(0, 0)).x();
+        };
+        const int original = x();
+        for (int k : {3, -6, 6, 0}) {
+            vista->ponerTono(k);
+            EXPECT_EQ(x(), original) << "key " << k;
+        }
+        estado->modo = Modo::duelo;
+        vista->actualizar();
+        EXPECT_EQ(x(), original) << "duel";
+        panel().cantar()->click();  // the take: "Stop"
+        cuadro(1.0);
+        ASSERT_TRUE(panel().parar()->isVisible());
+        EXPECT_EQ(x(), original) << "stop";
+        ventana.reset();
+        vista = nullptr;
+    }
 }
 
 TEST_F(Cantar, SinCascos) {
