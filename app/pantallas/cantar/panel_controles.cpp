@@ -153,17 +153,15 @@ void PanelControles::poner(const ValoresPanel& v) {
     const bool detener = v.bloqueado && !v.practicando;
     parar_->setText(t.parar());
     salir_->setText(t.salirPractica());
-    cantar_->ponerEtiqueta(v.modo == Modo::duo     ? t.cantarDuo()
+    const QString cantar = v.modo == Modo::duo     ? t.cantarDuo()
                            : v.modo == Modo::duelo ? t.empezarDuelo()
-                                                   : t.cantar());
-    // One width for the three forms and the modes' labels: the centred row
-    // does not move when a take starts or the mode changes.
-    int ancho = std::max(parar_->sizeHint().width(), salir_->sizeHint().width());
-    for (const QString& e : {t.cantar(), t.cantarDuo(), t.empezarDuelo()})
-        ancho = std::max(ancho, cantar_->anchoPara(e));
-    for (QWidget* w : {static_cast<QWidget*>(parar_), static_cast<QWidget*>(salir_),
-                       static_cast<QWidget*>(cantar_)})
-        w->setMinimumWidth(ancho);
+                                                   : t.cantar();
+    cantar_->ponerEtiqueta(cantar);
+    // One width for starting and stopping: the centred row does not move
+    // when a take starts or ends.
+    const int ancho = std::max(parar_->sizeHint().width(), cantar_->anchoPara(cantar));
+    parar_->setMinimumWidth(ancho);
+    cantar_->setMinimumWidth(ancho);
     parar_->setVisible(resto && detener);
     salir_->setVisible(resto && v.practicando);
     cantar_->setVisible(resto && !detener && !v.practicando);

@@ -103,7 +103,11 @@ TEST(ResultadoPantallaReal, LaTomaLlevaLaVelocidadDeSuPrimerBloque) {
     std::vector<FinToma> fines;
     e.alTerminarToma = [&](const FinToma& f) { fines.push_back(f); };
     PanelControles& panel = *p->vista()->panel();
+    // The new speed is heard once what the stage made ahead has played out:
+    // play a little at 0.5 before the take.
     panel.alTempo(0.5);
+    p->vista()->playPausa();
+    ASSERT_TRUE(esperarHasta([&] { return e.sonando && e.pos > 0.3; }, 10000));
     e.cantar();
     // Half a second in (or cut by a stall on a busy machine before that).
     ASSERT_TRUE(esperarHasta(

@@ -459,7 +459,7 @@ TEST_F(Cantar, UnClicEnLaPistaDeUnDeslizadorVaAlClic) {
 
 // The row of controls is centred: a label that changed width (the key on
 // the voice menu, "Original" to "+3") moved the play button by 17 pixels.
-// A change of key, of mode or of the main action leaves it in place.
+// A change of key, or the main action's turn to "Stop", leaves it in place.
 TEST_F(Cantar, LaFilaDeControlesNoSeMueveCuandoCambiaUnaEtiqueta) {
     for (const FuncionesEdicion* f : {&FuncionesEdicion::pro, &FuncionesEdicion::party}) {
         abrir(*f);
@@ -474,9 +474,6 @@ TEST_F(Cantar, LaFilaDeControlesNoSeMueveCuandoCambiaUnaEtiqueta) {
             vista->ponerTono(k);
             EXPECT_EQ(x(), original) << "key " << k;
         }
-        estado->modo = Modo::duelo;
-        vista->actualizar();
-        EXPECT_EQ(x(), original) << "duel";
         panel().cantar()->click();  // the take: "Stop"
         cuadro(1.0);
         ASSERT_TRUE(panel().parar()->isVisible());
