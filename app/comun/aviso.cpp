@@ -1,9 +1,26 @@
 #include "comun/aviso.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
+
+#include "comun/dialogo_escena.h"
+
+namespace {
+
+// An in-window dialog open over `ventana`: its panel fills the window's
+// middle down to near the bottom, where a notice stands.
+bool hayDialogo(const QWidget* ventana) {
+    for (const QObject* o : ventana->children()) {
+        const auto* d = qobject_cast<const DialogoEscena*>(o);
+        if (d && d->isVisible()) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 Aviso* Aviso::actual(QWidget* w) {
     QWidget* ventana = w ? w->window() : nullptr;
@@ -57,10 +74,21 @@ void Aviso::colocar() {
     const int ancho = std::min(v->width() - 2 * margen, 640);
     etiqueta_->setFixedWidth(std::max(0, ancho - 32));
     adjustSize();
-    setGeometry((v->width() - ancho) / 2, v->height() - height() - margen, ancho, height());
+    // Over an open dialog the notice stands at the top, above the dialog,
+    // clear of its buttons.
+    const bool sobreDialogo = hayDialogo(v);
+    const int y = sobreDialogo ? margen : v->height() - height() - margen;
+    setGeometry((v->width() - ancho) / 2, y, ancho, height());
+    if (sobreDialogo) raise();
 }
 
 bool Aviso::eventFilter(QObject* o, QEvent* e) {
     if (o == parentWidget() && e->type() == QEvent::Resize) colocar();
+    // A dialog opened or closed while the notice shows: once it is shown
+    // (or gone), the notice moves above it (or back down).
+    if (o == parentWidget() &&
+        (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved) &&
+        static_cast<QChildEvent*>(e)->child() != this)
+        QTimer::singleShot(0, this, [this] { colocar(); });
     return QFrame::eventFilter(o, e);
 }

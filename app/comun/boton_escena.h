@@ -1,5 +1,8 @@
 // The call-to-action button: a rounded rectangle filled with the accent
-// gradient, with a soft pink shadow, an icon and a label.
+// gradient, with a soft pink shadow, an icon and a label. The label follows
+// the rule of every button's text: "&&" shows one "&", and a lone "&" marks
+// the next letter as the shortcut and is not shown (so a name with "&" is
+// given doubled, as for a push button).
 #pragma once
 
 #include <QAbstractButton>
@@ -13,6 +16,11 @@ class BotonEscena : public QAbstractButton {
 
     bool grande() const { return grande_; }
     void ponerEtiqueta(const QString& etiqueta);
+    // The label as it is drawn.
+    QString etiquetaVisible() const;
+    // The width the button takes with `etiqueta` (a button whose label
+    // changes keeps its widest form with it).
+    int anchoPara(const QString& etiqueta) const;
 
     // Geometry of the two forms.
     int alto() const { return grande_ ? 54 : 44; }
@@ -26,6 +34,7 @@ class BotonEscena : public QAbstractButton {
     QFont fuenteEtiqueta() const;
 
   protected:
+    void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
 
   private:

@@ -1,7 +1,10 @@
 #include "comun/dialogos.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include "comun/registro_fallos.h"
 #include "comun/ventana.h"
@@ -35,7 +38,7 @@ class DialogosEscritorio : public Dialogos {
 
   private:
     static QFileDialog* nuevo(const QString& titulo, const std::vector<Filtro>& filtros) {
-        auto* d = new QFileDialog(Ventana::principal(), titulo);
+        auto* d = new QFileDialog(Ventana::principal(), titulo, carpetaInicial());
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->setNameFilter(filtroQt(filtros));
         d->setWindowModality(Qt::WindowModal);
@@ -87,6 +90,12 @@ QString filtroQt(const std::vector<Filtro>& filtros) {
 
 QString nombreRecortado(const QString& nombre) {
     return nombre.left(kMaxRuta - 1);
+}
+
+QString carpetaInicial() {
+    const QString musica = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!musica.isEmpty() && QFileInfo(musica).isDir()) return musica;
+    return QDir::homePath();
 }
 
 void abrirArchivo(const QString& titulo, const std::vector<Filtro>& filtros, Respuesta r) {

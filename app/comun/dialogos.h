@@ -35,6 +35,10 @@ void instalar(std::unique_ptr<Dialogos> d);
 // Helpers shared by every implementation.
 QString filtroQt(const std::vector<Filtro>& filtros);
 QString nombreRecortado(const QString& nombre);
+// Where the desktop's dialogs start: the user's music folder, or the home
+// folder when there is none; never the process's working directory (a
+// checkout, when started from a terminal).
+QString carpetaInicial();
 
 // Shorthands for actual().
 void abrirArchivo(const QString& titulo, const std::vector<Filtro>& filtros, Respuesta r);

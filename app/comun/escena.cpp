@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
 #include <array>
@@ -52,6 +53,19 @@ constexpr std::array<Rol, 15> kRoles = {{
     {12, 500, 0.5, 1.33, false},
     {11, 500, 0.5, 1.45, false},
 }};
+
+// Fusion, except that a click on a slider's groove puts the handle at the
+// click (Fusion pages towards it) and the press goes on as a drag.
+class EstiloEscena : public QProxyStyle {
+  public:
+    EstiloEscena() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint sugerencia, const QStyleOption* opcion, const QWidget* w,
+                  QStyleHintReturn* vuelta) const override {
+        if (sugerencia == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
+        if (sugerencia == SH_Slider_PageSetButtons) return Qt::NoButton;
+        return QProxyStyle::styleHint(sugerencia, opcion, w, vuelta);
+    }
+};
 
 QString hex(QRgb c) {
     return QColor::fromRgba(c).name(QColor::HexArgb);
@@ -141,13 +155,15 @@ QString hojaEstilo() {
              " border-radius: 12px; padding: 10px 12px; selection-background-color: %3; }\n"
              "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1.5px solid %3; }\n")
              .arg(hex(contenedorBajo), hex(contornoVariante), hex(primario));
-    // Slider.
+    // Slider; a disabled one has a muted track and a grey handle.
     s += QStringLiteral(
              "QSlider::groove:horizontal { height: 5px; background: %1; border-radius: 2px; }\n"
              "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
              "QSlider::handle:horizontal { background: #ffffff; width: 18px; height: 18px;"
-             " margin: -7px 0; border-radius: 9px; }\n")
-             .arg(hex(contenedorAlto), hex(primario));
+             " margin: -7px 0; border-radius: 9px; }\n"
+             "QSlider::sub-page:horizontal:disabled { background: %3; }\n"
+             "QSlider::handle:horizontal:disabled { background: %4; }\n")
+             .arg(hex(contenedorAlto), hex(primario), hex(contorno), hex(pista));
     // Check boxes and radio buttons.
     s += QStringLiteral(
              "QCheckBox::indicator:checked { background: %1; border: 2px solid %1; border-radius: "
@@ -275,7 +291,7 @@ Tema tema() {
 }
 
 void aplicar(QApplication& app, const Tema& t) {
-    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setStyle(new EstiloEscena);
     app.setPalette(t.paleta);
     app.setFont(t.fuente);
     app.setStyleSheet(t.hojaEstilo);

@@ -20,8 +20,9 @@ class Desplegable : public QComboBox {
         QComboBox::paintEvent(e);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(Escena::color::sobreVariante), 1.8, Qt::SolidLine,
-                      Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(
+            QColor::fromRgba(isEnabled() ? Escena::color::sobreVariante : Escena::color::pista),
+            1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c(width() - 18, height() / 2.0);
         p.drawPolyline(
             QPolygonF({c + QPointF(-5, -2.5), c + QPointF(0, 2.5), c + QPointF(5, -2.5)}));
@@ -70,11 +71,13 @@ QComboBox* lista() {
         QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: 12px;"
                        " padding: 8px 12px; min-height: 22px; color: %3; }"
                        "QComboBox:focus { border: 1.5px solid %4; }"
+                       "QComboBox:disabled { background: %7; border-color: %7; color: %8; }"
                        "QComboBox::drop-down { border: none; width: 28px; }"
                        "QComboBox QAbstractItemView { background: %5; border: 1px solid %2;"
                        " selection-background-color: %6; color: %3; padding: 4px; }")
             .arg(nombre(contenedorBajo), nombre(contornoVariante), nombre(sobreSuperficie),
-                 nombre(primario), nombre(contenedorAlto), nombre(contenedorMasAlto)));
+                 nombre(primario), nombre(contenedorAlto), nombre(contenedorMasAlto),
+                 nombre(contenedor), nombre(pista)));
     return l;
 }
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "comun/dialogos.h"
+#include "l10n/idioma.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -18,9 +19,12 @@
 namespace Plataforma {
 
 void elegirAudio(std::function<void(std::optional<AudioElegido>)> respuesta) {
+    // Titled and labelled as the local flow's own file choice, in the
+    // interface language.
+    const l10n::AppLocalizations& t = l10n::tr();
     dialogos::abrirArchivo(
-        QString(),
-        {{QStringLiteral("Audio"),
+        t.eligeCancion(),
+        {{t.audioVideo(),
           QStringLiteral("*.mp3;*.wav;*.flac;*.ogg;*.opus;*.m4a;*.aac;*.mp4;*.mkv;*.webm")}},
         [respuesta = std::move(respuesta)](std::optional<QString> ruta) {
             if (!ruta) return respuesta(std::nullopt);

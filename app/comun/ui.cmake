@@ -25,4 +25,4 @@ add_library(velisto_comun_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dialogo_confirmar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/barra_superior.cpp
   ${CMAKE_CURRENT_LIST_DIR}/marco_desplazable.cpp)
-target_link_libraries(velisto_comun_ui PUBLIC velisto_comun Qt6::Widgets)
+target_link_libraries(velisto_comun_ui PUBLIC velisto_comun velisto_l10n Qt6::Widgets)

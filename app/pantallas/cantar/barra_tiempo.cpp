@@ -32,13 +32,19 @@ BarraTiempo::BarraTiempo(QWidget* padre) : QWidget(padre) {
     capa->addWidget(pos_);
     capa->addWidget(deslizador_, 1);
     capa->addWidget(duracion_);
-    // Milliseconds on the slider; only the user's moves seek.
+    // Milliseconds on the slider; only the user's moves seek: a drag, and a
+    // step taken at once (a click on the groove, which puts the handle at
+    // the click, a key, the wheel). The click's jump is announced twice.
     connect(deslizador_, &QSlider::sliderMoved, this, [this](int ms) {
+        enviado_ = ms;
         if (alBuscar) alBuscar(segundos(ms));
     });
-    connect(deslizador_, &QSlider::actionTriggered, this, [this](int accion) {
-        if (accion == QAbstractSlider::SliderMove || deslizador_->isSliderDown()) return;
-        if (alBuscar) alBuscar(segundos(deslizador_->sliderPosition()));
+    connect(deslizador_, &QSlider::actionTriggered, this, [this](int) {
+        if (deslizador_->isSliderDown()) return;
+        const int ms = deslizador_->sliderPosition();
+        if (ms == enviado_) return;
+        enviado_ = ms;
+        if (alBuscar) alBuscar(segundos(ms));
     });
     poner(0, 0);
 }
@@ -55,5 +61,9 @@ void BarraTiempo::poner(double pos, double duracion) {
         deslizador_->setPageStep(5000);
         deslizador_->setSingleStep(1000);
     }
-    if (!deslizador_->isSliderDown()) deslizador_->setValue(int(std::lround(mostrada * 1000)));
+    const int ms = int(std::lround(mostrada * 1000));
+    if (!deslizador_->isSliderDown() && ms != deslizador_->sliderPosition()) {
+        deslizador_->setValue(ms);
+        enviado_ = -1;
+    }
 }

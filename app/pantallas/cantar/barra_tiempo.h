@@ -33,4 +33,5 @@ class BarraTiempo : public QWidget {
     QSlider* deslizador_;
     QLabel* duracion_;
     double maximo_ = 1;
+    int enviado_ = -1;  // the position last sought, until a rebuild sets one
 };

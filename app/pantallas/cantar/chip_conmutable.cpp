@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "comun/escena.h"
 
@@ -18,7 +19,7 @@ ChipConmutable::ChipConmutable(const QIcon& icono, const QString& etiqueta, bool
     : QAbstractButton(padre) {
     setIcon(icono);
     setIconSize(QSize(18, 18));
-    setText(etiqueta);
+    ponerEtiqueta(etiqueta);
     setCheckable(conmutable);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -27,13 +28,19 @@ ChipConmutable::ChipConmutable(const QIcon& icono, const QString& etiqueta, bool
 void ChipConmutable::ponerEtiqueta(const QString& etiqueta) {
     if (etiqueta == text()) return;
     setText(etiqueta);
+    // The label is drawn as it stands: an "&" in it is no shortcut mark.
+    setShortcut(QKeySequence());
     updateGeometry();
     update();
 }
 
-QSize ChipConmutable::sizeHint() const {
+int ChipConmutable::anchoPara(const QString& etiqueta) const {
     const QFontMetrics m(fuenteChip());
-    return {12 + 18 + 8 + m.horizontalAdvance(text()) + 14, 36};
+    return 12 + 18 + 8 + m.horizontalAdvance(etiqueta) + 14;
+}
+
+QSize ChipConmutable::sizeHint() const {
+    return {anchoPara(text()), 36};
 }
 
 void ChipConmutable::paintEvent(QPaintEvent*) {
@@ -49,8 +56,11 @@ void ChipConmutable::paintEvent(QPaintEvent*) {
         QPen(QColor::fromRgba(marcado ? Escena::color::primario : Escena::color::contorno), 1));
     p.setBrush(fondo);
     p.drawRoundedRect(caja, 10, 10);
-    icon().paint(&p, QRect(12, (height() - 18) / 2, 18, 18));
+    // A chip kept wider than its label (see anchoPara) centres its content.
+    const int x = std::max(0, (width() - anchoPara(text())) / 2);
+    icon().paint(&p, QRect(x + 12, (height() - 18) / 2, 18, 18));
     p.setFont(fuenteChip());
     p.setPen(QColor::fromRgba(Escena::color::sobreSuperficie));
-    p.drawText(QRect(38, 0, width() - 38 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRect(x + 38, 0, width() - x - 38 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               text());
 }

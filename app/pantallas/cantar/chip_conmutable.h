@@ -12,6 +12,8 @@ class ChipConmutable : public QAbstractButton {
                    QWidget* padre = nullptr);
 
     void ponerEtiqueta(const QString& etiqueta);
+    // The width the chip takes with `etiqueta`.
+    int anchoPara(const QString& etiqueta) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

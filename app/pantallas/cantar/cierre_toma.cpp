@@ -35,9 +35,10 @@ void CierreToma::alTerminar(const FinToma& fin) {
         mostrarResultado(fin);
 }
 
-CierreToma::Guardado CierreToma::guardar(EstadoCantar& estado, const Resultado& resultado,
-                                         const std::optional<QString>& ruta,
+CierreToma::Guardado CierreToma::guardar(EstadoCantar& estado, const FinToma& fin,
                                          const std::optional<PerfilVoz>& perfil) {
+    const Resultado& resultado = fin.resultado;
+    const std::optional<QString>& ruta = fin.ruta;
     Guardado g;
     if (!algunaPuntuada(resultado)) return g;
     const Cancion& cancion = estado.cancion();
@@ -52,7 +53,7 @@ CierreToma::Guardado CierreToma::guardar(EstadoCantar& estado, const Resultado& 
     if (ruta) archivo = QFileInfo(*ruta).fileName();
     // The speed comes before the key in Intento::de.
     g.intento = Intento::de(resultado, cancion.id(), cancion.titulo(), estado.dificultad,
-                            estado.modo, estado.tempo, estado.tono, archivo, cantantes);
+                            estado.modo, fin.tempo, fin.tono, archivo, cantantes);
     try {
         g.logros = historial.anadir(*g.intento, perfil);
     } catch (const ErrorVelisto& e) {
@@ -86,28 +87,40 @@ DialogoResultado::Datos CierreToma::datos(const EstadoCantar& estado) {
 void CierreToma::mostrarResultado(const FinToma& fin) {
     EstadoCantar* estado = vivo_ ? vivo_() : nullptr;
     if (!estado || !sobre_) return;
-    Guardado g =
-        guardar(*estado, fin.resultado, fin.ruta, perfil_ ? perfil_() : std::optional<PerfilVoz>());
+    // Every ended take ends in its dialog, or in a notice that says why not:
+    // an attempt that cannot be made (a manifest without a title) still
+    // shows the result, without the attempt.
+    Guardado g;
+    try {
+        g = guardar(*estado, fin, perfil_ ? perfil_() : std::optional<PerfilVoz>());
+    } catch (const std::exception& e) {
+        g = Guardado{};
+        g.fallo = textoFallo(e);
+    }
     if (g.fallo && aviso_) aviso_(*g.fallo);
     estado->avisarLogros(g.logros);
 
-    DialogoResultado::Datos d = datos(*estado);
-    d.resultado = fin.resultado;
-    d.intento = g.intento;
-    d.mejorAntes = g.intento ? g.mejorAntes : std::nullopt;
-    d.toma = fin.ruta;
-    const Vivo vivo = vivo_;
-    dialogo_ = DialogoResultado::abrir(
-        sobre_, std::move(d),
-        [vivo](std::optional<DialogoResultado::Accion> accion) {
-            EstadoCantar* e = vivo ? vivo() : nullptr;
-            if (!accion || !e || !e->vigente()) return;
-            if (accion->ruta)
-                e->escuchar(*accion->ruta);
-            else if (accion->frase)
-                e->practicar(*accion->frase);
-        },
-        edicion_);
+    try {
+        DialogoResultado::Datos d = datos(*estado);
+        d.resultado = fin.resultado;
+        d.intento = g.intento;
+        d.mejorAntes = g.intento ? g.mejorAntes : std::nullopt;
+        d.toma = fin.ruta;
+        const Vivo vivo = vivo_;
+        dialogo_ = DialogoResultado::abrir(
+            sobre_, std::move(d),
+            [vivo](std::optional<DialogoResultado::Accion> accion) {
+                EstadoCantar* e = vivo ? vivo() : nullptr;
+                if (!accion || !e || !e->vigente()) return;
+                if (accion->ruta)
+                    e->escuchar(*accion->ruta);
+                else if (accion->frase)
+                    e->practicar(*accion->frase);
+            },
+            edicion_);
+    } catch (const std::exception& e) {
+        if (aviso_) aviso_(textoFallo(e));
+    }
 }
 
 DialogoEscena* CierreToma::abrirToma(QWidget* sobre, const EstadoCantar& estado,

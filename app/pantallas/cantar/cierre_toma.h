@@ -40,16 +40,16 @@ class CierreToma {
                                     const FuncionesEdicion& edicion = funcionesEdicion());
 
     // The parts of the end outside a party, for the dialog: the attempt of a
-    // take in which some phrase scored above 0 (none otherwise), and the
-    // best counted total before it.
+    // take in which some phrase scored above 0 (none otherwise), at the
+    // speed and key the take was sung at, and the best counted total before
+    // it.
     struct Guardado {
         std::optional<Intento> intento;
         std::optional<int> mejorAntes;
         std::vector<Logro> logros;
         std::optional<QString> fallo;  // the history could not be saved
     };
-    static Guardado guardar(EstadoCantar& estado, const Resultado& resultado,
-                            const std::optional<QString>& ruta,
+    static Guardado guardar(EstadoCantar& estado, const FinToma& fin,
                             const std::optional<PerfilVoz>& perfil);
 
     // The most recently opened result dialog (tests and the screenshots).

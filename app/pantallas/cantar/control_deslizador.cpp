@@ -30,19 +30,20 @@ ControlDeslizador::ControlDeslizador(double min, double max, int pasos, QWidget*
     capa->addWidget(deslizador_);
 
     // The user's moves only: `sliderMoved` while dragging, `actionTriggered`
-    // for clicks on the groove, the wheel and keys (the position is already
+    // for a click on the groove (the handle jumps to the click, and the
+    // press goes on as a drag), the wheel and keys (the position is already
     // the new one when it fires). `valueChanged` would also fire for values
     // a rebuild sets.
     connect(deslizador_, &QSlider::sliderMoved, this, [this](int p) {
+        soltado_ = -1;
         if (alMover) alMover(mapa(p));
     });
-    connect(deslizador_, &QSlider::sliderReleased, this, [this] {
-        if (alSoltar) alSoltar(mapa(deslizador_->sliderPosition()));
-    });
-    connect(deslizador_, &QSlider::actionTriggered, this, [this](int accion) {
-        if (accion == QAbstractSlider::SliderMove || deslizador_->isSliderDown()) return;
+    connect(deslizador_, &QSlider::sliderReleased, this,
+            [this] { soltar(deslizador_->sliderPosition()); });
+    connect(deslizador_, &QSlider::actionTriggered, this, [this](int) {
+        if (deslizador_->isSliderDown()) return;
         // A step taken at once: it moves and is let go in one.
-        if (alSoltar) alSoltar(mapa(deslizador_->sliderPosition()));
+        soltar(deslizador_->sliderPosition());
     });
 }
 
@@ -55,9 +56,20 @@ double ControlDeslizador::valor() const {
     return mapa(deslizador_->value());
 }
 
+void ControlDeslizador::soltar(int p) {
+    // A click's jump is announced twice, and its release without a move
+    // would repeat it.
+    if (p == soltado_) return;
+    soltado_ = p;
+    if (alSoltar) alSoltar(mapa(p));
+}
+
 void ControlDeslizador::poner(double valor, const QString& etiqueta) {
     rotulo_->setText(etiqueta);
     if (deslizador_->isSliderDown()) return;
+    const int p = paso(valor);
+    if (p == deslizador_->sliderPosition()) return;  // the echo of the user's own move
     const QSignalBlocker bloqueo(deslizador_);
-    deslizador_->setValue(paso(valor));
+    deslizador_->setValue(p);
+    soltado_ = -1;
 }

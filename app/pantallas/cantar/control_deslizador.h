@@ -20,7 +20,8 @@ class ControlDeslizador : public QWidget {
     // Called with the mapped value on every move by the user while dragging.
     std::function<void(double)> alMover;
     // Called once when the user lets go, and alone for a step taken at once
-    // (a click on the groove, a key, the wheel).
+    // (a click on the groove, which puts the handle at the click; a key; the
+    // wheel). A drag that such a click begins is let go at its release.
     std::function<void(double)> alSoltar;
 
     // Shows `valor` and the caption; ignored for the slider while the user
@@ -34,9 +35,11 @@ class ControlDeslizador : public QWidget {
   private:
     double mapa(int paso) const { return min_ + (max_ - min_) * paso / pasos_; }
     int paso(double valor) const;
+    void soltar(int paso);
 
     double min_, max_;
     int pasos_;
     QLabel* rotulo_;
     QSlider* deslizador_;
+    int soltado_ = -1;  // the step last let go, until a drag or a rebuild
 };

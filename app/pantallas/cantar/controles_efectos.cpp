@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -64,6 +65,7 @@ QSlider* ControlesEfectos::deslizador(const QString& texto, double maximo, doubl
     auto* fila = new QHBoxLayout;
     fila->addWidget(etiqueta(texto));
     auto* s = new QSlider(Qt::Horizontal);
+    s->setMinimumHeight(24);  // room for the whole round handle
     s->setRange(0, kPasos);
     s->setValue(static_cast<int>(std::lround(valor / maximo * kPasos)));
     fila->addWidget(s, 1);
@@ -101,8 +103,18 @@ void ControlesEfectos::construirCompletos() {
         fila->addWidget(b);
     }
     fila->addStretch(1);
-    connect(voces_, &QButtonGroup::idClicked, this, [this](int id) {
+    // A segmented choice: the chosen voice filled, the others outlined.
+    const auto marcar = [this] {
+        for (QAbstractButton* b : voces_->buttons()) {
+            b->setProperty("variante", b->isChecked() ? QString() : QStringLiteral("contorno"));
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+        }
+    };
+    marcar();
+    connect(voces_, &QButtonGroup::idClicked, this, [this, marcar](int id) {
         efectos_.voces = id;
+        marcar();
         Q_EMIT cambiado();
     });
     filaVoces_->setVisible(efectos_.armonia > 0);

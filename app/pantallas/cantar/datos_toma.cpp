@@ -11,14 +11,18 @@ QString DatosToma::ruta(const QString& rutaToma) {
 }
 
 DatosToma DatosToma::leer(const QString& rutaToma) {
+    return leerSiHay(rutaToma).value_or(DatosToma{});
+}
+
+std::optional<DatosToma> DatosToma::leerSiHay(const QString& rutaToma) {
     DatosToma d;
     const QString rutaJson = ruta(rutaToma);
     QFile archivo(rutaJson);
-    if (!archivo.open(QIODevice::ReadOnly)) return d;
+    if (!archivo.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = archivo.readAll();
     const Json objeto = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
                                     /*allow_exceptions=*/false);
-    if (!objeto.is_object()) return d;
+    if (!objeto.is_object()) return std::nullopt;
     const auto numero = [&](const char* clave, double& destino) {
         const auto it = objeto.find(clave);
         if (it == objeto.end()) return;

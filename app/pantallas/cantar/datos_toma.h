@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The core writes the sidecar beside the take: the take path with ".json" in
-// place of its last four characters (".wav"), one JSON object on one line.
+// place of its last four characters (".wav"), one JSON object on one line,
+// when it closes the take (before it reports the take ended). The figures
+// are those of the take's first played block.
 struct DatosToma {
     double inicio = 0;         // "inicio_cancion_s": song seconds at the take's start
     double tempo = 1;          // "tempo": speed factor of the take
@@ -17,4 +20,7 @@ struct DatosToma {
     // number throws ErrorTipoDatos (the mix must not guess a start or a
     // speed). UI thread or any other: touches only the file.
     static DatosToma leer(const QString& rutaToma);
+    // As `leer`, but none where `leer` gives the defaults for want of a
+    // sidecar (a field the object lacks still takes its default).
+    static std::optional<DatosToma> leerSiHay(const QString& rutaToma);
 };

@@ -18,6 +18,7 @@ DialogoNombres::DialogoNombres(const Nombres& nombres, Modo modo) {
     const bool duo = modo == Modo::duo;
     formulario::titulo(capa, duo ? t.duo() : t.duelo());
     formulario::parrafo(capa, duo ? t.osTurnaisLineasLetraMismo() : t.osTurnaisLineasMismoMicro());
+    capa->addSpacing(16);  // the first field's label does not touch the explanation
     a_ = formulario::campo(capa, t.primeraVoz(), nombres[0]);
     b_ = formulario::campo(capa, t.segundaVoz(), nombres[1]);
     cancelar_ = formulario::botonTexto(t.cancelar());

@@ -262,6 +262,8 @@ void DialogoResultado::construir() {
         col->addWidget(texto(t.efectosParaEscucharlaGuardarla()));
         controles_ = new ControlesEfectos(efectos_, edicion_.efectosToma);
         col->addWidget(controles_);
+        // The harmony voices show and hide with the harmony level.
+        connect(controles_, &ControlesEfectos::cambiado, this, [this] { ajustarAlto(); });
     }
     progreso_ = new QProgressBar;
     progreso_->setRange(0, 0);  // no value: running
@@ -275,17 +277,19 @@ void DialogoResultado::construir() {
     col->addWidget(textoError_);
     col->addStretch(1);
 
-    auto* desplazable = new QScrollArea;
-    desplazable->setWidget(cuerpo);
-    desplazable->setWidgetResizable(false);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    desplazable->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    desplazable->viewport()->setAutoFillBackground(false);
+    // The body follows its layout: rows that show later (the harmony
+    // voices, the progress bar, an error) get their room and can be
+    // scrolled to.
+    desplazable_ = new QScrollArea;
+    desplazable_->setWidget(cuerpo);
+    desplazable_->setWidgetResizable(true);
+    desplazable_->setFrameShape(QFrame::NoFrame);
+    desplazable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desplazable_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    desplazable_->viewport()->setAutoFillBackground(false);
     cuerpo->setAutoFillBackground(false);
-    cuerpo->adjustSize();
-    desplazable->setMinimumHeight(std::min(cuerpo->sizeHint().height(), 520));
-    capa->addWidget(desplazable, 1);
+    ajustarAlto();
+    capa->addWidget(desplazable_, 1);
 
     auto* fila = new QHBoxLayout;
     fila->setSpacing(8);
@@ -325,6 +329,12 @@ void DialogoResultado::cerrarCon(std::optional<Accion> accion) {
     }
 }
 
+void DialogoResultado::ajustarAlto() {
+    // As tall as the body, up to 520: beyond that the body scrolls.
+    if (QWidget* cuerpo = desplazable_ ? desplazable_->widget() : nullptr)
+        desplazable_->setMinimumHeight(std::min(cuerpo->sizeHint().height(), 520));
+}
+
 void DialogoResultado::ponerOcupado(bool ocupado) {
     ocupado_ = ocupado;
     for (QWidget* w : {static_cast<QWidget*>(cerrar_), static_cast<QWidget*>(clip_),
@@ -333,12 +343,14 @@ void DialogoResultado::ponerOcupado(bool ocupado) {
         if (w) w->setEnabled(!ocupado);
     }
     progreso_->setVisible(ocupado);
+    ajustarAlto();
 }
 
 void DialogoResultado::ponerError(std::optional<QString> texto) {
     error_ = std::move(texto);
     textoError_->setText(error_.value_or(QString()));
     textoError_->setVisible(error_.has_value());
+    ajustarAlto();
 }
 
 void DialogoResultado::mezclar(const QString& salida, Hecho luego) {

@@ -25,6 +25,7 @@ class DialogoEscena;
 class MapaCalor;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QVBoxLayout;
 
@@ -111,6 +112,8 @@ class DialogoResultado : public QWidget {
     void mezclar(const QString& salida, Hecho luego);
     void construir();
     void cabeceraDe(QVBoxLayout* capa);
+    // The scrolling body's height after a row showed or hid.
+    void ajustarAlto();
     void ponerOcupado(bool ocupado);
     void ponerError(std::optional<QString> texto);
     void cerrarCon(std::optional<Accion> accion);
@@ -130,6 +133,7 @@ class DialogoResultado : public QWidget {
     QStringList registros_;
     MapaCalor* mapa_ = nullptr;
     ControlesEfectos* controles_ = nullptr;
+    QScrollArea* desplazable_ = nullptr;
     QProgressBar* progreso_ = nullptr;
     QLabel* textoError_ = nullptr;
     QPushButton* cerrar_ = nullptr;

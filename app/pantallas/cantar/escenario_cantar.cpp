@@ -54,14 +54,18 @@ void EscenarioCantar::resizeEvent(QResizeEvent*) {
 void EscenarioCantar::colocar() {
     // Inside the frame's rounded border: a corner 6 pixels in from both
     // sides lies within the 18-pixel radius.
-    guia_->setGeometry(rect().adjusted(6, 6, -6, -6));
-    salvavidas_->setGeometry(QRect(QPoint(16, 14), salvavidas_->sizeHint()));
-    const QSize sp = puntos_->sizeHint();
-    puntos_->setGeometry(QRect(QPoint(width() - sp.width() - 20, 8), sp));
+    // The practice band takes the top of the stage: the guide draws below
+    // it, so that no note lies hidden under the band.
+    int arriba = 6;
     if (banda_) {
         const int alto = banda_->sizeHint().height();
         banda_->setGeometry(QRect(12, 10, width() - 24, alto));
         banda_->raise();
+        arriba = 10 + alto + 6;
     }
+    guia_->setGeometry(rect().adjusted(6, arriba, -6, -6));
+    salvavidas_->setGeometry(QRect(QPoint(16, 14), salvavidas_->sizeHint()));
+    const QSize sp = puntos_->sizeHint();
+    puntos_->setGeometry(QRect(QPoint(width() - sp.width() - 20, 8), sp));
     puntos_->raise();
 }

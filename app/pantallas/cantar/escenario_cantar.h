@@ -1,6 +1,7 @@
 // The stage of the singing screen: a rounded, framed panel that the pitch
 // guide fills, with, over it, the lifeline chip (top left), the practice
-// band (across the top, over the chip) and the live points (top right).
+// band (across the top, over the chip; the guide then draws below it) and
+// the live points (top right).
 #pragma once
 
 #include <QFrame>

@@ -1,6 +1,7 @@
 #include "pantallas/cantar/estado_cantar.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "nucleo/error_nucleo.h"
+#include "pantallas/cantar/datos_toma.h"
 #include "practica/historial.h"
 #include "practica/tramo.h"
 #include "practica/unir_tomas.h"
@@ -27,6 +29,12 @@ constexpr int kMaxPuntos = 10000;
 bool algunaPuntuada(const Resultado& r) {
     return std::any_of(r.frases.begin(), r.frases.end(),
                        [](const ResultadoFrase& f) { return f.valor > 0; });
+}
+
+// The core keeps a take's speed and key as 32-bit reals (0.95 comes back
+// as 0.949999988): back to the precision the controls send.
+double cifraDelNucleo(double v) {
+    return std::round(v * 1e4) / 1e4;
 }
 
 }  // namespace
@@ -155,7 +163,12 @@ void EstadoCantar::cantar() {
         // At the song's end a take would be armed for a block that is
         // never played: start from the top, as play does.
         if (duracion > 0 && pos >= duracion - kFinCancionS) motor_.buscar(0.0);
+        // A sidecar left by an earlier take of the same second would read
+        // as this take's (the core replaces the WAV itself).
+        if (ruta) QFile::remove(DatosToma::ruta(*ruta));
         motor_.tomaIniciar(dificultad, ruta);
+        tempoArmado_ = tempo;
+        tonoArmado_ = tono;
         rutaToma = ruta;
         tomaPedida = true;
         puntos = 0;
@@ -190,10 +203,25 @@ void EstadoCantar::tick() {
     });
 
     const bool activa = motor_.tomaActiva();
+    const bool pedidaAntes = tomaPedida;
+    const bool activaAntes = tomaActiva;
     if (tomaPedida && activa) {
         tomaPedida = false;
         tomaActiva = true;
         inicioToma = p;
+    } else if (tomaPedida && tomaCerradaSinVer()) {
+        // Started and closed between two frames (a stall or a cut right
+        // after its first block, or a frame held up on a busy machine): it
+        // ends here like any other, from where the core says it began.
+        tomaPedida = false;
+        tomaActiva = true;
+        inicioToma = p;
+        try {
+            if (const auto d = DatosToma::leerSiHay(*rutaToma)) inicioToma = d->inicio;
+        } catch (const std::exception&) {
+            // A sidecar with a field that is not a number: the position.
+        }
+        posTomaVista_ = inicioToma;
     }
     if (tomaActiva) {
         // After the screen's own seek the core may report the new position
@@ -205,7 +233,10 @@ void EstadoCantar::tick() {
     }
     if (tomaActiva && !activa) cerrarToma(p);
 
-    const bool cambio = !(p == pos) || son != sonando || !nuevas.empty();
+    // A take may end a frame after playback stopped: its end alone changes
+    // what the view shows.
+    const bool cambio = !(p == pos) || son != sonando || !nuevas.empty() ||
+                        tomaPedida != pedidaAntes || tomaActiva != activaAntes;
     if (cambio) {
         pos = p;
         sonando = son;
@@ -483,6 +514,18 @@ void EstadoCantar::mostrarResultado(const std::optional<QString>& ruta) {
     fin.ruta = ruta;
     fin.inicio = inicioToma;
     fin.fin = finToma;
+    // The controls now may differ from what the take was sung at (moving
+    // them is what ends a take): the core's record of its first block.
+    fin.tempo = tempoArmado_;
+    fin.tono = tonoArmado_;
+    try {
+        if (const auto d = ruta ? DatosToma::leerSiHay(*ruta) : std::nullopt) {
+            fin.tempo = cifraDelNucleo(d->tempo);
+            fin.tono = cifraDelNucleo(d->transposicion);
+        }
+    } catch (const std::exception&) {
+        // A sidecar with a field that is not a number: what was armed.
+    }
     if (alTerminarToma) alTerminarToma(fin);
 }
 
@@ -551,6 +594,14 @@ std::vector<int> EstadoCantar::indicesPuntuador(const std::vector<NotaRef>& nota
     std::stable_sort(r.begin(), r.end(),
                      [&](int a, int b) { return notas[a].inicio < notas[b].inicio; });
     return r;
+}
+
+bool EstadoCantar::tomaCerradaSinVer() const {
+    // The core writes a recorded take's sidecar when it closes the take;
+    // `cantar` removed any older one. Practice passes and party turns
+    // record nothing.
+    return tomaPedida && !frasePractica && !turno_ && rutaToma &&
+           QFileInfo::exists(DatosToma::ruta(*rutaToma));
 }
 
 void EstadoCantar::rehacer() {

@@ -62,6 +62,11 @@ struct FinToma {
     // Song seconds at which the take became active and ended.
     double inicio = 0;
     double fin = 0;
+    // The speed and key the take was sung at: those of its first played
+    // block as the core recorded them in the sidecar (the controls may have
+    // moved since; such a move is what ended the take).
+    double tempo = 1;
+    double tono = 0;
 
     // A party turn's end: the ranking already holds a scored turn.
     bool enFiesta = false;
@@ -201,6 +206,9 @@ class EstadoCantar {
     static std::vector<int> indicesPuntuador(const std::vector<NotaRef>& notas);
 
   private:
+    // The pending take ran and was closed by the core without any frame
+    // seeing it running (its sidecar is there).
+    bool tomaCerradaSinVer() const;
     void rehacer();
     void despues(std::function<void()> paso);
     void avisar(const QString& texto);
@@ -233,4 +241,8 @@ class EstadoCantar {
     // last position seen while it ran.
     bool busquedaPropia_ = false;
     double posTomaVista_ = 0;
+    // The speed and key sent when the take was armed: its figures when the
+    // core left no sidecar.
+    double tempoArmado_ = 1;
+    double tonoArmado_ = 0;
 };

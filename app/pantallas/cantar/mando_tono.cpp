@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "comun/escena.h"
@@ -37,6 +38,7 @@ MandoTono::MandoTono(ControlTono tipo, QWidget* padre) : QWidget(padre), tipo_(t
         texto_ = new QLabel;
         texto_->setTextFormat(Qt::PlainText);
         texto_->setFont(Escena::cifra(14, std::nullopt, 600).fuente);
+        texto_->setAlignment(Qt::AlignCenter);
         capa->addWidget(menos_);
         capa->addWidget(texto_);
         capa->addWidget(mas_);
@@ -65,6 +67,12 @@ void MandoTono::poner(double tono, bool bloqueado) {
         return;
     }
     texto_->setText(t.tono() + QStringLiteral(": ") + textoTono(tono));
+    // As wide as its widest key, so that the row of controls stays put.
+    int ancho = 0;
+    for (int k = -6; k <= 6; ++k)
+        ancho = std::max(ancho, texto_->fontMetrics().horizontalAdvance(
+                                    t.tono() + QStringLiteral(": ") + textoTono(k)));
+    texto_->setMinimumWidth(ancho);
     menos_->setToolTip(t.bajarTono().toHtmlEscaped());
     mas_->setToolTip(t.subirTono().toHtmlEscaped());
     menos_->setEnabled(!bloqueado && tono > -6);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <algorithm>
 
 #include "comun/iconos.h"
 #include "l10n/idioma.h"
@@ -74,6 +75,15 @@ void MenuVoz::construir() {
 void MenuVoz::poner(double tono, bool bloqueado) {
     const auto& t = l10n::tr();
     cara_->ponerEtiqueta(t.vozTono(MandoTono::textoTono(tono)));
+    // As wide as its widest key, so that a change of key does not move the
+    // centred row of controls.
+    if (medido_ != t.vozTono(QString())) {
+        medido_ = t.vozTono(QString());
+        int ancho = 0;
+        for (int k = -6; k <= 6; ++k)
+            ancho = std::max(ancho, cara_->anchoPara(t.vozTono(MandoTono::textoTono(k))));
+        cara_->setMinimumWidth(ancho);
+    }
     const QString ayuda = !registro_ || *registro_ == VozRapida::original ? t.elegirTonoParaTuVoz()
                           : *registro_ == VozRapida::aguda                ? t.melodiaAguda()
                                                                           : t.melodiaGrave();

@@ -59,4 +59,5 @@ class MenuVoz : public QWidget {
     // the language changes.
     std::optional<PropuestasVoz> propuestas_;
     QString idioma_;
+    QString medido_;  // the language the face's width was measured in
 };

@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 #include "comun/boton_escena.h"
 #include "comun/escena.h"
+#include "comun/formulario.h"
 #include "comun/iconos.h"
 #include "l10n/idioma.h"
 #include "pantallas/cantar/boton_play.h"
@@ -106,8 +108,8 @@ PanelControles::PanelControles(const FuncionesEdicion& funciones, std::optional<
     voz_ = new MenuVoz(funciones.controlTono, registro);
     capa->addWidget(voz_);
 
-    dificultad_ = new QComboBox;
-    dificultad_->setMinimumHeight(36);
+    // The theme's drop-down list, which also looks disabled during a take.
+    dificultad_ = formulario::lista();
     for (int i = 0; i < (funciones.dificultadExperto ? 3 : 2); ++i) dificultad_->addItem(QString());
     connect(dificultad_, &QComboBox::activated, this, [this](int i) {
         if (alDificultad) alDificultad(i);
@@ -151,9 +153,15 @@ void PanelControles::poner(const ValoresPanel& v) {
     const bool detener = v.bloqueado && !v.practicando;
     parar_->setText(t.parar());
     salir_->setText(t.salirPractica());
-    cantar_->ponerEtiqueta(v.modo == Modo::duo     ? t.cantarDuo()
+    const QString cantar = v.modo == Modo::duo     ? t.cantarDuo()
                            : v.modo == Modo::duelo ? t.empezarDuelo()
-                                                   : t.cantar());
+                                                   : t.cantar();
+    cantar_->ponerEtiqueta(cantar);
+    // One width for starting and stopping: the centred row does not move
+    // when a take starts or ends.
+    const int ancho = std::max(parar_->sizeHint().width(), cantar_->anchoPara(cantar));
+    parar_->setMinimumWidth(ancho);
+    cantar_->setMinimumWidth(ancho);
     parar_->setVisible(resto && detener);
     salir_->setVisible(resto && v.practicando);
     cantar_->setVisible(resto && !detener && !v.practicando);

@@ -1,16 +1,13 @@
 #include "pantallas/cantar/pantalla_cantar.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "comun/aviso.h"
 #include "comun/barra_superior.h"
-#include "comun/dialogo_escena.h"
 #include "comun/errores.h"
-#include "comun/escena.h"
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
 #include "comun/registro_fallos.h"
@@ -18,6 +15,7 @@
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/cantar/cierre_toma.h"
+#include "pantallas/cantar/dialogo_frases.h"
 #include "pantallas/cantar/traduccion_cantar.h"
 #include "pantallas/cantar/vista_cantar.h"
 #include "pantallas/cantar/vista_fiesta.h"
@@ -192,38 +190,14 @@ void PantallaCantar::salir() {
 
 void PantallaCantar::elegirFrase(std::function<void(std::optional<int>)> respuesta) {
     if (!estado_) return;
-    const l10n::AppLocalizations& t = l10n::tr();
-    auto* panel = new QWidget;
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(0, 0, 0, 0);
-    auto* titulo = new QLabel(t.fraseQuieresPracticar(), panel);
-    titulo->setTextFormat(Qt::PlainText);
-    titulo->setFont(Escena::estilo(Escena::RolTexto::titularPequeno).fuente);
-    v->addWidget(titulo);
-    if (estado_->historial().deCancion(cancion_.id()).empty()) {
-        auto* consejo = new QLabel(t.consejoCantaCancionVezMapa(), panel);
-        consejo->setTextFormat(Qt::PlainText);
-        consejo->setWordWrap(true);
-        v->addWidget(consejo);
-    }
+    std::vector<DialogoFrases::Opcion> opciones;
     const auto& frases = estado_->melodia.frases;
-    for (size_t i = 0; i < frases.size(); ++i) {
-        const QString linea = formatoTiempo(frases[i].inicio) + QStringLiteral("  ") +
-                              estado_->textoFrase(static_cast<int>(i));
-        auto* b = new QPushButton(panel);
-        b->setObjectName(QStringLiteral("frase%1").arg(i));
-        b->setProperty("variante", QStringLiteral("texto"));
-        b->setText(QString(linea).replace('&', QStringLiteral("&&")));
-        b->setToolTip(linea.toHtmlEscaped());
-        v->addWidget(b);
-        connect(b, &QPushButton::clicked, b, [b, i] {
-            if (DialogoEscena* d = DialogoEscena::de(b)) d->cerrar(QVariant(static_cast<int>(i)));
-        });
-    }
+    for (size_t i = 0; i < frases.size(); ++i)
+        opciones.push_back({frases[i].inicio, estado_->textoFrase(static_cast<int>(i))});
+    const bool consejo = estado_->historial().deCancion(cancion_.id()).empty();
     QPointer<PantallaCantar> yo(this);
-    DialogoEscena::abrir(this, panel,
-                         DialogoEscena::respuesta<int>([yo, respuesta](std::optional<int> i) {
-                             if (!yo) return;
-                             vigilar("cantar.frase", [&] { respuesta(i); });
-                         }));
+    DialogoFrases::abrir(this, opciones, consejo, [yo, respuesta](std::optional<int> i) {
+        if (!yo) return;
+        vigilar("cantar.frase", [&] { respuesta(i); });
+    });
 }

@@ -17,6 +17,7 @@
 #include "comun/boton_escena.h"
 #include "comun/errores.h"
 #include "comun/escena.h"
+#include "comun/formulario.h"
 #include "comun/iconos.h"
 #include "comun/marco_desplazable.h"
 #include "comun/registro_fallos.h"
@@ -392,7 +393,9 @@ void PantallaJuegos::vistaPreparar() {
     auto* filaPreguntas = new QHBoxLayout;
     QLabel* etiqueta = texto(Escena::RolTexto::cuerpoGrande, cuerpo_);
     etiqueta->setText(t.preguntasJugador());
-    auto* lista = new QComboBox(cuerpo_);
+    // The theme's drop-down list, not the platform's grey box.
+    QComboBox* lista = formulario::lista();
+    lista->setParent(cuerpo_);
     lista->setObjectName(QStringLiteral("preguntas"));
     for (int n : kOpcionesPreguntas) {
         lista->addItem(QString::number(n), n);

@@ -1,6 +1,5 @@
 #include "pantallas/preparar/pantalla_preparar.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -180,14 +179,7 @@ void PantallaPreparar::pintar() {
     const QString texto = bajando ? l10n::tr().seguirSegundoPlano() : l10n::tr().masTarde();
     botonTexto_->setText(QString(texto).replace(QLatin1Char('&'), QStringLiteral("&&")));
     botonTexto_->setVisible(!listos);
-    empezar_->setEnabled(listos);
-    // The filled button draws no disabled state of its own.
-    auto* velo = qobject_cast<QGraphicsOpacityEffect*>(empezar_->graphicsEffect());
-    if (!velo) {
-        velo = new QGraphicsOpacityEffect(empezar_);
-        empezar_->setGraphicsEffect(velo);
-    }
-    velo->setOpacity(listos ? 1.0 : 0.38);
+    empezar_->setEnabled(listos);  // the filled button draws its disabled state itself
 }
 
 void PantallaPreparar::comprobar() {

@@ -38,7 +38,7 @@ SeccionVersion::SeccionVersion(QWidget* padre) : QWidget(padre) {
     buscar_ = new QPushButton(this);
     buscar_->setObjectName(QStringLiteral("buscarActualizaciones"));
     buscar_->setProperty("variante", QStringLiteral("contorno"));
-    buscar_->setIcon(iconos::icono(iconos::Forma::onda, 16));
+    buscar_->setIcon(iconos::icono(iconos::Forma::repetir, 16));
     girador_ = new Girador(16, buscar_);
     girador_->move(14, 0);
     girador_->hide();
@@ -86,7 +86,7 @@ void SeccionVersion::reconstruir() {
     buscar_->setText(escapar(t.buscarActualizaciones()));
     buscar_->setEnabled(!buscando_);
     // While checking the spinner takes the icon's place.
-    buscar_->setIcon(buscando_ ? QIcon() : iconos::icono(iconos::Forma::onda, 16));
+    buscar_->setIcon(buscando_ ? QIcon() : iconos::icono(iconos::Forma::repetir, 16));
     girador_->move(14, (buscar_->height() - 16) / 2);
     girador_->setVisible(buscando_);
     const auto& n = entorno_ ? entorno_->novedades() : std::optional<Novedades>();

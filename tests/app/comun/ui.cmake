@@ -5,6 +5,10 @@ velisto_prueba(app_comun_escena_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/escena_test.cpp
   LIBS velisto_comun_ui velisto_soporte_qt
   LABELS app)
+velisto_prueba(app_comun_dialogos_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogos_test.cpp
+  LIBS velisto_comun_ui velisto_soporte_qt
+  LABELS app)
 velisto_prueba(app_comun_navegacion_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/navegacion_test.cpp
   LIBS velisto_comun_ui velisto_soporte_qt Qt6::Test

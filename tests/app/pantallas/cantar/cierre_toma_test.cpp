@@ -7,8 +7,10 @@
 #include <QPushButton>
 
 #include "arnes_resultado.h"
+#include "comun/archivo_json.h"
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
+#include "pantallas/cantar/datos_toma.h"
 #include "pantallas/cantar/resultado_fiesta.h"
 #include "practica/historial.h"
 #include "soporte/motor_guion.h"
@@ -38,12 +40,16 @@ class CierreTomaTest : public arnes::Prueba {
 
     // `carpetaHistorial`: where historial.json goes (a path under a plain
     // file makes every save fail).
-    void crear(const QString& carpetaHistorial, TurnoCantar* turno = nullptr) {
+    void crear(const QString& carpetaHistorial, TurnoCantar* turno = nullptr,
+               const Cancion* cancion = nullptr) {
         hist_ = Historial::en(carpetaHistorial);
         EntornoCantar ec;
-        ec.aviso = [this](const QString& t) { avisos_.push_back(t); };
-        estado_ =
-            std::make_unique<EstadoCantar>(*cancion_, m_, *hist_, ajustes_, std::move(ec), turno);
+        ec.aviso = [this](const QString& t) {
+            avisos_.push_back(t);
+            Aviso::mostrar(ventana(), t);
+        };
+        estado_ = std::make_unique<EstadoCantar>(cancion ? *cancion : *cancion_, m_, *hist_,
+                                                 ajustes_, std::move(ec), turno);
         m_.dur = 60;
         estado_->cargarCancion();
         cierre_ = std::make_unique<CierreToma>(
@@ -56,13 +62,22 @@ class CierreTomaTest : public arnes::Prueba {
         return cierre_->dialogo() ? qobject_cast<DialogoResultado*>(cierre_->dialogo()->contenido())
                                   : nullptr;
     }
-    // A take sung from 10 s to 20 s; the first phrase lies before it.
-    void fin(double valor) {
-        m_.res.total = 4200;
+    // A take sung from 10 s to 20 s at `tempo` and `tono` (as the core's
+    // sidecar beside it says); the first phrase lies before it.
+    void fin(double valor, double tempo = 1, double tono = 0, int total = 4200) {
+        m_.res.total = total;
         m_.res.frases = {{2, 4, 0.9, 5, 900}, {12, 14, valor, 4, 300}, {15, 17, valor, 2, 100}};
         estado_->inicioToma = 10;
         estado_->finToma = 20;
-        estado_->mostrarResultado(QDir(cancion_->tomas()).filePath("20250102_030405.wav"));
+        const QString toma = QDir(cancion_->tomas()).filePath("20250102_030405.wav");
+        QDir().mkpath(cancion_->tomas());
+        velisto::prueba::escribirBytes(DatosToma::ruta(toma),
+                                       QStringLiteral(R"({"inicio_cancion_s": 10.0, "tempo": %1,)"
+                                                      R"( "transposicion": %2})")
+                                           .arg(tempo, 0, 'g', 17)
+                                           .arg(tono, 0, 'g', 17)
+                                           .toUtf8());
+        estado_->mostrarResultado(toma);
     }
 
     static std::unique_ptr<Cancion> cancion_;
@@ -78,10 +93,12 @@ std::unique_ptr<Cancion> CierreTomaTest::cancion_;
 
 TEST_F(CierreTomaTest, UnaTomaCantadaGuardaElIntentoYAbreElDialogo) {
     crear(velisto::prueba::carpetaTemporalQt("cierre_historial"));
-    estado_->tempo = 0.9;
-    estado_->tono = 2;
+    // The controls moved after the take's first block: the take's own
+    // figures are stored.
+    estado_->tempo = 1.5;
+    estado_->tono = -4;
     estado_->dificultad = 2;
-    fin(0.6);
+    fin(0.6, 0.9, 2);
     ASSERT_EQ(hist_->intentos().size(), 1u);
     const Intento& i = hist_->intentos()[0];
     EXPECT_EQ(i.estrellas, (std::vector<int>{4, 2})) << "restricted to the phrases sung";
@@ -99,12 +116,57 @@ TEST_F(CierreTomaTest, UnaTomaCantadaGuardaElIntentoYAbreElDialogo) {
 
     // The next counted attempt sees the best before it.
     DialogoEscena::de(dialogo())->cerrar();
-    estado_->tempo = 1;
     fin(0.6);
     ASSERT_EQ(hist_->intentos().size(), 2u);
-    estado_->tempo = 1;
     fin(0.6);
     EXPECT_EQ(dialogo()->lineaNotas(), "Medalla de bronce · Tu récord: 4200");
+}
+
+// Speed 0.5, then the speed control moved to 1.5 a second into the take
+// (which ended it): the attempt is a slowed one, neither counted nor given a
+// medal, whatever the controls show at the end. The core's 32-bit 0.95
+// still counts.
+TEST_F(CierreTomaTest, UnaTomaLentaNoCuentaAunqueLaVelocidadSubieraAntesDeAcabar) {
+    crear(velisto::prueba::carpetaTemporalQt("cierre_historial"));
+    estado_->tempo = 1.5;
+    fin(0.9, 0.5, 0, 7000);
+    ASSERT_EQ(hist_->intentos().size(), 1u);
+    EXPECT_DOUBLE_EQ(hist_->intentos()[0].tempo, 0.5);
+    EXPECT_FALSE(hist_->intentos()[0].contado());
+    EXPECT_FALSE(hist_->mejor(cancion_->id()));
+    EXPECT_EQ(dialogo()->lineaNotas(), "a menos velocidad no cuenta para récords");
+
+    DialogoEscena::de(dialogo())->cerrar();
+    estado_->tempo = 0.5;
+    fin(0.9, static_cast<double>(0.95f), 0, 7000);
+    ASSERT_EQ(hist_->intentos().size(), 2u);
+    EXPECT_EQ(hist_->intentos()[1].tempo, 0.95);
+    EXPECT_TRUE(hist_->intentos()[1].contado());
+    EXPECT_EQ(dialogo()->lineaNotas(), "Medalla de oro");
+}
+
+// The achievements of a take are announced as its dialog opens: the notice
+// stood behind the dialog (only "Logr…" showed below its panel). It stands
+// above it, clear of its buttons, and goes back down once it is closed.
+TEST_F(CierreTomaTest, ElAvisoDeUnLogroSeLeeSobreElDialogo) {
+    crear(velisto::prueba::carpetaTemporalQt("cierre_historial"));
+    fin(0.6);
+    ASSERT_NE(dialogo(), nullptr);
+    Aviso* aviso = Aviso::actual(ventana());
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->texto(), "Logros conseguidos: Primera canción, Bronce");
+    QWidget* v = ventana()->window();
+    DialogoEscena* d = cierre_->dialogo();
+    const auto encima = [&] { return v->children().indexOf(aviso) > v->children().indexOf(d); };
+    ASSERT_TRUE(velisto::prueba::esperar(encima, 2000));
+    QPushButton* cerrar = dialogo()->botonCerrar();
+    EXPECT_LT(aviso->geometry().bottom(), cerrar->mapTo(v, QPoint(0, 0)).y());
+    EXPECT_TRUE(v->rect().contains(aviso->geometry()));
+    QTest::qWait(20);
+    ventana_->grab().save(velisto::prueba::carpetaArtefactos() + "/resultado_aviso_logro.png");
+    d->cerrar();
+    ASSERT_TRUE(
+        velisto::prueba::esperar([&] { return aviso->geometry().top() > v->height() / 2; }, 2000));
 }
 
 TEST_F(CierreTomaTest, UnaTomaMudaNoGuardaNadaYElDialogoAbre) {
@@ -130,6 +192,31 @@ TEST_F(CierreTomaTest, UnHistorialQueNoSeGuardaAvisaYElDialogoAbre) {
     // The attempt is kept in memory and shown.
     EXPECT_EQ(hist_->intentos().size(), 1u);
     EXPECT_EQ(dialogo()->lineaNotas(), "Medalla de bronce");
+}
+
+// A manifest without a title opens (the screen shows no title) but gives
+// no attempt: the end of a scored take said nothing and opened nothing.
+TEST_F(CierreTomaTest, UnIntentoQueNoSePuedeHacerAvisaYElDialogoAbreSinEl) {
+    const QString carpeta = velisto::prueba::carpetaTemporalQt("cierre_sin_titulo") + "/uno";
+    QDir().mkpath(carpeta);
+    for (const QString& f : QDir(cancion_->carpeta()).entryList(QDir::Files))
+        QFile::copy(cancion_->carpeta() + "/" + f, carpeta + "/" + f);
+    Json manifest = leerJson(carpeta + "/manifest.json");
+    manifest.erase("titulo");
+    velisto::prueba::escribirBytes(carpeta + "/manifest.json", codificarJson(manifest, 2));
+    const Cancion sinTitulo = Cancion::abrir(carpeta);
+    crear(velisto::prueba::carpetaTemporalQt("cierre_historial"), nullptr, &sinTitulo);
+    m_.res.total = 4200;
+    m_.res.frases = {{12, 14, 0.6, 4, 300}};
+    estado_->inicioToma = 10;
+    estado_->finToma = 20;
+    EXPECT_NO_THROW(estado_->mostrarResultado(sinTitulo.tomas() + "/20250102_030405.wav"));
+    ASSERT_EQ(avisos_.size(), 1u);
+    EXPECT_TRUE(avisos_[0].contains("titulo")) << avisos_[0].toStdString();
+    EXPECT_TRUE(hist_->intentos().empty());
+    ASSERT_NE(dialogo(), nullptr);
+    EXPECT_EQ(dialogo()->cabecera(), "4200");
+    EXPECT_TRUE(dialogo()->lineaNotas().isEmpty());
 }
 
 TEST_F(CierreTomaTest, LaRespuestaReproduceOPractica) {

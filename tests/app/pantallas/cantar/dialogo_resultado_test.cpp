@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -293,6 +295,49 @@ TEST_F(ResultadoToma, ControlesDeEfectos) {
     }
 }
 
+// Rows that show after the dialog opened (the harmony voices, an error)
+// take their room in the scrolling body: before, the body kept the height
+// it had at the start and squashed them over the compressor row.
+TEST_F(ResultadoToma, LasFilasQueAparecenDespuesTienenSuSitioEnElCuerpo) {
+    Datos d = datos(*cancion_);
+    d.toma = arnes::toma(*cancion_, 1, QStringLiteral(R"({"tempo": "rapido"})"));
+    DialogoEscena* e = DialogoResultado::abrir(ventana(), std::move(d), {}, FuncionesEdicion::pro);
+    auto* r = qobject_cast<DialogoResultado*>(e->contenido());
+    ASSERT_NE(r, nullptr);
+    QScrollArea* desplazable = r->findChild<QScrollArea*>();
+    ASSERT_NE(desplazable, nullptr);
+    ControlesEfectos& c = *r->controles();
+    QTest::qWait(1);
+    c.armonia()->setValue(ControlesEfectos::kPasos / 2);
+    r->escuchar();  // the sidecar's speed is not a number: an error line
+    ASSERT_TRUE(r->error());
+    const auto asentado = [&] {
+        QWidget* cuerpo = desplazable->widget();
+        return cuerpo->height() >= cuerpo->heightForWidth(cuerpo->width()) &&
+               c.filaVoces()->height() >= c.filaVoces()->sizeHint().height();
+    };
+    ASSERT_TRUE(velisto::prueba::esperar(asentado, 2000))
+        << desplazable->widget()->height() << " "
+        << desplazable->widget()->heightForWidth(desplazable->widget()->width()) << " "
+        << c.filaVoces()->height();
+    for (QAbstractButton* b : c.voces()->buttons()) {
+        EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+    const int finVoces = c.filaVoces()->mapTo(&c, QPoint(0, c.filaVoces()->height())).y();
+    EXPECT_GE(c.compresor()->mapTo(&c, QPoint(0, 0)).y(), finVoces);
+    QLabel* error = nullptr;
+    for (QLabel* l : r->findChildren<QLabel*>())
+        if (l->text() == *r->error()) error = l;
+    ASSERT_NE(error, nullptr);
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+    // Scrolled to the end, the error line is in view.
+    desplazable->verticalScrollBar()->setValue(desplazable->verticalScrollBar()->maximum());
+    const QPoint arriba = error->mapTo(desplazable->viewport(), QPoint(0, 0));
+    EXPECT_GE(arriba.y(), 0);
+    EXPECT_LE(arriba.y() + error->height(), desplazable->viewport()->height());
+}
+
 TEST_F(ResultadoToma, TarjetaDeFiesta) {
     Resultado r = resultado(7321);
     {
@@ -392,6 +437,12 @@ TEST_F(ResultadoToma, Capturas) {
     solo.mejorAntes = 5900;
     auto* d = abrir(solo, FuncionesEdicion::pro);
     captura("resultado_solo");
+    // Harmony up: its voice choice in its own row, scrolled to.
+    auto* r = qobject_cast<DialogoResultado*>(d->contenido());
+    r->controles()->armonia()->setValue(ControlesEfectos::kPasos / 2);
+    QTest::qWait(20);
+    r->findChild<QScrollArea*>()->ensureWidgetVisible(r->controles()->compresor());
+    captura("resultado_armonia");
     d->cerrar();
 
     Datos duelo = datos(*cancion_);

@@ -107,6 +107,7 @@ class EstadoCantarTest : public ::testing::Test {
     std::deque<std::function<void()>> pendientes;
     std::vector<FinToma> fines;
     int salidas = 0;
+    int rehechos = 0;  // rebuilds asked of the view
     std::optional<double> latencia = 0.12;
     // Outlives the state, as the party's turn does.
     TurnoFalso turno;
@@ -118,6 +119,7 @@ class EstadoCantarTest : public ::testing::Test {
         ec.aviso = [this](const QString& t) { avisos.push_back(t); };
         ec.despues = [this](std::function<void()> p) { pendientes.push_back(std::move(p)); };
         ec.salir = [this] { ++salidas; };
+        ec.reconstruir = [this] { ++rehechos; };
         ec.latencia = [this] { return latencia; };
         ec.ahora = [] { return QDateTime(QDate(2024, 3, 5), QTime(7, 15, 2)); };
         e = std::make_unique<EstadoCantar>(
@@ -233,6 +235,117 @@ TEST_F(EstadoCantarTest, CantarYPararDaAlFinElResultadoDelTramoCantado) {
     EXPECT_FALSE(fines[0].enFiesta);
     // No calibration notice with a latency.
     EXPECT_TRUE(avisos.empty());
+}
+
+// The core closes a take a little after the song stopped: no position,
+// playing flag or frame changes in the frame that sees it, and the view
+// still showed "Stop" and the live score (and a press on it began a new
+// take).
+TEST_F(EstadoCantarTest, UnaTomaQueAcabaTrasPararseLaCancionReconstruyeLaVista) {
+    crear();
+    m.pos = 17;
+    e->cantar();
+    cuadro();
+    ASSERT_TRUE(e->tomaActiva);
+    m.pos = 20;
+    m.sonando = false;  // the song's end stops playback first
+    cuadro();
+    ASSERT_TRUE(e->tomaActiva);
+    m.tomaEnCurso = false;
+    const int antes = rehechos;
+    cuadro();
+    EXPECT_FALSE(e->tomaActiva);
+    EXPECT_GT(rehechos, antes);
+    EXPECT_EQ(fines.size(), 1u);
+}
+
+// A stall or a cut right after the take's first block, or a frame held up on
+// a busy machine: the core starts and closes the take between two frames,
+// so no frame sees it running. Its sidecar says it ran; it ends in the
+// result like any other, from where the core says it began.
+TEST_F(EstadoCantarTest, UnaTomaQueElNucleoCierraSinQueLaVeaNingunCuadroLlegaAlResultado) {
+    crear();
+    m.tomaInmediata = false;
+    const QString ruta = dir + "/canciones/uno/tomas/20240305_071502.wav";
+    const QString sidecar = dir + "/canciones/uno/tomas/20240305_071502.json";
+    // An earlier take of the same second left its sidecar: that is not
+    // this take's.
+    QDir().mkpath(dir + "/canciones/uno/tomas");
+    escribirBytes(sidecar, R"({"inicio_cancion_s": 9.0, "tempo": 1.0, "transposicion": 0.0})");
+    m.pos = 0.5;
+    e->cantar();
+    cuadro();
+    cuadro();
+    EXPECT_TRUE(e->tomaPedida);
+    EXPECT_TRUE(fines.empty());
+
+    // The core's take from 0.52 s, cut at 3.58 s.
+    escribirBytes(sidecar, R"({"inicio_cancion_s": 0.52, "tempo": 1.0, "transposicion": 0.0})");
+    m.res.total = 900;
+    m.res.frases = {ResultadoFrase{2, 4, 0.3, 1, 900}, ResultadoFrase{12, 14, 0, 0, 0}};
+    m.pos = 3.58;
+    const int antes = rehechos;
+    cuadro();
+    EXPECT_FALSE(e->tomaPedida);
+    EXPECT_FALSE(e->tomaActiva);
+    EXPECT_GT(rehechos, antes);
+    ASSERT_EQ(fines.size(), 1u);
+    EXPECT_EQ(fines[0].ruta, ruta);
+    EXPECT_DOUBLE_EQ(fines[0].inicio, 0.52);
+    EXPECT_DOUBLE_EQ(fines[0].fin, 3.58);
+    ASSERT_EQ(fines[0].resultado.frases.size(), 1u);
+    EXPECT_EQ(fines[0].resultado.frases[0].inicio, 2);
+}
+
+// Speed 0.5 and key -2, then the speed control moved to 1.5 and the key to
+// +3 during the take (the core ends a take on a change of either): the take
+// was sung as its first block was played.
+TEST_F(EstadoCantarTest, LaVelocidadYElTonoDeLaTomaSonLosDeSuPrimerBloque) {
+    crear();
+    e->tempo = 0.5;
+    e->tono = -2;
+    e->cantar();
+    cuadro();
+    ASSERT_TRUE(e->tomaActiva);
+    e->tempo = 1.5;
+    e->tono = 3;
+    m.tomaEnCurso = false;
+    // The core keeps both as 32-bit reals.
+    escribirBytes(dir + "/canciones/uno/tomas/20240305_071502.json",
+                  R"({"tasa": 48000, "inicio_cancion_s": 0.0, "tempo": 0.5,)"
+                  R"( "transposicion": -2.0, "dificultad": 1, "latencia_s": 0.0})");
+    cuadro();
+    ASSERT_EQ(fines.size(), 1u);
+    EXPECT_DOUBLE_EQ(fines[0].tempo, 0.5);
+    EXPECT_DOUBLE_EQ(fines[0].tono, -2);
+
+    // 0.95 comes back from the core as 0.949999988079071: still 0.95. A
+    // take whose core left no sidecar keeps what was sent when it was armed.
+    fines.clear();
+    e->tempo = 0.95;
+    e->tono = 1;
+    e->cantar();
+    cuadro();
+    escribirBytes(dir + "/canciones/uno/tomas/20240305_071502.json",
+                  R"({"inicio_cancion_s": 0.0, "tempo": 0.949999988079071,)"
+                  R"( "transposicion": 1.0})");
+    m.tomaEnCurso = false;
+    cuadro();
+    ASSERT_EQ(fines.size(), 1u);
+    EXPECT_EQ(fines[0].tempo, 0.95);
+    EXPECT_EQ(fines[0].tono, 1);
+
+    fines.clear();
+    e->tempo = 0.8;
+    e->tono = -1;
+    e->cantar();
+    cuadro();
+    e->tempo = 1;
+    m.tomaEnCurso = false;
+    cuadro();
+    ASSERT_EQ(fines.size(), 1u);
+    EXPECT_EQ(fines[0].tempo, 0.8);
+    EXPECT_EQ(fines[0].tono, -1);
 }
 
 TEST_F(EstadoCantarTest, PulsarAntesDeQueEmpieceLaCancela) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "pantallas/cantar/boton_play.h"
 #include "pantallas/cantar/chip_conmutable.h"
 #include "pantallas/cantar/control_deslizador.h"
+#include "pantallas/cantar/dialogo_frases.h"
 #include "pantallas/cantar/dialogo_nombres.h"
 #include "pantallas/cantar/dialogo_tomas.h"
 #include "pantallas/cantar/escenario_cantar.h"
@@ -366,6 +368,24 @@ TEST_F(Cantar, VelocidadYVozDuranteLaPractica) {
     EXPECT_DOUBLE_EQ(estado->gVoz, 0.5);
 }
 
+// The practice band lay over the guide's top rows and hid a bar there:
+// while it shows, the guide draws below it.
+TEST_F(Cantar, LaBandaDePracticaNoTapaLaGuia) {
+    abrir();
+    ventana->show();
+    EscenarioCantar& esc = *vista->escenario();
+    const int arriba = esc.guia()->geometry().top();
+    estado->practicar(7);
+    cuadro(53.0);
+    ASSERT_NE(esc.banda(), nullptr);
+    EXPECT_GE(esc.guia()->geometry().top(), esc.banda()->geometry().bottom());
+    EXPECT_GT(esc.guia()->height(), 0);
+    foto("practica");
+    estado->salirPractica();
+    EXPECT_EQ(esc.banda(), nullptr);
+    EXPECT_EQ(esc.guia()->geometry().top(), arriba);
+}
+
 TEST_F(Cantar, PlayCercaDelFinyBarraDeTiempoDuranteUnaToma) {
     abrir();
     motor.pos = 59.96;
@@ -398,6 +418,69 @@ TEST_F(Cantar, PlayCercaDelFinyBarraDeTiempoDuranteUnaToma) {
     ASSERT_EQ(fines.size(), 1u);
     EXPECT_DOUBLE_EQ(fines[0].inicio, 30.5);
     EXPECT_DOUBLE_EQ(fines[0].fin, 31.0);
+}
+
+// A click on a slider's groove went a page towards the click (a click at
+// the start of the time bar went to 0:03 when playing at 0:08): it puts the
+// handle at the click.
+TEST_F(Cantar, UnClicEnLaPistaDeUnDeslizadorVaAlClic) {
+    abrir();
+    ventana->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
+    cuadro(30.0);
+    const auto clic = [](QSlider* s, double fraccion) {
+        QTest::mouseClick(s, Qt::LeftButton, {},
+                          QPoint(int(std::lround(s->width() * fraccion)), s->height() / 2));
+    };
+    motor.registro.clear();
+    clic(vista->tiempo()->deslizador(), 0.1);
+    const auto b = motor.llamadas("buscar");
+    ASSERT_EQ(b.size(), 1u);
+    const double a = std::stod(b[0].substr(7));
+    EXPECT_GT(a, 4.0);
+    EXPECT_LT(a, 7.5);
+
+    // The speed to its top at once; the key stored once.
+    motor.registro.clear();
+    clic(panel().velocidad()->deslizador(), 0.99);
+    EXPECT_EQ(motor.llamadas("tempo"), std::vector<std::string>{"tempo 1.5"});
+    clic(panel().tono()->deslizador()->deslizador(), 0.01);
+    EXPECT_EQ(motor.llamadas("tono"), std::vector<std::string>{"tono -6"});
+    EXPECT_EQ(hist->tono("demo"), -6);
+    // A click on the handle itself moves nothing.
+    motor.registro.clear();
+    QSlider* voz = panel().vozOriginal()->deslizador();
+    const int antes = guardados;
+    clic(voz, 0.5);
+    EXPECT_EQ(guardados, antes + 1);
+    clic(voz, 0.5);
+    EXPECT_EQ(motor.llamadas("ganancia 1").size(), 1u);
+}
+
+// The row of controls is centred: a label that changed width (the key on
+// the voice menu, "Original" to "+3") moved the play button by 17 pixels.
+// A change of key, or the main action's turn to "Stop", leaves it in place.
+TEST_F(Cantar, LaFilaDeControlesNoSeMueveCuandoCambiaUnaEtiqueta) {
+    for (const FuncionesEdicion* f : {&FuncionesEdicion::pro, &FuncionesEdicion::party}) {
+        abrir(*f);
+        ventana->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana.get()));
+        const auto x = [&] {
+            QApplication::processEvents();
+            return panel().play()->mapTo(ventana.get(), QPoint(0, 0)).x();
+        };
+        const int original = x();
+        for (int k : {3, -6, 6, 0}) {
+            vista->ponerTono(k);
+            EXPECT_EQ(x(), original) << "key " << k;
+        }
+        panel().cantar()->click();  // the take: "Stop"
+        cuadro(1.0);
+        ASSERT_TRUE(panel().parar()->isVisible());
+        EXPECT_EQ(x(), original) << "stop";
+        ventana.reset();
+        vista = nullptr;
+    }
 }
 
 TEST_F(Cantar, SinCascos) {
@@ -575,6 +658,31 @@ TEST_F(Cantar, LaListaDeTomasAbreLaTomaElegida) {
     dt->botones()[0]->click();
     EXPECT_TRUE(vista_.endsWith("20240308_090000.wav"));
     EXPECT_EQ(estado->escuchando, vista_ + ".mezcla");
+}
+
+// A long lyrics line was centred in its option and cut on both sides, its
+// start time lost: one line, the time first, an ellipsis at the end.
+TEST_F(Cantar, LaEleccionDeFraseEmpiezaPorSuInicioYCortaElFinal) {
+    abrir();
+    const QString larga =
+        QStringLiteral("y la luna que canta sola sobre el mar que responde ya & la noche entera");
+    std::optional<int> elegida;
+    DialogoEscena* d = DialogoFrases::abrir(
+        pantalla, {{1.2, larga}, {65, QStringLiteral("adiós")}, {70, QStringLiteral("a\nb")}}, true,
+        [&](std::optional<int> i) { elegida = i; });
+    auto* df = static_cast<DialogoFrases*>(d->contenido());
+    ASSERT_EQ(df->botones().size(), 3u);
+    QTest::qWait(1);
+    EXPECT_TRUE(df->visible(0).startsWith(QStringLiteral("0:01  y la luna")))
+        << df->visible(0).toStdString();
+    EXPECT_TRUE(df->visible(0).endsWith(QChar(0x2026))) << df->visible(0).toStdString();
+    EXPECT_EQ(df->visible(1), QStringLiteral("1:05  adiós"));
+    EXPECT_EQ(df->visible(2), QStringLiteral("1:10  a b"));  // one line
+    for (QAbstractButton* b : df->botones())
+        EXPECT_LE(b->mapTo(d->panel(), QPoint(b->width(), 0)).x(), d->panel()->width());
+    foto("elegir_frase");
+    df->botones()[1]->click();
+    EXPECT_EQ(elegida, 1);
 }
 
 TEST_F(Cantar, Capturas) {

@@ -23,6 +23,7 @@
 
 #include "comun/aviso.h"
 #include "comun/barra_superior.h"
+#include "comun/boton_escena.h"
 #include "comun/dialogo_escena.h"
 #include "comun/ventana.h"
 #include "pantallas/cantar/turno_cantar.h"
@@ -384,6 +385,23 @@ TEST_F(PantallaFiestaPrueba, FotosAnchaEstrechaYCompleta) {
     EXPECT_DOUBLE_EQ(p->escalaTexto(), 1.8);
     EXPECT_EQ(p->ladoQr(), 420);
     v->foto("fiesta_completa.png");
+}
+
+// A guest named "Tom & Jerry": the start button's label is doubled for the
+// push-button rule, which the painted button drew as it stood ("Tom &&
+// Jerry"). It shows the name, is no wider than that, and takes no shortcut.
+TEST_F(PantallaFiestaPrueba, UnNombreConYSeVeTalCualEnElBotonDeEmpezar) {
+    abrir();
+    v->foto("fiesta_esperando.png");  // the start button disabled, and looking it
+    apuntar("c0", "Tom & Jerry");
+    auto* b = hijo<BotonEscena>("empezar");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->etiquetaVisible(), l10n::tr().empezar("Tom & Jerry"));
+    EXPECT_EQ(b->sizeHint().width(), b->anchoPara(l10n::tr().empezar("Tom && Jerry")));
+    EXPECT_LT(b->anchoPara(QStringLiteral("Tom && Jerry")),
+              b->anchoPara(QStringLiteral("Tom &&&& Jerry")));
+    EXPECT_TRUE(b->shortcut().isEmpty());
+    v->foto("fiesta_nombre_y.png");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
 #include "comun/funciones_edicion.h"
+#include "comun/iconos.h"
 #include "pantallas/preparar/actualizar.h"
 #include "pantallas/preparar/banner_actualizacion.h"
 #include "pantallas/preparar/pantalla_preparar.h"
@@ -125,6 +126,9 @@ TEST_F(Avisos, UnaComprobacionManualSinNadaDiceQueEsLaUltimaYBorraLaOmitida) {
     ASSERT_TRUE(esperarHasta([&] { return !seccion->buscando(); }));
     EXPECT_EQ(seccion->mensaje(), l10n::tr().tienesUltimaVersion());
     EXPECT_FALSE(v->entorno->ajustes().omitida);
+    // The check button carries the refresh arrow (it had the sound wave).
+    const auto imagen = [](const QIcon& i) { return i.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(imagen(seccion->buscar()->icon()), imagen(iconos::icono(iconos::Forma::repetir, 16)));
     v->foto("aviso_seccion_version.png");
 }
 
