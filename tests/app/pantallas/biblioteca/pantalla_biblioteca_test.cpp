@@ -8,9 +8,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "arnes_biblioteca.h"
 #include "comun/boton_escena.h"
+#include "comun/rotulo.h"
 #include "comun/texto_cortado.h"
 #include "comun/texto_degradado.h"
 #include "pantallas/biblioteca/barra_lateral.h"
@@ -407,4 +409,43 @@ TEST_F(PantallaPrueba, ElTextoDelHuecoVacioSeLeeEntero) {
     mostrar(1280, 720);
     buscar("zzz");
     comprobar("search without match");
+}
+
+// Narrowing the window from the wide layout to the narrow one rebuilds the
+// body; the new grid must fill its first rows and be as tall as its rows, so
+// every song can be scrolled to and tapped.
+TEST_F(PantallaPrueba, EstrecharLaVentanaDejaTodasLasCancionesAlAlcance) {
+    for (int i = 1; i <= 5; ++i)
+        importar("c" + std::to_string(i), "Canción " + std::to_string(i), "Artista");
+    mostrar(1280, 720);
+    // As a window manager does it, in one step and ignoring the wide
+    // layout's minimum width.
+    ventana->windowHandle()->resize(420, 720);
+    asentar();
+    ASSERT_FALSE(pantalla->amplio());
+    RejillaTarjetas* rejilla = pantalla->rejilla();
+    ASSERT_TRUE(rejilla);
+    ASSERT_EQ(rejilla->columnas(), 1);
+    EXPECT_EQ(rejilla->height(), rejilla->heightForWidth(rejilla->width()));
+    // The first row right under the caption, with no blank row before it.
+    auto* rotulo = rejilla->parentWidget()->findChild<Rotulo*>();
+    ASSERT_TRUE(rotulo);
+    EXPECT_EQ(rejilla->y(), rotulo->geometry().bottom() + 1 + 14);
+    QScrollArea* area = pantalla->desplazamiento();
+    // Every song, scrolled into view, is made where it belongs and takes the tap.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QRect caja = rejilla->caja(i);
+        area->ensureVisible(0, rejilla->mapTo(area->widget(), caja.center()).y(), 0, caja.height());
+        asentar();
+        QWidget* t = rejilla->tarjeta(i);
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->isVisible());
+        EXPECT_EQ(t->geometry(), caja);
+        const QPoint centro = area->viewport()->mapFromGlobal(t->mapToGlobal(t->rect().center()));
+        ASSERT_TRUE(area->viewport()->rect().contains(centro));
+        QWidget* bajo = area->viewport()->childAt(centro);
+        while (bajo && bajo != t) bajo = bajo->parentWidget();
+        EXPECT_EQ(bajo, t);
+    }
 }
