@@ -246,7 +246,6 @@ void PantallaEditorLetra::editar(int linea) {
     const auto& t = l10n::tr();
     auto* campo = new QLineEdit;
     campo->setObjectName(QStringLiteral("campoLinea"));
-    campo->setFixedWidth(520);
     campo->setText(edicion_.linea(linea).texto);
     auto* cancelar = botonTexto(t.cancelar(), "cancelar");
     auto* aceptar = botonTexto(t.aceptar(), "aceptar");
@@ -265,9 +264,8 @@ void PantallaEditorLetra::editar(int linea) {
                 }
             });
         });
-    // The panel's usual width leaves less than the field's 520 pixels.
-    const QMargins m = d->panel()->layout()->contentsMargins();
-    d->panel()->setMaximumWidth(campo->width() + m.left() + m.right() + 2);
+    // The field is 520 pixels wide where the window has room for it.
+    d->ponerAnchoContenido(kAnchoCampo);
     auto devolver = [campo] {
         if (DialogoEscena* d = DialogoEscena::de(campo)) d->cerrar(QVariant(campo->text()));
     };

@@ -25,6 +25,9 @@ class Ticker;
 class PantallaEditorLetra : public Pantalla {
     Q_OBJECT
   public:
+    // The correction dialog's field, in pixels, while the window has room.
+    static constexpr int kAnchoCampo = 520;
+
     // Pushed by the library screen's song menu. The environment is found
     // through the scope above the navigation stack once the screen is on it;
     // the song is loaded into the engine after the first frame.

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -337,4 +338,58 @@ TEST_F(Flujos, DatosDeLaCancionGuardaYReordena) {
     EXPECT_FALSE(zafiro.manifest().contains("artista"));
     ASSERT_TRUE(pantalla->modelo());
     EXPECT_EQ(pantalla->modelo()->todas()[1].titulo, "Zafiro");
+}
+
+// Every library dialog fits a narrow window: the panel stays inside the
+// window, and its texts, fields and buttons inside the panel (texts wrap,
+// nothing is clipped). With room to spare the content keeps its 420 pixels.
+TEST_F(Flujos, LosDialogosCabenEnUnaVentanaEstrecha) {
+    conProcesado();
+    importar("brisa", "Brisa", "Sol");
+    auto abrirTodos = [&]() -> std::vector<std::function<void()>> {
+        return {
+            [&] {
+                dialogos_->respuestas = {QString("/m/07 - Una canción de título largo.mp3")};
+                pantalla->anadir();
+            },
+            [&] { pantalla->borrar(entorno->canciones()[0]); },
+            [&] { pantalla->editarDatos(entorno->canciones()[0]); },
+            [&] { trabajos.pregunta("Bésame mucho", "fr", [](std::optional<QString>) {}); },
+        };
+    };
+    auto cabe = [](DialogoEscena* d) {
+        QFrame* panel = d->panel();
+        EXPECT_TRUE(d->rect().contains(panel->geometry())) << panel->geometry().width();
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const QRect caja(w->mapTo(panel, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel->rect().contains(caja))
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " at "
+                << caja.x() << "+" << caja.width() << " in " << panel->width();
+            if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap())
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
+    };
+    for (const int ancho : {420, 360}) {
+        SCOPED_TRACE(ancho);
+        mostrar(ancho, 720);
+        for (auto& abrir : abrirTodos()) {
+            abrir();
+            asentar();
+            DialogoEscena* d = dialogo();
+            ASSERT_TRUE(d);
+            cabe(d);
+            d->cerrar();
+            asentar();
+        }
+    }
+    mostrar(1280, 800);
+    for (auto& abrir : abrirTodos()) {
+        abrir();
+        asentar();
+        ASSERT_TRUE(dialogo());
+        EXPECT_EQ(dialogo()->contenido()->width(), 420);
+        dialogo()->cerrar();
+        asentar();
+    }
 }

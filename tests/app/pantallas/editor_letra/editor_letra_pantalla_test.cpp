@@ -352,3 +352,22 @@ TEST_F(EditorLetra, GuardarEncolaYUnaColaQueNoSeEscribeNoLoImpide) {
     v.nav->volver();
     EXPECT_EQ(v.nav->profundidad(), 1) << "no unsaved changes";
 }
+
+// In a window narrower than the field's 520 pixels the correction dialog
+// narrows with it: the field and both buttons stay inside the panel.
+TEST_F(EditorLetra, ElDialogoDeCorreccionCabeEnUnaVentanaEstrecha) {
+    abrir();
+    v.scope->resize(420, 760);
+    QTest::mouseClick(en<QLabel>(filas[1], "textoLinea"), Qt::LeftButton);
+    DialogoEscena* d = dialogo();
+    ASSERT_NE(d, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->rect().contains(d->panel()->geometry()));
+    for (const char* nombre : {"campoLinea", "cancelar", "aceptar"}) {
+        QWidget* w = en<QWidget>(d, nombre);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(d->panel()->rect().contains(QRect(w->mapTo(d->panel(), QPoint()), w->size())))
+            << nombre;
+    }
+    v.foto("editor_letra_corregir_estrecha.png");
+}
