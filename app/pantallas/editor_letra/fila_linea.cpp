@@ -80,6 +80,11 @@ void FilaLinea::mostrar(const Linea& linea) {
     texto_->setFont(f);
 }
 
+void FilaLinea::permitir(bool antes, bool despues) {
+    antes_->setEnabled(antes);
+    despues_->setEnabled(despues);
+}
+
 QString FilaLinea::texto() const {
     return texto_->text();
 }

@@ -19,6 +19,8 @@ class FilaLinea : public QWidget {
 
     // Shows the line's start (m:ss) and text, semi-bold when edited.
     void mostrar(const Linea& linea);
+    // Whether the earlier and later arrows can still move the line.
+    void permitir(bool antes, bool despues);
     void retraducir();
     // The background: transparent for none. A change fades over 200 ms.
     void resaltar(QColor color);

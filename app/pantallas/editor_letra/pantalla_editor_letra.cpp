@@ -231,8 +231,9 @@ void PantallaEditorLetra::desde(int linea) {
 
 void PantallaEditorLetra::mover(int linea, double delta) {
     if (linea < 0 || linea >= edicion_.numLineas()) return;
-    edicion_.mover(linea, delta);
-    actualizarFila(linea);
+    if (!edicion_.mover(linea, delta)) return;  // stopped at a bound
+    // The neighbours' arrows depend on this line's start.
+    for (int i = linea - 1; i <= linea + 1; ++i) actualizarFila(i);
     reconstruir();
 }
 
@@ -361,15 +362,17 @@ void PantallaEditorLetra::construirFilas() {
         });
         filas_.push_back(f);
         v->addWidget(f);
-        f->mostrar(edicion_.linea(i));
+        actualizarFila(i);
     }
     v->addStretch(1);
     lista_->setWidget(contenedor);
 }
 
 void PantallaEditorLetra::actualizarFila(int i) {
-    if (i >= 0 && i < static_cast<int>(filas_.size()))
-        filas_[static_cast<size_t>(i)]->mostrar(edicion_.linea(i));
+    if (i < 0 || i >= static_cast<int>(filas_.size())) return;
+    FilaLinea* f = filas_[static_cast<size_t>(i)];
+    f->mostrar(edicion_.linea(i));
+    f->permitir(edicion_.puedeAdelantar(i), edicion_.puedeRetrasar(i));
 }
 
 void PantallaEditorLetra::actualizarResaltes() {

@@ -144,15 +144,36 @@ TEST_F(EditorLetra, DiezPasosAntesEnNegritaYConGuardar) {
     abrir();
     auto* guardar = en<QPushButton>(p, "guardar");
     EXPECT_FALSE(guardar->isEnabled());
-    for (int i = 0; i < 10; ++i) en<QToolButton>(filas[0], "antes")->click();
-    const Linea& l = p->edicion().linea(0);
-    EXPECT_NEAR(l.inicio, -0.6, 1e-9);
-    EXPECT_NEAR(l.palabras[0].fin, 0.0, 1e-9);
+    for (int i = 0; i < 10; ++i) en<QToolButton>(filas[1], "antes")->click();
+    const Linea& l = p->edicion().linea(1);
+    EXPECT_NEAR(l.inicio, 2.0, 1e-9);
+    EXPECT_NEAR(l.palabras[0].fin, 3.0, 1e-9);
     EXPECT_TRUE(guardar->isEnabled());
-    EXPECT_EQ(en<QLabel>(filas[0], "textoLinea")->font().weight(), QFont::DemiBold);
-    EXPECT_EQ(en<QLabel>(filas[1], "textoLinea")->font().weight(), QFont::Normal);
-    en<QToolButton>(filas[1], "despues")->click();
-    EXPECT_NEAR(p->edicion().linea(1).inicio, 3.1, 1e-9);
+    EXPECT_EQ(en<QLabel>(filas[1], "textoLinea")->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(en<QLabel>(filas[0], "textoLinea")->font().weight(), QFont::Normal);
+    en<QToolButton>(filas[2], "despues")->click();
+    EXPECT_NEAR(p->edicion().linea(2).inicio, 5.6, 1e-9);
+}
+
+// Twelve presses took a line to -0.2 s (shown as 0:00) and fifty took one
+// before the line above it: the arrows stop at 0 and at the neighbours'
+// starts, and are disabled there.
+TEST_F(EditorLetra, LasFlechasSeParanEnCeroYEnLasVecinas) {
+    abrir();
+    auto* antes0 = en<QToolButton>(filas[0], "antes");
+    for (int i = 0; i < 12; ++i) antes0->click();
+    EXPECT_EQ(p->edicion().linea(0).inicio, 0.0);
+    EXPECT_FALSE(antes0->isEnabled());
+    EXPECT_EQ(filas[0]->findChildren<QLabel*>()[0]->text(), QStringLiteral("0:00"));
+
+    auto* antes2 = en<QToolButton>(filas[2], "antes");
+    for (int i = 0; i < 50; ++i) antes2->click();
+    EXPECT_DOUBLE_EQ(p->edicion().linea(2).inicio, p->edicion().linea(1).inicio);
+    EXPECT_FALSE(antes2->isEnabled());
+    EXPECT_FALSE(en<QToolButton>(filas[1], "despues")->isEnabled()) << "its neighbour's start";
+    EXPECT_TRUE(en<QToolButton>(filas[1], "antes")->isEnabled());
+    en<QToolButton>(filas[1], "antes")->click();
+    EXPECT_TRUE(en<QToolButton>(filas[2], "antes")->isEnabled());
 }
 
 TEST_F(EditorLetra, EmpiezaAquiTomaLaPosicionDeLaBarra) {
@@ -164,11 +185,12 @@ TEST_F(EditorLetra, EmpiezaAquiTomaLaPosicionDeLaBarra) {
     QTest::qWait(50);  // a few frames: the reading settles on the paused position
     const double pos = p->posicion();
     EXPECT_EQ(pos, nucleo().posicion());
-    en<QPushButton>(filas[2], "empiezaAqui")->click();
-    const Linea& l = p->edicion().linea(2);
+    // Line 1 may start anywhere between lines 0 and 2.
+    en<QPushButton>(filas[1], "empiezaAqui")->click();
+    const Linea& l = p->edicion().linea(1);
     EXPECT_DOUBLE_EQ(l.inicio, pos);
     EXPECT_NEAR(l.fin, pos + 2.0, 1e-9);
-    EXPECT_NEAR(l.palabras[1].inicio, pos + 0.7, 1e-9);
+    EXPECT_NEAR(l.palabras[1].inicio, pos + 1.0, 1e-9);
 }
 
 TEST_F(EditorLetra, CorregirUnaLineaPorElDialogo) {
