@@ -21,6 +21,7 @@
 #include "comun/navegador.h"
 #include "comun/registro_fallos.h"
 #include "comun/ticker.h"
+#include "comun/ventana.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/editor_letra/fila_linea.h"
@@ -134,6 +135,10 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
 
     construirFilas();
     connect(this, &Pantalla::activaCambio, this, [this](bool a) { alActivar(a); });
+    // Closing the window asks what going back asks, so unsaved edits are
+    // never dropped without a word.
+    Ventana::guardarAlCerrar(
+        this, [this](std::function<void(bool)> decidir) { pedirSalida(std::move(decidir)); });
     reconstruir();
 }
 

@@ -34,7 +34,8 @@ class PantallaEditorLetra : public Pantalla {
     explicit PantallaEditorLetra(Cancion cancion, QWidget* padre = nullptr);
     ~PantallaEditorLetra() override;
 
-    // While there are unsaved changes: the leave question.
+    // While there are unsaved changes: the leave question. Closing the
+    // window asks it too.
     void pedirSalida(std::function<void(bool)> decidir) override;
     void retraducir() override;
 
