@@ -229,13 +229,20 @@ TEST_F(Flujos, ImportarMuestraSuAviso) {
     ASSERT_TRUE(pantalla->modelo());
     EXPECT_EQ(pantalla->modelo()->todas().size(), 1u) << "the library rebuilt";
 
+    // A package cut short (or no ZIP at all) said libzip's English "Not a
+    // zip archive": it is a damaged package in the user's language.
+    const QByteArray entero = velisto::prueba::leerBytes(arnes::paquete("luna", "Luna", "Ana"));
+    const QString cortado = base + "/cortado.velisto";
+    velisto::prueba::escribirBytes(cortado, entero.left(entero.size() / 2));
     const QString roto = base + "/roto.velisto";
     velisto::prueba::escribirBytes(roto, "esto no es un zip");
-    dialogos_->respuestas = {roto};
-    pantalla->importar();
-    asentar();
-    EXPECT_TRUE(avisoActual().startsWith("No se pudo importar: ")) << avisoActual().toStdString();
-    EXPECT_GT(avisoActual().size(), QString("No se pudo importar: ").size());
+    for (const QString& ruta : {cortado, roto}) {
+        dialogos_->respuestas = {ruta};
+        pantalla->importar();
+        asentar();
+        EXPECT_EQ(avisoActual(),
+                  "No se pudo importar: Paquete dañado: " + QFileInfo(ruta).fileName());
+    }
     EXPECT_EQ(titulos(), QStringList{"Luna"});
 }
 

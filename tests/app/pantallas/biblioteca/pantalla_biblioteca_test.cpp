@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWindow>
 
@@ -206,6 +209,60 @@ TEST_F(PantallaPrueba, TarjetasDeTrabajoYSuCierre) {
     ASSERT_EQ(trabajos.lista.size(), 1u);
     EXPECT_EQ(trabajos.lista[0].titulo, "Corre");
     EXPECT_EQ(pantalla->rejilla()->cuenta(), 2);
+}
+
+// A failed job's card cut its error to one line ("Error: The processor…")
+// with no way to read the rest: the whole text, line breaks and markup-like
+// characters as they are, shows in the card's tooltip and in a dialog that
+// a tap on the card opens. The close button still only closes.
+TEST_F(PantallaPrueba, ElErrorDeUnTrabajoSeLeeEntero) {
+    const QString error = QStringLiteral(
+        "Error: The processor stopped:\nTraceback (most recent call last):\n"
+        "  File \"separar.py\", line 12, in <module>\n<b>RuntimeError</b>: CUDA out of memory");
+    trabajos.lista.push_back({"Falla", "", std::nullopt, error});
+    mostrar(1280, 800);
+    auto* falla = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(0));
+    ASSERT_TRUE(falla);
+    QTextDocument consejo;
+    consejo.setHtml(falla->toolTip());
+    EXPECT_EQ(consejo.toPlainText(), error);
+
+    QTest::mouseClick(falla, Qt::LeftButton, {}, QPoint(falla->width() / 2, falla->height() / 2));
+    asentar();
+    DialogoEscena* d = dialogo();
+    ASSERT_TRUE(d);
+    auto* texto = d->findChild<QTextEdit*>("errorCompleto");
+    ASSERT_TRUE(texto);
+    EXPECT_EQ(texto->toPlainText(), error);
+    EXPECT_TRUE(texto->isReadOnly());
+    EXPECT_EQ(texto->verticalScrollBar()->maximum(), 0);
+    captura("biblioteca_error_trabajo");
+    d->findChild<QPushButton*>("cerrarError")->click();
+    asentar();
+    EXPECT_FALSE(dialogo());
+    EXPECT_EQ(trabajos.lista.size(), 1u) << "reading the error does not close the job";
+
+    // In a narrow window the lines wrap and the text grows with them: it is
+    // read whole without scrolling.
+    mostrar(420, 800);
+    falla = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(0));
+    ASSERT_TRUE(falla);
+    QTest::mouseClick(falla, Qt::LeftButton, {}, QPoint(falla->width() / 2, falla->height() / 2));
+    asentar();
+    ASSERT_TRUE(dialogo());
+    texto = dialogo()->findChild<QTextEdit*>("errorCompleto");
+    ASSERT_TRUE(texto);
+    EXPECT_LT(texto->width(), 400);
+    EXPECT_EQ(texto->verticalScrollBar()->maximum(), 0);
+    captura("biblioteca_error_trabajo_estrecha");
+    dialogo()->cerrar();
+    asentar();
+
+    falla = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(0));
+    falla->botonCerrar()->click();
+    asentar();
+    EXPECT_FALSE(dialogo());
+    EXPECT_TRUE(trabajos.lista.empty());
 }
 
 TEST_F(PantallaPrueba, MenuDeLaTarjetaSegunElEditor) {

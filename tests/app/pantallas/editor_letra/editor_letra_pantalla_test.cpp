@@ -393,3 +393,18 @@ TEST_F(EditorLetra, ElDialogoDeCorreccionCabeEnUnaVentanaEstrecha) {
     }
     v.foto("editor_letra_corregir_estrecha.png");
 }
+
+// A damaged letra.json showed "[json.exception.parse_error.101] ..." with the
+// full path: the editor names the damaged file in the user's words and
+// offers nothing to edit or save.
+TEST_F(EditorLetra, UnaLetraDanadaSeDiceConPalabrasDelUsuario) {
+    carpeta = cancionPrueba(v);
+    escribirBytes(carpeta + "/letra.json", "{\"idioma\": \"es\",\n \"lineas\": [");
+    p = v.empujar(new PantallaEditorLetra(Cancion::abrir(carpeta)));
+    ASSERT_TRUE(p->error().has_value());
+    EXPECT_EQ(*p->error(),
+              QStringLiteral("No se pudo abrir la canción: Canción dañada: letra.json"));
+    EXPECT_EQ(en<QLabel>(p, "error")->text(), *p->error());
+    EXPECT_TRUE(p->findChildren<FilaLinea*>().isEmpty());
+    EXPECT_FALSE(en<QPushButton>(p, "guardar")->isEnabled());
+}
