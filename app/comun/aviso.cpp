@@ -3,7 +3,21 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
+#include <vector>
+
+namespace {
+// The widgets notices keep clear of; gone ones are skipped and dropped.
+std::vector<QPointer<QWidget>> gEvitados;
+}  // namespace
+
+void Aviso::evitar(QWidget* w) {
+    std::erase_if(gEvitados, [](const QPointer<QWidget>& p) { return !p; });
+    if (!w) return;
+    gEvitados.emplace_back(w);
+    if (Aviso* a = actual(w)) a->colocar();  // one already shown makes room
+}
 
 Aviso* Aviso::actual(QWidget* w) {
     QWidget* ventana = w ? w->window() : nullptr;
@@ -57,7 +71,19 @@ void Aviso::colocar() {
     const int ancho = std::min(v->width() - 2 * margen, 640);
     etiqueta_->setFixedWidth(std::max(0, ancho - 32));
     adjustSize();
-    setGeometry((v->width() - ancho) / 2, v->height() - height() - margen, ancho, height());
+    setGeometry(
+        apartar(QRect((v->width() - ancho) / 2, v->height() - height() - margen, ancho, height())));
+}
+
+QRect Aviso::apartar(QRect caja) const {
+    QWidget* v = parentWidget();
+    const int hueco = 16;
+    for (const QPointer<QWidget>& w : gEvitados) {
+        if (!w || w->window() != v || !w->isVisible()) continue;
+        const QRect ocupado(w->mapTo(v, QPoint(0, 0)), w->size());
+        if (caja.intersects(ocupado)) caja.moveBottom(ocupado.top() - hueco - 1);
+    }
+    return caja;
 }
 
 bool Aviso::eventFilter(QObject* o, QEvent* e) {

@@ -400,3 +400,31 @@ TEST_F(Flujos, LosDialogosCabenEnUnaVentanaEstrecha) {
         asentar();
     }
 }
+
+// In the narrow layout the notice after a delete covered the floating
+// add-song button for its four seconds: it goes above the button. The wide
+// layout, without one, keeps it at the bottom.
+TEST_F(Flujos, ElAvisoDejaLibreElBotonFlotante) {
+    importar("brisa", "Brisa");
+    importar("luna", "Luna");
+    auto borrarUna = [&] {
+        pantalla->borrar(entorno->canciones()[0]);
+        contenido<DialogoConfirmar>()->botonSi()->click();
+        asentar();
+        Aviso* a = Aviso::actual(ventana.get());
+        EXPECT_TRUE(a && a->isVisible());
+        return a ? a->geometry() : QRect();
+    };
+    mostrar(420, 720);
+    auto* flotante = pantalla->findChild<QWidget*>("anadirFlotante");
+    ASSERT_TRUE(flotante && flotante->isVisible());
+    const QRect boton(flotante->mapTo(ventana.get(), QPoint()), flotante->size());
+    const QRect aviso = borrarUna();
+    EXPECT_FALSE(aviso.intersects(boton)) << aviso.bottom() << " over " << boton.top();
+    EXPECT_GE(aviso.bottom(), boton.top() - 40) << "right above the button";
+    ASSERT_TRUE(ventana->grab().save(velisto::prueba::carpetaArtefactos() +
+                                     "/biblioteca_aviso_estrecha.png"));
+
+    mostrar(1280, 720);
+    EXPECT_EQ(borrarUna().bottom(), ventana->height() - 16 - 1);
+}
