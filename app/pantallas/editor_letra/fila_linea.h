@@ -37,10 +37,15 @@ class FilaLinea : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
+    // The line's text cut with an ellipsis to the width its label has.
+    void cortarTexto();
+
     QLabel* inicio_;
     QLabel* texto_;
+    QString completo_;  // the line's whole text
     QToolButton* escuchar_;
     QToolButton* antes_;
     QToolButton* despues_;

@@ -1,5 +1,6 @@
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "comun/aviso.h"
@@ -84,6 +86,7 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
     auto* barra = new BarraSuperior(this);
     auto* hb = barra->capa();
     titulo_ = barra->titulo();
+    titulo_->installEventFilter(this);  // its width decides where the title is cut
     reproducir_ = new QToolButton(barra);
     reproducir_->setObjectName(QStringLiteral("reproducir"));
     reproducir_->setIconSize({28, 28});
@@ -398,6 +401,20 @@ void PantallaEditorLetra::retraducir() {
     reconstruir();
 }
 
+void PantallaEditorLetra::ponerTitulo() {
+    // A song title is outside text: a line break would draw a second line.
+    QString una = tituloCompleto_;
+    una.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString visible =
+        titulo_->fontMetrics().elidedText(una, Qt::ElideRight, std::max(0, titulo_->width()));
+    if (titulo_->text() != visible) titulo_->setText(visible);
+}
+
+bool PantallaEditorLetra::eventFilter(QObject* o, QEvent* e) {
+    if (o == titulo_ && e->type() == QEvent::Resize) ponerTitulo();
+    return Pantalla::eventFilter(o, e);
+}
+
 void PantallaEditorLetra::reconstruir() {
     const auto& t = l10n::tr();
     QString nombre;
@@ -405,7 +422,8 @@ void PantallaEditorLetra::reconstruir() {
         nombre = cancion_.titulo();
     } catch (const std::exception&) {
     }
-    titulo_->setText(t.letra(nombre));
+    tituloCompleto_ = t.letra(nombre);
+    ponerTitulo();
     reproducir_->setIcon(sonando_ ? iconoPausa_ : iconoReproducir_);
     reproducir_->setToolTip(sonando_ ? t.pausar() : t.reproducir());
     posicion_->setText(formatoTiempo(pos_));

@@ -57,7 +57,12 @@ class PantallaEditorLetra : public Pantalla {
   public Q_SLOTS:
     void reconstruir();
 
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
   private:
+    // The title bar's text, cut with an ellipsis to the width it has.
+    void ponerTitulo();
     void alActivar(bool activa);
     void alEncontrarEntorno(Entorno& e) override;
     Nucleo* nucleo();  // none when no engine can be made
@@ -81,6 +86,7 @@ class PantallaEditorLetra : public Pantalla {
     std::function<QString()> error_;
 
     QLabel* titulo_ = nullptr;
+    QString tituloCompleto_;
     QToolButton* reproducir_ = nullptr;
     QIcon iconoReproducir_;
     QIcon iconoPausa_;

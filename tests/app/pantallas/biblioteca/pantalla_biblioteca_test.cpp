@@ -20,6 +20,7 @@
 #include "comun/texto_degradado.h"
 #include "pantallas/biblioteca/barra_lateral.h"
 #include "pantallas/biblioteca/destacada.h"
+#include "pantallas/biblioteca/linea_datos.h"
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
 #include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "pantallas/biblioteca/tarjeta_trabajo.h"
@@ -325,12 +326,43 @@ TEST_F(PantallaPrueba, SinArtistaSoloLaDuracion) {
     mostrar(1280, 800);
     auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(0));
     ASSERT_TRUE(t);
-    QStringList textos;
-    for (auto* c : t->findChildren<TextoCortado*>()) textos << c->texto();
-    ASSERT_GE(textos.size(), 2);
-    EXPECT_EQ(textos[0], "Brisa");
-    EXPECT_FALSE(textos[1].contains("·")) << textos[1].toStdString();
-    EXPECT_EQ(textos[1], formatoTiempo(pantalla->modelo()->todas()[0].duracion));
+    auto* titulo = t->findChild<TextoCortado*>();
+    ASSERT_TRUE(titulo);
+    EXPECT_EQ(titulo->texto(), "Brisa");
+    auto* datos = t->findChild<LineaDatos*>();
+    ASSERT_TRUE(datos);
+    EXPECT_FALSE(datos->visible().contains("·")) << datos->visible().toStdString();
+    EXPECT_EQ(datos->visible(), formatoTiempo(pantalla->modelo()->todas()[0].duracion));
+}
+
+// A long artist on a song card pushed the song's length out of view: the
+// artist is cut with "…" and the length stays whole, on the cards and on the
+// featured card, while a short artist shows whole.
+TEST_F(PantallaPrueba, UnArtistaLargoDejaVerLaDuracion) {
+    importar("larga", "Larga", "La Orquesta Sinfónica de la Radio y Televisión del Sur");
+    importar("corta", "Corta", "Ana");
+    intento("larga", 5000, desdeLocal(2026, 1, 3, 12));
+    mostrar(420, 800);
+    auto comprobar = [](LineaDatos* d, const QString& separador, double duracion, bool cortada) {
+        ASSERT_TRUE(d);
+        const QString visible = d->visible();
+        EXPECT_TRUE(visible.endsWith(separador + formatoTiempo(duracion))) << visible.toStdString();
+        EXPECT_EQ(visible.contains(QChar(0x2026)), cortada) << visible.toStdString();
+        EXPECT_LE(d->fontMetrics().horizontalAdvance(visible), d->width());
+        if (!cortada) EXPECT_EQ(visible, d->texto());
+    };
+    const auto& todas = pantalla->modelo()->todas();
+    for (int i = 0; i < 2; ++i) {
+        auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(i));
+        ASSERT_TRUE(t);
+        const FichaCancion& f = todas[pantalla->modelo()->filtradas()[i]];
+        SCOPED_TRACE(f.titulo.toStdString());
+        comprobar(t->findChild<LineaDatos*>(), " · ", f.duracion, f.id == "larga");
+    }
+    auto* destacada = pantalla->findChild<Destacada*>("destacada");
+    ASSERT_TRUE(destacada);
+    comprobar(destacada->findChild<LineaDatos*>(), "  ·  ", todas[0].duracion, true);
+    captura("biblioteca_artista_largo");
 }
 
 TEST_F(PantallaPrueba, CapturasAnchaYEstrecha) {

@@ -14,6 +14,7 @@
 
 #include "comun/archivo_json.h"
 #include "comun/aviso.h"
+#include "comun/barra_superior.h"
 #include "comun/dialogo_escena.h"
 #include "pantallas/editor_letra/fila_linea.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
@@ -407,4 +408,43 @@ TEST_F(EditorLetra, UnaLetraDanadaSeDiceConPalabrasDelUsuario) {
     EXPECT_EQ(en<QLabel>(p, "error")->text(), *p->error());
     EXPECT_TRUE(p->findChildren<FilaLinea*>().isEmpty());
     EXPECT_FALSE(en<QPushButton>(p, "guardar")->isEnabled());
+}
+
+// A long song title was clipped mid-glyph in the title bar, and so were the
+// lines' texts in a narrow window: both are cut with "…" to the width they
+// have, and show whole where they fit.
+TEST_F(EditorLetra, LoLargoSeCortaConPuntosSuspensivos) {
+    abrir();
+    auto* barra = p->findChild<BarraSuperior*>();
+    ASSERT_NE(barra, nullptr);
+    QLabel* titulo = barra->titulo();
+    EXPECT_EQ(titulo->text(), QStringLiteral("Letra · Canción de prueba"));
+
+    Cancion c = Cancion::abrir(carpeta);
+    c.editarDatos(QStringLiteral("Una canción con un título larguísimo que no cabe en la barra"),
+                  QStringLiteral("Nadie"));
+    v.nav->volver();
+    p = v.empujar(new PantallaEditorLetra(Cancion::abrir(carpeta)));
+    v.scope->resize(480, 760);
+    QCoreApplication::processEvents();
+    titulo = p->findChild<BarraSuperior*>()->titulo();
+    const QString visible = titulo->text();
+    EXPECT_TRUE(visible.endsWith(QChar(0x2026))) << visible.toStdString();
+    EXPECT_TRUE(visible.startsWith(QStringLiteral("Letra · Una ")));
+    EXPECT_LE(titulo->fontMetrics().horizontalAdvance(visible), titulo->width());
+    v.foto("editor_letra_titulo_largo.png");
+
+    v.scope->resize(420, 760);
+    QCoreApplication::processEvents();
+    for (FilaLinea* f : p->findChildren<FilaLinea*>()) {
+        auto* l = en<QLabel>(f, "textoLinea");
+        SCOPED_TRACE(f->texto().toStdString());
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+        EXPECT_TRUE(l->text() == f->texto() || (l->text().endsWith(QChar(0x2026)) &&
+                                                f->texto().startsWith(l->text().chopped(1))));
+    }
+    EXPECT_TRUE(
+        en<QLabel>(p->findChildren<FilaLinea*>()[0], "textoLinea")->text().endsWith(QChar(0x2026)))
+        << "at this width the lines are cut";
+    v.foto("editor_letra_estrecho.png");
 }
