@@ -147,6 +147,14 @@ TarjetaTrabajo::TarjetaTrabajo(const TrabajoVista& t, std::function<void()> alCe
     }
 }
 
+void TarjetaTrabajo::mousePressEvent(QMouseEvent* e) {
+    // Accepting the press makes the card receive the release.
+    if (error_ && e->button() == Qt::LeftButton)
+        e->accept();
+    else
+        QFrame::mousePressEvent(e);
+}
+
 void TarjetaTrabajo::mouseReleaseEvent(QMouseEvent* e) {
     if (error_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
         vigilar("trabajo: ver error", [&] { verError(this, titulo_, *error_); });

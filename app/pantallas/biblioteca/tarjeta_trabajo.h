@@ -29,6 +29,7 @@ class TarjetaTrabajo : public QFrame {
     static DialogoEscena* verError(QWidget* sobre, const QString& titulo, const QString& error);
 
   protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
   private:
