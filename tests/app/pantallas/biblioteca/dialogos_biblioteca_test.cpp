@@ -377,19 +377,24 @@ TEST_F(Flujos, LosDialogosCabenEnUnaVentanaEstrecha) {
                 EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
         }
     };
-    for (const int ancho : {420, 360}) {
-        SCOPED_TRACE(ancho);
-        mostrar(ancho, 720);
-        for (auto& abrir : abrirTodos()) {
-            abrir();
-            asentar();
-            DialogoEscena* d = dialogo();
-            ASSERT_TRUE(d);
-            cabe(d);
-            d->cerrar();
-            asentar();
+    // German has the longest texts.
+    for (const char* idioma : {"es", "de"}) {
+        l10n::ponerIdioma(QString(idioma));
+        for (const int ancho : {420, 360}) {
+            SCOPED_TRACE(std::string(idioma) + " " + std::to_string(ancho));
+            mostrar(ancho, 720);
+            for (auto& abrir : abrirTodos()) {
+                abrir();
+                asentar();
+                DialogoEscena* d = dialogo();
+                ASSERT_TRUE(d);
+                cabe(d);
+                d->cerrar();
+                asentar();
+            }
         }
     }
+    l10n::ponerIdioma(QString("es"));
     mostrar(1280, 800);
     for (auto& abrir : abrirTodos()) {
         abrir();
