@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
@@ -80,6 +81,28 @@ void AppVelisto::closeEvent(QCloseEvent* e) {
     // The window stays until the environment has closed (upload queue, TV
     // server, processing service, engine), then closes for good.
     e->ignore();
+    if (cerrando_ || preguntando_) return;
+    // Work the close would lose is asked about first, as going back asks
+    // (the lyrics editor's leave question). The answer may come after a
+    // dialog, so this request is refused and the shut-down starts from the
+    // answer; no answer to let it go keeps the application open.
+    preguntando_ = true;
+    QPointer<AppVelisto> yo(this);
+    const bool preguntado = vigilar("cierre: preguntas", [&] {
+        Ventana::pedirCierre([yo](bool cerrar) {
+            if (!yo) return;
+            yo->preguntando_ = false;
+            if (cerrar) yo->cerrarEntorno();
+        });
+    });
+    // A question that failed must not keep the window from ever closing.
+    if (!preguntado && !cerrando_) {
+        preguntando_ = false;
+        cerrarEntorno();
+    }
+}
+
+void AppVelisto::cerrarEntorno() {
     if (cerrando_) return;
     cerrando_ = true;
     // The continuation can run at once, inside this very close request,

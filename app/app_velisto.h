@@ -1,7 +1,7 @@
 // The root view: the one main window. It holds the environment's scope with
 // the navigation stack, applies the theme and the interface language, follows
-// language changes, and answers the window's close request only once the
-// environment has closed.
+// language changes, and answers the window's close request once unsaved work
+// was asked about and then only once the environment has closed.
 #pragma once
 
 #include <QMainWindow>
@@ -38,11 +38,14 @@ class AppVelisto : public QMainWindow {
   private:
     void cambioIdioma();
     void aplicarIdioma();
+    // The shut-down proper, once nothing holds the close back.
+    void cerrarEntorno();
 
     Entorno& entorno_;
     Navegador* navegador_;
     std::optional<QString> idioma_;
     std::unique_ptr<QTranslator> traductorQt_;
+    bool preguntando_ = false;  // the close guards' questions are open
     bool cerrando_ = false;
     bool pintado_ = false;
 };

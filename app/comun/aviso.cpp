@@ -4,11 +4,16 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
+#include <vector>
 
 #include "comun/dialogo_escena.h"
 
 namespace {
+
+// The widgets notices keep clear of; gone ones are skipped and dropped.
+std::vector<QPointer<QWidget>> gEvitados;
 
 // An in-window dialog open over `ventana`: its panel fills the window's
 // middle down to near the bottom, where a notice stands.
@@ -21,6 +26,13 @@ bool hayDialogo(const QWidget* ventana) {
 }
 
 }  // namespace
+
+void Aviso::evitar(QWidget* w) {
+    std::erase_if(gEvitados, [](const QPointer<QWidget>& p) { return !p; });
+    if (!w) return;
+    gEvitados.emplace_back(w);
+    if (Aviso* a = actual(w)) a->colocar();  // one already shown makes room
+}
 
 Aviso* Aviso::actual(QWidget* w) {
     QWidget* ventana = w ? w->window() : nullptr;
@@ -75,11 +87,24 @@ void Aviso::colocar() {
     etiqueta_->setFixedWidth(std::max(0, ancho - 32));
     adjustSize();
     // Over an open dialog the notice stands at the top, above the dialog,
-    // clear of its buttons.
+    // clear of its buttons; otherwise at the bottom, clear of the widgets
+    // the screen asked it to avoid.
     const bool sobreDialogo = hayDialogo(v);
     const int y = sobreDialogo ? margen : v->height() - height() - margen;
-    setGeometry((v->width() - ancho) / 2, y, ancho, height());
+    const QRect caja((v->width() - ancho) / 2, y, ancho, height());
+    setGeometry(sobreDialogo ? caja : apartar(caja));
     if (sobreDialogo) raise();
+}
+
+QRect Aviso::apartar(QRect caja) const {
+    QWidget* v = parentWidget();
+    const int hueco = 16;
+    for (const QPointer<QWidget>& w : gEvitados) {
+        if (!w || w->window() != v || !w->isVisible()) continue;
+        const QRect ocupado(w->mapTo(v, QPoint(0, 0)), w->size());
+        if (caja.intersects(ocupado)) caja.moveBottom(ocupado.top() - hueco - 1);
+    }
+    return caja;
 }
 
 bool Aviso::eventFilter(QObject* o, QEvent* e) {

@@ -16,6 +16,10 @@ class Aviso : public QFrame {
     static Aviso* mostrar(QWidget* sobre, const QString& texto, int duracionMs = kDuracionMs);
     // The notice currently shown over the window of `w`, if any.
     static Aviso* actual(QWidget* w);
+    // A widget that notices over its window keep clear of while it shows (a
+    // floating button), for as long as it lives; the screen that owns it
+    // declares it. A notice that would cover it goes above it.
+    static void evitar(QWidget* w);
 
     QString texto() const;
 
@@ -25,6 +29,8 @@ class Aviso : public QFrame {
   private:
     Aviso(QWidget* ventana, const QString& texto, int duracionMs);
     void colocar();
+    // `caja` moved up clear of the widgets to avoid.
+    QRect apartar(QRect caja) const;
 
     QLabel* etiqueta_;
     QTimer* reloj_;

@@ -8,7 +8,6 @@
 
 DialogoConfirmar::DialogoConfirmar(const QString& titulo, const QString& texto, const QString& no,
                                    const QString& si) {
-    setFixedWidth(420);
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -28,6 +27,8 @@ DialogoConfirmar::DialogoConfirmar(const QString& titulo, const QString& texto, 
 DialogoEscena* DialogoConfirmar::abrir(QWidget* sobre, const QString& titulo, const QString& texto,
                                        const QString& no, const QString& si,
                                        std::function<void(std::optional<bool>)> alCerrar) {
-    return DialogoEscena::abrir(sobre, new DialogoConfirmar(titulo, texto, no, si),
-                                DialogoEscena::respuesta(std::move(alCerrar)));
+    DialogoEscena* d = DialogoEscena::abrir(sobre, new DialogoConfirmar(titulo, texto, no, si),
+                                            DialogoEscena::respuesta(std::move(alCerrar)));
+    d->ponerAnchoContenido(kAncho);
+    return d;
 }

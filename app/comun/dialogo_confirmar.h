@@ -12,6 +12,9 @@ class DialogoEscena;
 class DialogoConfirmar : public QWidget {
     Q_OBJECT
   public:
+    // The content's width when the window has room for it.
+    static constexpr int kAncho = 420;
+
     static DialogoEscena* abrir(QWidget* sobre, const QString& titulo, const QString& texto,
                                 const QString& no, const QString& si,
                                 std::function<void(std::optional<bool>)> alCerrar);

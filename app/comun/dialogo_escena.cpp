@@ -7,8 +7,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "comun/registro_fallos.h"
+
+namespace {
+// Room kept between the panel and the window's edges.
+constexpr int kMargen = 24;
+// The widest panel of a content without a declared width.
+constexpr int kAnchoMaximo = 560;
+}  // namespace
 
 DialogoEscena* DialogoEscena::abrir(QWidget* sobre, QWidget* contenido, AlCerrar alCerrar,
                                     bool cerrarFuera) {
@@ -30,10 +38,10 @@ DialogoEscena::DialogoEscena(QWidget* ventana, QWidget* contenido, AlCerrar alCe
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     auto* rejilla = new QGridLayout(this);
-    rejilla->setContentsMargins(24, 24, 24, 24);
+    rejilla->setContentsMargins(kMargen, kMargen, kMargen, kMargen);
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("panelDialogo"));
-    panel_->setMaximumWidth(560);
+    panel_->setMaximumWidth(kAnchoMaximo);
     auto* capa = new QVBoxLayout(panel_);
     capa->setContentsMargins(24, 24, 24, 20);
     if (contenido_) capa->addWidget(contenido_);
@@ -42,6 +50,21 @@ DialogoEscena::DialogoEscena(QWidget* ventana, QWidget* contenido, AlCerrar alCe
         setGeometry(ventana->rect());
         ventana->installEventFilter(this);
     }
+}
+
+void DialogoEscena::ponerAnchoContenido(int ancho) {
+    anchoContenido_ = ancho;
+    ajustarPanel();
+}
+
+void DialogoEscena::ajustarPanel() {
+    // A panel without a declared width keeps its content's own width.
+    if (!anchoContenido_) return;
+    const int libre = std::max(0, width() - 2 * kMargen);
+    panel_->ensurePolished();  // the style sheet's border is the frame
+    const QMargins m = panel_->layout()->contentsMargins();
+    const int marco = 2 * panel_->frameWidth();
+    panel_->setFixedWidth(std::min(*anchoContenido_ + m.left() + m.right() + marco, libre));
 }
 
 DialogoEscena* DialogoEscena::de(QWidget* w) {
@@ -82,6 +105,9 @@ void DialogoEscena::keyPressEvent(QKeyEvent* e) {
 }
 
 bool DialogoEscena::eventFilter(QObject* o, QEvent* e) {
-    if (o == parentWidget() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (o == parentWidget() && e->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        ajustarPanel();
+    }
     return QWidget::eventFilter(o, e);
 }

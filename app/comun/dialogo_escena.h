@@ -25,6 +25,12 @@ class DialogoEscena : public QWidget {
     void cerrar(std::optional<QVariant> valor = std::nullopt);
     QFrame* panel() const { return panel_; }
     QWidget* contenido() const { return contenido_; }
+    // The content's width, in pixels, while the window leaves room for it;
+    // in a narrower window the panel narrows to fit the window and the
+    // content with it (its texts wrap, nothing is clipped). Without one the
+    // panel takes the content's own width, up to 560 pixels, whatever the
+    // window's.
+    void ponerAnchoContenido(int ancho);
 
     // The dialog that holds `w`, if any: content widgets use it to close.
     static DialogoEscena* de(QWidget* w);
@@ -51,8 +57,11 @@ class DialogoEscena : public QWidget {
 
   private:
     DialogoEscena(QWidget* ventana, QWidget* contenido, AlCerrar alCerrar, bool cerrarFuera);
+    // Keeps a panel of declared width within the window, on every resize.
+    void ajustarPanel();
 
     QFrame* panel_;
+    std::optional<int> anchoContenido_;
     QWidget* contenido_;
     AlCerrar alCerrar_;
     bool cerrarFuera_;

@@ -5,8 +5,10 @@
 
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace Ventana {
@@ -25,6 +27,19 @@ bool pantallaCompleta(bool activa);
 
 // Whether the main window is in full screen as far as this module knows.
 bool completa();
+
+// A question asked before the main window closes, for work the close would
+// lose (unsaved lyrics). It answers through `decidir`, at once or after a
+// dialog; false keeps the window open.
+using GuardaCierre = std::function<void(std::function<void(bool)> decidir)>;
+
+// Asks `guarda` before every close of the main window while `dueno` lives.
+void guardarAlCerrar(QObject* dueno, GuardaCierre guarda);
+
+// Asks every live guard, the newest first, one after the other; `decidir`
+// gets true once all of them let the window close, false from the first
+// that does not (the rest are not asked). UI thread.
+void pedirCierre(std::function<void(bool)> decidir);
 
 // The frame restored when leaving full screen without one saved.
 inline constexpr QRect kMarcoDefecto{100, 100, 1280, 720};

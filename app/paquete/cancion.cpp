@@ -1,6 +1,7 @@
 #include "paquete/cancion.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,30 @@ std::optional<QByteArray> sha256DeArchivo(const QString& ruta) {
     QCryptographicHash h(QCryptographicHash::Sha256);
     if (!h.addData(&f)) return std::nullopt;
     return h.result().toHex();
+}
+
+// Reads one of the song's files through `leer`. A file that cannot be read
+// is a damaged song to the user: the error says so in the catalogue's words,
+// naming the file, and the reader's own text (the JSON library's, with the
+// full path) goes to the log. The kind of error stays, so callers still tell
+// a missing file, a format error and a data-type error apart.
+template <class F>
+auto leerDeLaCancion(const QString& nombre, F&& leer) {
+    const auto registrar = [&](const ErrorVelisto& e) {
+        qWarning().noquote() << "cancion: cannot read" << nombre << "-" << e.what();
+    };
+    try {
+        return leer();
+    } catch (const ErrorFormato& e) {
+        registrar(e);
+        throw ErrorFormato(textos::cancionDanada(nombre));
+    } catch (const ErrorTipoDatos& e) {
+        registrar(e);
+        throw ErrorTipoDatos(textos::cancionDanada(nombre));
+    } catch (const ErrorArchivo& e) {
+        registrar(e);
+        throw ErrorArchivo(textos::cancionDanada(nombre), e.ruta());
+    }
 }
 
 }  // namespace
@@ -94,12 +119,15 @@ Json Cancion::json_(const QString& nombre) const {
 }
 
 Letra Cancion::letra() const {
-    return Letra::json(json_(kLetra));
+    return leerDeLaCancion(kLetra, [&] { return Letra::json(json_(kLetra)); });
 }
 
 Melodia Cancion::melodia() const {
-    const QString archivo = ruta(QStringLiteral("melodia.json"));
-    return Melodia::decodificar(leerArchivo(archivo), archivo);
+    const QString nombre = QStringLiteral("melodia.json");
+    return leerDeLaCancion(nombre, [&] {
+        const QString archivo = ruta(nombre);
+        return Melodia::decodificar(leerArchivo(archivo), archivo);
+    });
 }
 
 QStringList Cancion::comprobar() const {

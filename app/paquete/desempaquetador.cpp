@@ -2,8 +2,10 @@
 
 #include <zip.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <memory>
 #include <vector>
@@ -24,6 +26,14 @@ struct Entrada {
     std::uint64_t tamano;
 };
 
+// The reader's failure for an archive (or one of its entries) it cannot read:
+// to the user a damaged package, named by `nombre`; libzip's own text, with
+// the path, goes to the log.
+ErrorZip zipDanado(const QString& ruta, const QString& nombre, const QString& motivo) {
+    qWarning().noquote() << "paquete: cannot read" << ruta << "-" << motivo;
+    return ErrorZip(textos::paqueteDanado(nombre));
+}
+
 }  // namespace
 
 QString textoGb(std::uint64_t bytes) {
@@ -43,7 +53,10 @@ Desempaquetador::Desempaquetador(const QString& rutaPaquete, const LimitesImport
         zip_error_init_with_code(&error, codigo);
         const QString texto = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw ErrorZip(rutaPaquete + QStringLiteral(": ") + texto);
+        // A file that is missing or cannot be opened is not a damaged package.
+        if (codigo == ZIP_ER_NOENT || codigo == ZIP_ER_OPEN)
+            throw ErrorZip(rutaPaquete + QStringLiteral(": ") + texto);
+        throw zipDanado(rutaPaquete, QFileInfo(rutaPaquete).fileName(), texto);
     }
 }
 
@@ -53,7 +66,8 @@ Desempaquetador::~Desempaquetador() {
 
 void Desempaquetador::extraer(const QString& destino) {
     const zip_int64_t n = zip_get_num_entries(zip_, 0);
-    if (n < 0) throw ErrorZip(ruta_ + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(zip_)));
+    if (n < 0)
+        throw zipDanado(ruta_, QFileInfo(ruta_).fileName(), QString::fromUtf8(zip_strerror(zip_)));
 
     // Every name and size is checked before the first byte is written.
     std::vector<Entrada> entradas;
@@ -62,7 +76,8 @@ void Desempaquetador::extraer(const QString& destino) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, i, ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            throw ErrorZip(ruta_ + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(zip_)));
+            throw zipDanado(ruta_, QFileInfo(ruta_).fileName(),
+                            QString::fromUtf8(zip_strerror(zip_)));
         const QString nombre = QString::fromUtf8(st.name);
         // A folder entry carries no data: nothing to write.
         if (nombre.endsWith(QLatin1Char('/'))) continue;
@@ -99,14 +114,13 @@ void Desempaquetador::extraer(const QString& destino) {
 
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entrada(
             zip_fopen_index(zip_, e.indice, 0), zip_fclose);
-        if (!entrada)
-            throw ErrorZip(ruta_ + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(zip_)));
+        if (!entrada) throw zipDanado(ruta_, e.nombre, QString::fromUtf8(zip_strerror(zip_)));
         std::uint64_t escritos = 0;
         for (;;) {
             const zip_int64_t leidos = zip_fread(entrada.get(), bloque.data(), bloque.size());
             if (leidos < 0)
-                throw ErrorZip(ruta_ + QStringLiteral(": ") +
-                               QString::fromUtf8(zip_file_strerror(entrada.get())));
+                throw zipDanado(ruta_, e.nombre,
+                                QString::fromUtf8(zip_file_strerror(entrada.get())));
             if (leidos == 0) break;
             // More data than declared: a lying header, perhaps a zip bomb.
             // Nothing past the declared size reaches the disk.

@@ -11,8 +11,9 @@ class ErrorPaquete : public ErrorVelisto {
     using ErrorVelisto::ErrorVelisto;
 };
 
-// The ZIP reader's failure: the file is not a ZIP archive or is damaged.
-// The message is the reader's own text.
+// The ZIP reader's failure: the file is not a ZIP archive or is damaged
+// (the message is the damaged-package text, the reader's own goes to the
+// log), or it cannot be opened at all (the path and the reader's text).
 class ErrorZip : public ErrorVelisto {
   public:
     using ErrorVelisto::ErrorVelisto;

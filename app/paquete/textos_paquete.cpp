@@ -19,6 +19,9 @@ QString rutaNoValidaPaquete() {
 QString paqueteDanado(const QString& n) {
     return l10n::tr().paqueteDanado(n);
 }
+QString cancionDanada(const QString& a) {
+    return l10n::tr().cancionDanada(a);
+}
 QString cancionEstaUsoCierralaVuelve() {
     return l10n::tr().cancionEstaUsoCierralaVuelve();
 }

@@ -11,6 +11,7 @@ QString noEsPaqueteCancion();
 QString paqueteVersionActualizaApp(const QString& version);
 QString rutaNoValidaPaquete();
 QString paqueteDanado(const QString& nombres);
+QString cancionDanada(const QString& archivo);
 QString cancionEstaUsoCierralaVuelve();
 QString tituloNoPuedeEstarVacio();
 QString faltaEspacioDiscoHacenFalta(const QString& necesario, const QString& libre);

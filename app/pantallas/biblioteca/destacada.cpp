@@ -16,6 +16,7 @@
 #include "comun/texto_degradado.h"
 #include "l10n/idioma.h"
 #include "pantallas/biblioteca/color_medalla.h"
+#include "pantallas/biblioteca/linea_datos.h"
 
 Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void()> alCantar,
                      QWidget* padre)
@@ -35,10 +36,9 @@ Destacada::Destacada(const FichaCancion& ficha, bool amplio, std::function<void(
     const Escena::EstiloTexto grande =
         Escena::cifra(amplio ? 42 : 30, QColor::fromRgba(Escena::color::sobreSuperficie));
     col->addWidget(new TextoCortado(ficha.titulo, grande.fuente, *grande.color));
-    col->addWidget(new TextoCortado(
-        ModeloBiblioteca::lineaDatos(ficha.artista, ficha.duracion, QStringLiteral("  ·  ")),
-        Escena::estilo(Escena::RolTexto::cuerpoGrande).fuente,
-        QColor::fromRgba(Escena::color::sobreVariante)));
+    col->addWidget(new LineaDatos(ficha.artista, ficha.duracion, QStringLiteral("  ·  "),
+                                  Escena::estilo(Escena::RolTexto::cuerpoGrande).fuente,
+                                  QColor::fromRgba(Escena::color::sobreVariante)));
     col->addSpacing(6);
     cantar_ =
         new BotonEscena(iconos::icono(iconos::Forma::microfono, 22, Qt::black), t.cantar(), true);

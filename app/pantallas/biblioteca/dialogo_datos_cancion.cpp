@@ -13,7 +13,6 @@
 
 DialogoDatosCancion::DialogoDatosCancion(const Cancion& cancion) : cancion_(cancion) {
     const auto& t = l10n::tr();
-    setFixedWidth(kAncho);
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(6);
@@ -65,6 +64,7 @@ DialogoEscena* DialogoDatosCancion::abrir(QWidget* sobre, const Cancion& cancion
                                           std::function<void(std::optional<bool>)> alCerrar) {
     auto* contenido = new DialogoDatosCancion(cancion);
     auto* d = DialogoEscena::abrir(sobre, contenido, DialogoEscena::respuesta(std::move(alCerrar)));
+    d->ponerAnchoContenido(kAncho);
     contenido->titulo_->setFocus();
     return d;
 }

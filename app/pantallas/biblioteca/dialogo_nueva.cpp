@@ -37,7 +37,6 @@ ResultadoNueva DialogoNueva::resultado(const QString& titulo, const QString& art
 
 DialogoNueva::DialogoNueva(const QString& nombre) {
     const auto& t = l10n::tr();
-    setFixedWidth(kAncho);
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(6);
@@ -84,6 +83,7 @@ DialogoEscena* DialogoNueva::abrir(QWidget* sobre, const QString& nombre,
                                        else
                                            alCerrar(std::nullopt);
                                    });
+    d->ponerAnchoContenido(kAncho);
     contenido->titulo_->setFocus();
     return d;
 }

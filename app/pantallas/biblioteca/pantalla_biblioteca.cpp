@@ -204,6 +204,7 @@ void PantallaBiblioteca::montar() {
         connect(flotante_, &BotonEscena::clicked, this, [this] { anadir(); });
         flotante_->show();
         colocarFlotante();
+        Aviso::evitar(flotante_);  // notices go above it
     }
     marco_->show();
 }

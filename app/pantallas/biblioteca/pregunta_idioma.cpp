@@ -23,7 +23,6 @@ QString PreguntaIdioma::nombre(const QString& detectado) {
 
 PreguntaIdioma::PreguntaIdioma(const QString& titulo, const QString& detectado) {
     const auto& t = l10n::tr();
-    setFixedWidth(420);
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -47,7 +46,9 @@ PreguntaIdioma::PreguntaIdioma(const QString& titulo, const QString& detectado) 
 DialogoEscena* PreguntaIdioma::abrir(QWidget* sobre, const QString& titulo,
                                      const QString& detectado,
                                      std::function<void(std::optional<QString>)> alCerrar) {
-    return DialogoEscena::abrir(sobre, new PreguntaIdioma(titulo, detectado),
-                                DialogoEscena::respuesta(std::move(alCerrar)),
-                                /*cerrarFuera=*/false);
+    DialogoEscena* d = DialogoEscena::abrir(sobre, new PreguntaIdioma(titulo, detectado),
+                                            DialogoEscena::respuesta(std::move(alCerrar)),
+                                            /*cerrarFuera=*/false);
+    d->ponerAnchoContenido(kAncho);
+    return d;
 }

@@ -13,6 +13,9 @@ class DialogoEscena;
 class PreguntaIdioma : public QWidget {
     Q_OBJECT
   public:
+    // The content's width when the window has room for it.
+    static constexpr int kAncho = 420;
+
     // Opens the question for the job's title and the detected code;
     // `alCerrar` gets the chosen code (none only should it close otherwise).
     static DialogoEscena* abrir(QWidget* sobre, const QString& titulo, const QString& detectado,

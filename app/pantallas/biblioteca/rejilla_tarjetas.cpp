@@ -16,7 +16,12 @@ constexpr int kFilasExtra = 3;
 
 RejillaTarjetas::RejillaTarjetas(int cuenta, Fabrica fabrica, QWidget* padre, Clave clave)
     : QWidget(padre), cuenta_(cuenta), fabrica_(std::move(fabrica)), clave_(std::move(clave)) {
-    QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The height comes from heightForWidth alone. A fixed vertical policy
+    // would cap it at sizeHint(), which follows the width the grid had
+    // before the layout pass: after a rebuild at a narrower width the grid
+    // was left as short as its old width's rows and centred in its box, with
+    // a blank row above and the last songs out of reach.
+    QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
     p.setHeightForWidth(true);
     setSizePolicy(p);
 }

@@ -16,6 +16,7 @@
 #include "comun/texto_cortado.h"
 #include "l10n/idioma.h"
 #include "pantallas/biblioteca/color_medalla.h"
+#include "pantallas/biblioteca/linea_datos.h"
 
 namespace {
 
@@ -91,9 +92,8 @@ TarjetaCancion::TarjetaCancion(const FichaCancion& ficha, const std::vector<Entr
     columna->addWidget(
         new TextoCortado(ficha.titulo, negrita, QColor::fromRgba(Escena::color::sobreSuperficie)));
     const QFont cuerpo = Escena::estilo(Escena::RolTexto::cuerpoMedio).fuente;
-    columna->addWidget(new TextoCortado(
-        ModeloBiblioteca::lineaDatos(ficha.artista, ficha.duracion, QStringLiteral(" · ")), cuerpo,
-        QColor::fromRgba(Escena::color::sobreVariante)));
+    columna->addWidget(new LineaDatos(ficha.artista, ficha.duracion, QStringLiteral(" · "), cuerpo,
+                                      QColor::fromRgba(Escena::color::sobreVariante)));
     if (ficha.mejor) {
         QFont pequena = Escena::estilo(Escena::RolTexto::etiquetaMedia).fuente;
         columna->addWidget(new TextoCortado(l10n::tr().record(l10n::Entero(*ficha.mejor)), pequena,

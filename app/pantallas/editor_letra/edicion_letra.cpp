@@ -1,7 +1,9 @@
 #include "pantallas/editor_letra/edicion_letra.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "comun/errores.h"
 
@@ -22,15 +24,45 @@ void EdicionLetra::marcar(int i) {
     cambios_ = true;
 }
 
-void EdicionLetra::mover(int i, double delta) {
+double EdicionLetra::inicioMinimo(int i) const {
+    return i > 0 ? std::max(0.0, linea(i - 1).inicio) : 0.0;
+}
+
+double EdicionLetra::inicioMaximo(int i) const {
+    return i + 1 < numLineas() ? linea(i + 1).inicio : std::numeric_limits<double>::infinity();
+}
+
+bool EdicionLetra::puedeAdelantar(int i) const {
+    return linea(i).inicio > inicioMinimo(i);
+}
+
+bool EdicionLetra::puedeRetrasar(int i) const {
+    return linea(i).inicio < inicioMaximo(i);
+}
+
+bool EdicionLetra::mover(int i, double delta) {
     Linea& l = letra_.lineas.at(static_cast<size_t>(i));
-    l.inicio += delta;
-    l.fin += delta;
+    double inicio = l.inicio + delta;
+    // A bound the line already breaks holds it where it is, never further.
+    if (delta < 0) {
+        const double minimo = std::min(l.inicio, inicioMinimo(i));
+        // Steps of 0.1 s reach a bound only up to rounding: one within a
+        // nanosecond is the bound itself, so the arrow stops on it.
+        if (inicio < minimo || inicio - minimo < 1e-9) inicio = minimo;
+    } else {
+        const double maximo = std::max(l.inicio, inicioMaximo(i));
+        if (inicio > maximo || maximo - inicio < 1e-9) inicio = maximo;
+    }
+    const double d = inicio - l.inicio;
+    if (d == 0 || std::isnan(d)) return false;
+    l.inicio = inicio;
+    l.fin += d;
     for (Palabra& p : l.palabras) {
-        p.inicio += delta;
-        p.fin += delta;
+        p.inicio += d;
+        p.fin += d;
     }
     marcar(i);
+    return true;
 }
 
 bool EdicionLetra::corregir(int i, const std::optional<QString>& devuelto) {

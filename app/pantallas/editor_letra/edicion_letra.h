@@ -37,12 +37,18 @@ class EdicionLetra {
     std::optional<int> lineaActual(double pos) const;
 
     // Shifts the line and each of its words by `delta` seconds and marks it.
-    // Nothing is clamped and nothing reordered: a line may start before 0 or
-    // overlap its neighbours.
-    void mover(int i, double delta);
-    // "Start here": the line's start goes to `pos`, its words keep their
-    // distances.
-    void empezarAqui(int i, double pos) { mover(i, pos - linea(i).inicio); }
+    // The start stays at or above 0 and between its neighbours' starts: the
+    // shift stops there (a line out of order in the file moves only towards
+    // order), so the singing screen meets the lines in order. Answers
+    // whether the line moved; a shift that stops at once changes and marks
+    // nothing.
+    bool mover(int i, double delta);
+    // "Start here": the line's start goes to `pos` (within the same bounds),
+    // its words keep their distances.
+    bool empezarAqui(int i, double pos) { return mover(i, pos - linea(i).inicio); }
+    // Whether the arrows can still move the line earlier or later.
+    bool puedeAdelantar(int i) const;
+    bool puedeRetrasar(int i) const;
 
     // The correction dialog's answer: none (dismissed) and a text that,
     // trimmed, equals the line's change nothing. Answers whether the line
@@ -59,6 +65,9 @@ class EdicionLetra {
 
   private:
     void marcar(int i);
+    // The lowest and the highest start line `i` may take.
+    double inicioMinimo(int i) const;
+    double inicioMaximo(int i) const;
 
     Letra letra_;
     bool cambios_ = false;

@@ -1,5 +1,6 @@
 #include "pantallas/editor_letra/fila_linea.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "comun/escena.h"
 #include "comun/iconos.h"
@@ -46,6 +48,7 @@ FilaLinea::FilaLinea(QWidget* padre) : QWidget(padre) {
     texto_->setTextFormat(Qt::PlainText);
     texto_->setFont(Escena::estilo(Escena::RolTexto::cuerpoGrande).fuente);
     texto_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texto_->installEventFilter(this);  // its width decides where the text is cut
     escuchar_ = boton(this, iconos::Forma::reproducirCirculo, "escuchar");
     antes_ = boton(this, iconos::Forma::izquierda, "antes");
     despues_ = boton(this, iconos::Forma::derecha, "despues");
@@ -74,14 +77,31 @@ FilaLinea::FilaLinea(QWidget* padre) : QWidget(padre) {
 
 void FilaLinea::mostrar(const Linea& linea) {
     inicio_->setText(formatoTiempo(linea.inicio));
-    texto_->setText(linea.texto);
+    completo_ = linea.texto;
     QFont f = texto_->font();
     f.setWeight(linea.editada ? QFont::DemiBold : QFont::Normal);
     texto_->setFont(f);
+    cortarTexto();
+}
+
+void FilaLinea::cortarTexto() {
+    const QString visible =
+        texto_->fontMetrics().elidedText(completo_, Qt::ElideRight, std::max(0, texto_->width()));
+    if (texto_->text() != visible) texto_->setText(visible);
+}
+
+bool FilaLinea::eventFilter(QObject* o, QEvent* e) {
+    if (o == texto_ && e->type() == QEvent::Resize) cortarTexto();
+    return QWidget::eventFilter(o, e);
+}
+
+void FilaLinea::permitir(bool antes, bool despues) {
+    antes_->setEnabled(antes);
+    despues_->setEnabled(despues);
 }
 
 QString FilaLinea::texto() const {
-    return texto_->text();
+    return completo_;
 }
 
 void FilaLinea::retraducir() {

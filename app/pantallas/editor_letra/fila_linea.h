@@ -19,6 +19,8 @@ class FilaLinea : public QWidget {
 
     // Shows the line's start (m:ss) and text, semi-bold when edited.
     void mostrar(const Linea& linea);
+    // Whether the earlier and later arrows can still move the line.
+    void permitir(bool antes, bool despues);
     void retraducir();
     // The background: transparent for none. A change fades over 200 ms.
     void resaltar(QColor color);
@@ -35,10 +37,15 @@ class FilaLinea : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
+    // The line's text cut with an ellipsis to the width its label has.
+    void cortarTexto();
+
     QLabel* inicio_;
     QLabel* texto_;
+    QString completo_;  // the line's whole text
     QToolButton* escuchar_;
     QToolButton* antes_;
     QToolButton* despues_;

@@ -1,5 +1,6 @@
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "comun/aviso.h"
@@ -21,6 +23,7 @@
 #include "comun/navegador.h"
 #include "comun/registro_fallos.h"
 #include "comun/ticker.h"
+#include "comun/ventana.h"
 #include "entorno.h"
 #include "l10n/idioma.h"
 #include "pantallas/editor_letra/fila_linea.h"
@@ -83,6 +86,7 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
     auto* barra = new BarraSuperior(this);
     auto* hb = barra->capa();
     titulo_ = barra->titulo();
+    titulo_->installEventFilter(this);  // its width decides where the title is cut
     reproducir_ = new QToolButton(barra);
     reproducir_->setObjectName(QStringLiteral("reproducir"));
     reproducir_->setIconSize({28, 28});
@@ -134,6 +138,10 @@ PantallaEditorLetra::PantallaEditorLetra(Cancion cancion, QWidget* padre)
 
     construirFilas();
     connect(this, &Pantalla::activaCambio, this, [this](bool a) { alActivar(a); });
+    // Closing the window asks what going back asks, so unsaved edits are
+    // never dropped without a word.
+    Ventana::guardarAlCerrar(
+        this, [this](std::function<void(bool)> decidir) { pedirSalida(std::move(decidir)); });
     reconstruir();
 }
 
@@ -231,8 +239,9 @@ void PantallaEditorLetra::desde(int linea) {
 
 void PantallaEditorLetra::mover(int linea, double delta) {
     if (linea < 0 || linea >= edicion_.numLineas()) return;
-    edicion_.mover(linea, delta);
-    actualizarFila(linea);
+    if (!edicion_.mover(linea, delta)) return;  // stopped at a bound
+    // The neighbours' arrows depend on this line's start.
+    for (int i = linea - 1; i <= linea + 1; ++i) actualizarFila(i);
     reconstruir();
 }
 
@@ -246,7 +255,6 @@ void PantallaEditorLetra::editar(int linea) {
     const auto& t = l10n::tr();
     auto* campo = new QLineEdit;
     campo->setObjectName(QStringLiteral("campoLinea"));
-    campo->setFixedWidth(520);
     campo->setText(edicion_.linea(linea).texto);
     auto* cancelar = botonTexto(t.cancelar(), "cancelar");
     auto* aceptar = botonTexto(t.aceptar(), "aceptar");
@@ -265,9 +273,8 @@ void PantallaEditorLetra::editar(int linea) {
                 }
             });
         });
-    // The panel's usual width leaves less than the field's 520 pixels.
-    const QMargins m = d->panel()->layout()->contentsMargins();
-    d->panel()->setMaximumWidth(campo->width() + m.left() + m.right() + 2);
+    // The field is 520 pixels wide where the window has room for it.
+    d->ponerAnchoContenido(kAnchoCampo);
     auto devolver = [campo] {
         if (DialogoEscena* d = DialogoEscena::de(campo)) d->cerrar(QVariant(campo->text()));
     };
@@ -363,15 +370,17 @@ void PantallaEditorLetra::construirFilas() {
         });
         filas_.push_back(f);
         v->addWidget(f);
-        f->mostrar(edicion_.linea(i));
+        actualizarFila(i);
     }
     v->addStretch(1);
     lista_->setWidget(contenedor);
 }
 
 void PantallaEditorLetra::actualizarFila(int i) {
-    if (i >= 0 && i < static_cast<int>(filas_.size()))
-        filas_[static_cast<size_t>(i)]->mostrar(edicion_.linea(i));
+    if (i < 0 || i >= static_cast<int>(filas_.size())) return;
+    FilaLinea* f = filas_[static_cast<size_t>(i)];
+    f->mostrar(edicion_.linea(i));
+    f->permitir(edicion_.puedeAdelantar(i), edicion_.puedeRetrasar(i));
 }
 
 void PantallaEditorLetra::actualizarResaltes() {
@@ -392,6 +401,20 @@ void PantallaEditorLetra::retraducir() {
     reconstruir();
 }
 
+void PantallaEditorLetra::ponerTitulo() {
+    // A song title is outside text: a line break would draw a second line.
+    QString una = tituloCompleto_;
+    una.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString visible =
+        titulo_->fontMetrics().elidedText(una, Qt::ElideRight, std::max(0, titulo_->width()));
+    if (titulo_->text() != visible) titulo_->setText(visible);
+}
+
+bool PantallaEditorLetra::eventFilter(QObject* o, QEvent* e) {
+    if (o == titulo_ && e->type() == QEvent::Resize) ponerTitulo();
+    return Pantalla::eventFilter(o, e);
+}
+
 void PantallaEditorLetra::reconstruir() {
     const auto& t = l10n::tr();
     QString nombre;
@@ -399,7 +422,8 @@ void PantallaEditorLetra::reconstruir() {
         nombre = cancion_.titulo();
     } catch (const std::exception&) {
     }
-    titulo_->setText(t.letra(nombre));
+    tituloCompleto_ = t.letra(nombre);
+    ponerTitulo();
     reproducir_->setIcon(sonando_ ? iconoPausa_ : iconoReproducir_);
     reproducir_->setToolTip(sonando_ ? t.pausar() : t.reproducir());
     posicion_->setText(formatoTiempo(pos_));

@@ -25,13 +25,17 @@ class Ticker;
 class PantallaEditorLetra : public Pantalla {
     Q_OBJECT
   public:
+    // The correction dialog's field, in pixels, while the window has room.
+    static constexpr int kAnchoCampo = 520;
+
     // Pushed by the library screen's song menu. The environment is found
     // through the scope above the navigation stack once the screen is on it;
     // the song is loaded into the engine after the first frame.
     explicit PantallaEditorLetra(Cancion cancion, QWidget* padre = nullptr);
     ~PantallaEditorLetra() override;
 
-    // While there are unsaved changes: the leave question.
+    // While there are unsaved changes: the leave question. Closing the
+    // window asks it too.
     void pedirSalida(std::function<void(bool)> decidir) override;
     void retraducir() override;
 
@@ -53,7 +57,12 @@ class PantallaEditorLetra : public Pantalla {
   public Q_SLOTS:
     void reconstruir();
 
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
   private:
+    // The title bar's text, cut with an ellipsis to the width it has.
+    void ponerTitulo();
     void alActivar(bool activa);
     void alEncontrarEntorno(Entorno& e) override;
     Nucleo* nucleo();  // none when no engine can be made
@@ -77,6 +86,7 @@ class PantallaEditorLetra : public Pantalla {
     std::function<QString()> error_;
 
     QLabel* titulo_ = nullptr;
+    QString tituloCompleto_;
     QToolButton* reproducir_ = nullptr;
     QIcon iconoReproducir_;
     QIcon iconoPausa_;

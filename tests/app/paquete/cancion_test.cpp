@@ -237,6 +237,56 @@ TEST_F(CancionTest, letraYMelodiaEstrictas) {
     }
 }
 
+// A damaged letra.json opened the lyrics editor with the JSON library's
+// "[json.exception.parse_error.101] ..." and the full path: a song file that
+// cannot be read carries the catalogue's damaged-song text naming the file,
+// keeps its kind of error, and its technical detail goes to the log.
+TEST_F(CancionTest, UnArchivoIlegibleEsUnaCancionDanada) {
+    escribir("manifest.json", kManifest);
+    static QStringList registro;
+    registro.clear();
+    const QtMessageHandler previo = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { registro << m; });
+    struct Caso {
+        const char* archivo;
+        QByteArray bytes;  // empty: the file is missing
+        const char* tipo;
+        const char* detalle;  // in the log
+    };
+    const Caso casos[] = {
+        {"letra.json", "{\"idioma\": \"es\",\n \"lineas\": [", "formato", "parse_error"},
+        {"letra.json", R"({"idioma": 3, "lineas": []})", "tipo", "letra.json.idioma"},
+        {"letra.json", "", "archivo", "letra.json"},
+        {"melodia.json", "{\"curva\": [1,", "formato", "melodia.json"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.archivo) + " " + c.tipo);
+        QFile::remove(QDir(dir).filePath(c.archivo));
+        if (!c.bytes.isEmpty()) escribir(c.archivo, c.bytes);
+        registro.clear();
+        const Cancion cancion = Cancion::abrir(dir);
+        try {
+            if (QByteArray(c.archivo) == "letra.json")
+                (void)cancion.letra();
+            else
+                (void)cancion.melodia();
+            ADD_FAILURE() << "read";
+        } catch (const ErrorVelisto& e) {
+            EXPECT_EQ(e.mensaje(), "Canción dañada: " + QString::fromLatin1(c.archivo));
+            const std::string tipo = dynamic_cast<const ErrorFormato*>(&e)     ? "formato"
+                                     : dynamic_cast<const ErrorTipoDatos*>(&e) ? "tipo"
+                                     : dynamic_cast<const ErrorArchivo*>(&e)   ? "archivo"
+                                                                               : "?";
+            EXPECT_EQ(tipo, c.tipo);
+            if (auto* a = dynamic_cast<const ErrorArchivo*>(&e))
+                EXPECT_EQ(a->ruta(), QDir(dir).filePath(c.archivo));
+        }
+        EXPECT_TRUE(registro.join('\n').contains(QLatin1String(c.detalle)))
+            << registro.join('\n').toStdString();
+    }
+    qInstallMessageHandler(previo);
+}
+
 TEST_F(CancionTest, comprobarInformaEnOrdenDelManifest) {
     const std::string bueno = "datos";
     escribir("bueno.bin", QByteArray::fromStdString(bueno));

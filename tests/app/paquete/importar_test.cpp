@@ -325,9 +325,21 @@ TEST_F(ImportarTest, paquetesMaliciososORotosSeRechazan) {
     }
 
     // Failures that are not package errors leave the library alone too.
+    // An archive the reader cannot read is a damaged package to the user; a
+    // file that is not there says so with its path.
     escribirTodo(raiz / "no-zip.velisto", "esto no es un zip");
-    EXPECT_THROW(b.importar(q(raiz / "no-zip.velisto")), ErrorZip);
-    EXPECT_THROW(b.importar(q(raiz / "no-existe.velisto")), ErrorZip);
+    try {
+        b.importar(q(raiz / "no-zip.velisto"));
+        ADD_FAILURE() << "no-zip was imported";
+    } catch (const ErrorZip& e) {
+        EXPECT_EQ(e.mensaje(), QStringLiteral("Paquete dañado: no-zip.velisto"));
+    }
+    try {
+        b.importar(q(raiz / "no-existe.velisto"));
+        ADD_FAILURE() << "no-existe was imported";
+    } catch (const ErrorZip& e) {
+        EXPECT_TRUE(e.mensaje().startsWith(q(raiz / "no-existe.velisto"))) << e.what();
+    }
     const std::string sinId = paquete("sin-id", manifest([](Json& m) { m.erase("id"); }));
     EXPECT_THROW(b.importar(q(sinId)), ErrorTipoDatos);
     const std::string sinVersion =

@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
+#include "comun/dialogo_escena.h"
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
 #include "comun/pantalla.h"
 #include "entorno.h"
 #include "inicio.h"
 #include "l10n/idioma.h"
+#include "pantallas/editor_letra/fila_linea.h"
+#include "pantallas/editor_letra/pantalla_editor_letra.h"
 #include "pantallas/preparar/pantalla_preparar.h"
 #include "soporte/app_qt.h"
 #include "soporte/direcciones_locales.h"
@@ -89,6 +95,68 @@ TEST(AppVelisto, LaVentanaSeCierraCuandoElEntornoHaCerrado) {
     EXPECT_EQ(cerrando.count(), 1);
     EXPECT_TRUE(velisto::prueba::esperar([&] { return !raiz.isVisible(); }));
     EXPECT_TRUE(entorno.cerrado());
+}
+
+// Closing the window with unsaved lyrics edits lost them without a word: the
+// close asks the editor's leave question first. Dismissing it keeps the
+// application open; "Discard" closes without writing; "Save" writes and
+// closes.
+TEST(AppVelisto, CerrarConLetraSinGuardarPreguntaPrimero) {
+    appQt();
+    const std::string paquete = velisto::prueba::fixture(
+        "raiz-editor.velisto",
+        "python3 '" VELISTO_FUENTES "/scripts/hacer_paquete.py' --id editor {} >/dev/null");
+    ASSERT_FALSE(paquete.empty());
+    for (const char* respuesta : {"descartar", "guardarSalida"}) {
+        SCOPED_TRACE(respuesta);
+        DatosPropios datos;
+        Entorno entorno(OpcionesEntorno{.audioNulo = true});
+        const Cancion cancion = entorno.biblioteca().importar(QString::fromStdString(paquete));
+        auto leer = [&] {
+            QFile f(cancion.ruta(QStringLiteral("letra.json")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray antes = leer();
+        AppVelisto raiz(entorno, [](Entorno&) { return new PantallaContada; });
+        raiz.show();
+        auto* editor = new PantallaEditorLetra(cancion);
+        raiz.navegador().empujar(editor);
+        ASSERT_TRUE(velisto::prueba::esperar([&] { return entorno.nucleoCreado(); }));
+        auto* fila = editor->findChild<FilaLinea*>();
+        ASSERT_TRUE(fila);
+        fila->findChild<QToolButton*>(QStringLiteral("despues"))->click();
+        ASSERT_TRUE(editor->edicion().cambios());
+        auto dialogo = [&]() -> DialogoEscena* {
+            for (auto* d : raiz.findChildren<DialogoEscena*>())
+                if (d->isVisible()) return d;
+            return nullptr;
+        };
+
+        QSignalSpy cerrando(&entorno, &Entorno::cerrando);
+        raiz.close();
+        ASSERT_TRUE(dialogo()) << "the leave question";
+        EXPECT_TRUE(raiz.isVisible());
+        EXPECT_EQ(cerrando.count(), 0);
+        // A second close request while it is open asks nothing more.
+        raiz.close();
+        EXPECT_EQ(raiz.findChildren<DialogoEscena*>().size(), 1);
+        // Dismissed: the application stays open with its edits.
+        dialogo()->cerrar();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(raiz.isVisible());
+        EXPECT_EQ(cerrando.count(), 0);
+        EXPECT_TRUE(editor->edicion().cambios());
+
+        raiz.close();
+        ASSERT_TRUE(dialogo());
+        dialogo()->findChild<QPushButton*>(QLatin1String(respuesta))->click();
+        EXPECT_TRUE(velisto::prueba::esperar([&] { return !raiz.isVisible(); }));
+        EXPECT_TRUE(entorno.cerrado());
+        if (QLatin1String(respuesta) == QLatin1String("descartar"))
+            EXPECT_EQ(leer(), antes);
+        else
+            EXPECT_NE(leer(), antes);
+    }
 }
 
 // The real first screen over a library with songs, in this build's edition,

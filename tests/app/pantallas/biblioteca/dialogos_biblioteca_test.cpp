@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -228,13 +229,20 @@ TEST_F(Flujos, ImportarMuestraSuAviso) {
     ASSERT_TRUE(pantalla->modelo());
     EXPECT_EQ(pantalla->modelo()->todas().size(), 1u) << "the library rebuilt";
 
+    // A package cut short (or no ZIP at all) said libzip's English "Not a
+    // zip archive": it is a damaged package in the user's language.
+    const QByteArray entero = velisto::prueba::leerBytes(arnes::paquete("luna", "Luna", "Ana"));
+    const QString cortado = base + "/cortado.velisto";
+    velisto::prueba::escribirBytes(cortado, entero.left(entero.size() / 2));
     const QString roto = base + "/roto.velisto";
     velisto::prueba::escribirBytes(roto, "esto no es un zip");
-    dialogos_->respuestas = {roto};
-    pantalla->importar();
-    asentar();
-    EXPECT_TRUE(avisoActual().startsWith("No se pudo importar: ")) << avisoActual().toStdString();
-    EXPECT_GT(avisoActual().size(), QString("No se pudo importar: ").size());
+    for (const QString& ruta : {cortado, roto}) {
+        dialogos_->respuestas = {ruta};
+        pantalla->importar();
+        asentar();
+        EXPECT_EQ(avisoActual(),
+                  "No se pudo importar: Paquete dañado: " + QFileInfo(ruta).fileName());
+    }
     EXPECT_EQ(titulos(), QStringList{"Luna"});
 }
 
@@ -337,4 +345,91 @@ TEST_F(Flujos, DatosDeLaCancionGuardaYReordena) {
     EXPECT_FALSE(zafiro.manifest().contains("artista"));
     ASSERT_TRUE(pantalla->modelo());
     EXPECT_EQ(pantalla->modelo()->todas()[1].titulo, "Zafiro");
+}
+
+// Every library dialog fits a narrow window: the panel stays inside the
+// window, and its texts, fields and buttons inside the panel (texts wrap,
+// nothing is clipped). With room to spare the content keeps its 420 pixels.
+TEST_F(Flujos, LosDialogosCabenEnUnaVentanaEstrecha) {
+    conProcesado();
+    importar("brisa", "Brisa", "Sol");
+    auto abrirTodos = [&]() -> std::vector<std::function<void()>> {
+        return {
+            [&] {
+                dialogos_->respuestas = {QString("/m/07 - Una canción de título largo.mp3")};
+                pantalla->anadir();
+            },
+            [&] { pantalla->borrar(entorno->canciones()[0]); },
+            [&] { pantalla->editarDatos(entorno->canciones()[0]); },
+            [&] { trabajos.pregunta("Bésame mucho", "fr", [](std::optional<QString>) {}); },
+        };
+    };
+    auto cabe = [](DialogoEscena* d) {
+        QFrame* panel = d->panel();
+        EXPECT_TRUE(d->rect().contains(panel->geometry())) << panel->geometry().width();
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const QRect caja(w->mapTo(panel, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel->rect().contains(caja))
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " at "
+                << caja.x() << "+" << caja.width() << " in " << panel->width();
+            if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap())
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
+    };
+    // German has the longest texts.
+    for (const char* idioma : {"es", "de"}) {
+        l10n::ponerIdioma(QString(idioma));
+        for (const int ancho : {420, 360}) {
+            SCOPED_TRACE(std::string(idioma) + " " + std::to_string(ancho));
+            mostrar(ancho, 720);
+            for (auto& abrir : abrirTodos()) {
+                abrir();
+                asentar();
+                DialogoEscena* d = dialogo();
+                ASSERT_TRUE(d);
+                cabe(d);
+                d->cerrar();
+                asentar();
+            }
+        }
+    }
+    l10n::ponerIdioma(QString("es"));
+    mostrar(1280, 800);
+    for (auto& abrir : abrirTodos()) {
+        abrir();
+        asentar();
+        ASSERT_TRUE(dialogo());
+        EXPECT_EQ(dialogo()->contenido()->width(), 420);
+        dialogo()->cerrar();
+        asentar();
+    }
+}
+
+// In the narrow layout the notice after a delete covered the floating
+// add-song button for its four seconds: it goes above the button. The wide
+// layout, without one, keeps it at the bottom.
+TEST_F(Flujos, ElAvisoDejaLibreElBotonFlotante) {
+    importar("brisa", "Brisa");
+    importar("luna", "Luna");
+    auto borrarUna = [&] {
+        pantalla->borrar(entorno->canciones()[0]);
+        contenido<DialogoConfirmar>()->botonSi()->click();
+        asentar();
+        Aviso* a = Aviso::actual(ventana.get());
+        EXPECT_TRUE(a && a->isVisible());
+        return a ? a->geometry() : QRect();
+    };
+    mostrar(420, 720);
+    auto* flotante = pantalla->findChild<QWidget*>("anadirFlotante");
+    ASSERT_TRUE(flotante && flotante->isVisible());
+    const QRect boton(flotante->mapTo(ventana.get(), QPoint()), flotante->size());
+    const QRect aviso = borrarUna();
+    EXPECT_FALSE(aviso.intersects(boton)) << aviso.bottom() << " over " << boton.top();
+    EXPECT_GE(aviso.bottom(), boton.top() - 40) << "right above the button";
+    ASSERT_TRUE(ventana->grab().save(velisto::prueba::carpetaArtefactos() +
+                                     "/biblioteca_aviso_estrecha.png"));
+
+    mostrar(1280, 720);
+    EXPECT_EQ(borrarUna().bottom(), ventana->height() - 16 - 1);
 }

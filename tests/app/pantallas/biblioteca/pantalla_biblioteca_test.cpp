@@ -5,16 +5,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 #include "arnes_biblioteca.h"
 #include "comun/boton_escena.h"
+#include "comun/rotulo.h"
 #include "comun/texto_cortado.h"
 #include "comun/texto_degradado.h"
 #include "pantallas/biblioteca/barra_lateral.h"
 #include "pantallas/biblioteca/destacada.h"
+#include "pantallas/biblioteca/linea_datos.h"
 #include "pantallas/biblioteca/rejilla_tarjetas.h"
 #include "pantallas/biblioteca/tarjeta_cancion.h"
 #include "pantallas/biblioteca/tarjeta_trabajo.h"
@@ -206,6 +212,60 @@ TEST_F(PantallaPrueba, TarjetasDeTrabajoYSuCierre) {
     EXPECT_EQ(pantalla->rejilla()->cuenta(), 2);
 }
 
+// A failed job's card cut its error to one line ("Error: The processor…")
+// with no way to read the rest: the whole text, line breaks and markup-like
+// characters as they are, shows in the card's tooltip and in a dialog that
+// a tap on the card opens. The close button still only closes.
+TEST_F(PantallaPrueba, ElErrorDeUnTrabajoSeLeeEntero) {
+    const QString error = QStringLiteral(
+        "Error: The processor stopped:\nTraceback (most recent call last):\n"
+        "  File \"separar.py\", line 12, in <module>\n<b>RuntimeError</b>: CUDA out of memory");
+    trabajos.lista.push_back({"Falla", "", std::nullopt, error});
+    mostrar(1280, 800);
+    auto* falla = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(0));
+    ASSERT_TRUE(falla);
+    QTextDocument consejo;
+    consejo.setHtml(falla->toolTip());
+    EXPECT_EQ(consejo.toPlainText(), error);
+
+    QTest::mouseClick(falla, Qt::LeftButton, {}, QPoint(falla->width() / 2, falla->height() / 2));
+    asentar();
+    DialogoEscena* d = dialogo();
+    ASSERT_TRUE(d);
+    auto* texto = d->findChild<QTextEdit*>("errorCompleto");
+    ASSERT_TRUE(texto);
+    EXPECT_EQ(texto->toPlainText(), error);
+    EXPECT_TRUE(texto->isReadOnly());
+    EXPECT_EQ(texto->verticalScrollBar()->maximum(), 0);
+    captura("biblioteca_error_trabajo");
+    d->findChild<QPushButton*>("cerrarError")->click();
+    asentar();
+    EXPECT_FALSE(dialogo());
+    EXPECT_EQ(trabajos.lista.size(), 1u) << "reading the error does not close the job";
+
+    // In a narrow window the lines wrap and the text grows with them: it is
+    // read whole without scrolling.
+    mostrar(420, 800);
+    falla = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(0));
+    ASSERT_TRUE(falla);
+    QTest::mouseClick(falla, Qt::LeftButton, {}, QPoint(falla->width() / 2, falla->height() / 2));
+    asentar();
+    ASSERT_TRUE(dialogo());
+    texto = dialogo()->findChild<QTextEdit*>("errorCompleto");
+    ASSERT_TRUE(texto);
+    EXPECT_LT(texto->width(), 400);
+    EXPECT_EQ(texto->verticalScrollBar()->maximum(), 0);
+    captura("biblioteca_error_trabajo_estrecha");
+    dialogo()->cerrar();
+    asentar();
+
+    falla = qobject_cast<TarjetaTrabajo*>(pantalla->rejilla()->tarjeta(0));
+    falla->botonCerrar()->click();
+    asentar();
+    EXPECT_FALSE(dialogo());
+    EXPECT_TRUE(trabajos.lista.empty());
+}
+
 TEST_F(PantallaPrueba, MenuDeLaTarjetaSegunElEditor) {
     importar("brisa", "Brisa");
     mostrar(1280, 800);
@@ -266,12 +326,43 @@ TEST_F(PantallaPrueba, SinArtistaSoloLaDuracion) {
     mostrar(1280, 800);
     auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(0));
     ASSERT_TRUE(t);
-    QStringList textos;
-    for (auto* c : t->findChildren<TextoCortado*>()) textos << c->texto();
-    ASSERT_GE(textos.size(), 2);
-    EXPECT_EQ(textos[0], "Brisa");
-    EXPECT_FALSE(textos[1].contains("·")) << textos[1].toStdString();
-    EXPECT_EQ(textos[1], formatoTiempo(pantalla->modelo()->todas()[0].duracion));
+    auto* titulo = t->findChild<TextoCortado*>();
+    ASSERT_TRUE(titulo);
+    EXPECT_EQ(titulo->texto(), "Brisa");
+    auto* datos = t->findChild<LineaDatos*>();
+    ASSERT_TRUE(datos);
+    EXPECT_FALSE(datos->visible().contains("·")) << datos->visible().toStdString();
+    EXPECT_EQ(datos->visible(), formatoTiempo(pantalla->modelo()->todas()[0].duracion));
+}
+
+// A long artist on a song card pushed the song's length out of view: the
+// artist is cut with "…" and the length stays whole, on the cards and on the
+// featured card, while a short artist shows whole.
+TEST_F(PantallaPrueba, UnArtistaLargoDejaVerLaDuracion) {
+    importar("larga", "Larga", "La Orquesta Sinfónica de la Radio y Televisión del Sur");
+    importar("corta", "Corta", "Ana");
+    intento("larga", 5000, desdeLocal(2026, 1, 3, 12));
+    mostrar(420, 800);
+    auto comprobar = [](LineaDatos* d, const QString& separador, double duracion, bool cortada) {
+        ASSERT_TRUE(d);
+        const QString visible = d->visible();
+        EXPECT_TRUE(visible.endsWith(separador + formatoTiempo(duracion))) << visible.toStdString();
+        EXPECT_EQ(visible.contains(QChar(0x2026)), cortada) << visible.toStdString();
+        EXPECT_LE(d->fontMetrics().horizontalAdvance(visible), d->width());
+        if (!cortada) EXPECT_EQ(visible, d->texto());
+    };
+    const auto& todas = pantalla->modelo()->todas();
+    for (int i = 0; i < 2; ++i) {
+        auto* t = qobject_cast<TarjetaCancion*>(pantalla->rejilla()->tarjeta(i));
+        ASSERT_TRUE(t);
+        const FichaCancion& f = todas[pantalla->modelo()->filtradas()[i]];
+        SCOPED_TRACE(f.titulo.toStdString());
+        comprobar(t->findChild<LineaDatos*>(), " · ", f.duracion, f.id == "larga");
+    }
+    auto* destacada = pantalla->findChild<Destacada*>("destacada");
+    ASSERT_TRUE(destacada);
+    comprobar(destacada->findChild<LineaDatos*>(), "  ·  ", todas[0].duracion, true);
+    captura("biblioteca_artista_largo");
 }
 
 TEST_F(PantallaPrueba, CapturasAnchaYEstrecha) {
@@ -407,4 +498,43 @@ TEST_F(PantallaPrueba, ElTextoDelHuecoVacioSeLeeEntero) {
     mostrar(1280, 720);
     buscar("zzz");
     comprobar("search without match");
+}
+
+// Narrowing the window from the wide layout to the narrow one rebuilds the
+// body; the new grid must fill its first rows and be as tall as its rows, so
+// every song can be scrolled to and tapped.
+TEST_F(PantallaPrueba, EstrecharLaVentanaDejaTodasLasCancionesAlAlcance) {
+    for (int i = 1; i <= 5; ++i)
+        importar("c" + std::to_string(i), "Canción " + std::to_string(i), "Artista");
+    mostrar(1280, 720);
+    // As a window manager does it, in one step and ignoring the wide
+    // layout's minimum width.
+    ventana->windowHandle()->resize(420, 720);
+    asentar();
+    ASSERT_FALSE(pantalla->amplio());
+    RejillaTarjetas* rejilla = pantalla->rejilla();
+    ASSERT_TRUE(rejilla);
+    ASSERT_EQ(rejilla->columnas(), 1);
+    EXPECT_EQ(rejilla->height(), rejilla->heightForWidth(rejilla->width()));
+    // The first row right under the caption, with no blank row before it.
+    auto* rotulo = rejilla->parentWidget()->findChild<Rotulo*>();
+    ASSERT_TRUE(rotulo);
+    EXPECT_EQ(rejilla->y(), rotulo->geometry().bottom() + 1 + 14);
+    QScrollArea* area = pantalla->desplazamiento();
+    // Every song, scrolled into view, is made where it belongs and takes the tap.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QRect caja = rejilla->caja(i);
+        area->ensureVisible(0, rejilla->mapTo(area->widget(), caja.center()).y(), 0, caja.height());
+        asentar();
+        QWidget* t = rejilla->tarjeta(i);
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->isVisible());
+        EXPECT_EQ(t->geometry(), caja);
+        const QPoint centro = area->viewport()->mapFromGlobal(t->mapToGlobal(t->rect().center()));
+        ASSERT_TRUE(area->viewport()->rect().contains(centro));
+        QWidget* bajo = area->viewport()->childAt(centro);
+        while (bajo && bajo != t) bajo = bajo->parentWidget();
+        EXPECT_EQ(bajo, t);
+    }
 }

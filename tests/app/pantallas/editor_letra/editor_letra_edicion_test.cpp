@@ -38,19 +38,80 @@ Letra letra() {
 
 TEST(EdicionLetra, DiezPasosAntesMuevenLineaYPalabrasUnSegundo) {
     EdicionLetra e(letra());
-    for (int i = 0; i < 10; ++i) e.mover(0, -EdicionLetra::kPaso);
-    const Linea& l = e.linea(0);
-    EXPECT_NEAR(l.inicio, -0.6, 1e-9);  // nothing is clamped at 0
-    EXPECT_NEAR(l.fin, 1.2, 1e-9);
-    EXPECT_NEAR(l.palabras[1].inicio, 0.0, 1e-9);
-    EXPECT_NEAR(l.palabras[2].fin, 1.2, 1e-9);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(e.mover(1, -EdicionLetra::kPaso));
+    const Linea& l = e.linea(1);
+    EXPECT_NEAR(l.inicio, 2.0, 1e-9);
+    EXPECT_NEAR(l.fin, 4.0, 1e-9);
+    EXPECT_NEAR(l.palabras[1].inicio, 3.0, 1e-9);
+    EXPECT_NEAR(l.palabras[1].fin, 4.0, 1e-9);
     EXPECT_TRUE(l.editada);
-    EXPECT_FALSE(e.linea(1).editada);
+    EXPECT_FALSE(e.linea(0).editada);
     EXPECT_TRUE(e.letra().editado);
     EXPECT_TRUE(e.cambios());
     e.guardada();
     EXPECT_FALSE(e.cambios());
-    EXPECT_TRUE(e.linea(0).editada);  // the mark is part of the saved lyrics
+    EXPECT_TRUE(e.linea(1).editada);  // the mark is part of the saved lyrics
+}
+
+// A line that fell before 0 showed as 0:00, and one moved before the line
+// above it was never the current line when singing: a start stays at or
+// above 0 and between its neighbours' starts, and the arrows stop there
+// with the words keeping their distances.
+TEST(EdicionLetra, UnInicioNoBajaDeCeroNiAdelantaASusVecinas) {
+    struct Caso {
+        const char* nombre;
+        int linea;
+        double paso;
+        int pulsaciones;
+        double inicio;             // where the start ends
+        bool adelantar, retrasar;  // the arrows still move it then
+    };
+    const Caso casos[] = {
+        {"twelve presses earlier stop at 0", 0, -EdicionLetra::kPaso, 12, 0.0, false, true},
+        {"fifty earlier stop at the start above", 1, -EdicionLetra::kPaso, 50, 0.4, false, true},
+        {"fifty later stop at the start below", 0, EdicionLetra::kPaso, 50, 3.0, true, false},
+        {"the last line has no start below it", 1, EdicionLetra::kPaso, 50, 8.0, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EdicionLetra e(letra());
+        const Linea antes = e.linea(c.linea);
+        for (int i = 0; i < c.pulsaciones; ++i) e.mover(c.linea, c.paso);
+        const Linea& l = e.linea(c.linea);
+        EXPECT_NEAR(l.inicio, c.inicio, 1e-9);
+        const double d = l.inicio - antes.inicio;
+        EXPECT_NEAR(l.fin, antes.fin + d, 1e-9);
+        for (size_t k = 0; k < l.palabras.size(); ++k)
+            EXPECT_NEAR(l.palabras[k].inicio, antes.palabras[k].inicio + d, 1e-9);
+        EXPECT_EQ(e.puedeAdelantar(c.linea), c.adelantar);
+        EXPECT_EQ(e.puedeRetrasar(c.linea), c.retrasar);
+    }
+
+    // At the bound a press changes and marks nothing.
+    Letra cero = letra();
+    cero.lineas[0].inicio = 0.0;
+    EdicionLetra e(cero);
+    EXPECT_FALSE(e.puedeAdelantar(0));
+    EXPECT_FALSE(e.mover(0, -EdicionLetra::kPaso));
+    EXPECT_EQ(e.linea(0).inicio, 0.0);
+    EXPECT_FALSE(e.linea(0).editada);
+    EXPECT_FALSE(e.cambios());
+
+    // "Start here" past a neighbour stops at its start, too.
+    e.empezarAqui(0, 4.5);
+    EXPECT_DOUBLE_EQ(e.linea(0).inicio, 3.0);
+    e.empezarAqui(1, -2.0);
+    EXPECT_DOUBLE_EQ(e.linea(1).inicio, 3.0);
+    EXPECT_FALSE(e.linea(1).editada);
+
+    // Lines already out of order in the file move only towards order.
+    Letra desorden = letra();
+    desorden.lineas[1].inicio = 0.2;
+    EdicionLetra f(desorden);
+    EXPECT_FALSE(f.mover(1, -EdicionLetra::kPaso));
+    EXPECT_FALSE(f.mover(0, EdicionLetra::kPaso));
+    EXPECT_TRUE(f.mover(1, EdicionLetra::kPaso));
+    EXPECT_NEAR(f.linea(1).inicio, 0.3, 1e-9);
 }
 
 TEST(EdicionLetra, EmpiezaAquiPoneElInicioEnLaPosicionYConservaLasDistancias) {
@@ -62,7 +123,6 @@ TEST(EdicionLetra, EmpiezaAquiPoneElInicioEnLaPosicionYConservaLasDistancias) {
     EXPECT_NEAR(l.palabras[0].inicio, 7.25, 1e-9);
     EXPECT_NEAR(l.palabras[1].inicio, 8.25, 1e-9);
     EXPECT_NEAR(l.palabras[1].fin, 9.25, 1e-9);
-    // The lines are not reordered even though this one now starts later.
     EXPECT_EQ(e.linea(0).texto, QStringLiteral("uno dos tres"));
 }
 

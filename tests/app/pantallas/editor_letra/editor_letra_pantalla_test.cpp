@@ -14,6 +14,7 @@
 
 #include "comun/archivo_json.h"
 #include "comun/aviso.h"
+#include "comun/barra_superior.h"
 #include "comun/dialogo_escena.h"
 #include "pantallas/editor_letra/fila_linea.h"
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
@@ -144,15 +145,36 @@ TEST_F(EditorLetra, DiezPasosAntesEnNegritaYConGuardar) {
     abrir();
     auto* guardar = en<QPushButton>(p, "guardar");
     EXPECT_FALSE(guardar->isEnabled());
-    for (int i = 0; i < 10; ++i) en<QToolButton>(filas[0], "antes")->click();
-    const Linea& l = p->edicion().linea(0);
-    EXPECT_NEAR(l.inicio, -0.6, 1e-9);
-    EXPECT_NEAR(l.palabras[0].fin, 0.0, 1e-9);
+    for (int i = 0; i < 10; ++i) en<QToolButton>(filas[1], "antes")->click();
+    const Linea& l = p->edicion().linea(1);
+    EXPECT_NEAR(l.inicio, 2.0, 1e-9);
+    EXPECT_NEAR(l.palabras[0].fin, 3.0, 1e-9);
     EXPECT_TRUE(guardar->isEnabled());
-    EXPECT_EQ(en<QLabel>(filas[0], "textoLinea")->font().weight(), QFont::DemiBold);
-    EXPECT_EQ(en<QLabel>(filas[1], "textoLinea")->font().weight(), QFont::Normal);
-    en<QToolButton>(filas[1], "despues")->click();
-    EXPECT_NEAR(p->edicion().linea(1).inicio, 3.1, 1e-9);
+    EXPECT_EQ(en<QLabel>(filas[1], "textoLinea")->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(en<QLabel>(filas[0], "textoLinea")->font().weight(), QFont::Normal);
+    en<QToolButton>(filas[2], "despues")->click();
+    EXPECT_NEAR(p->edicion().linea(2).inicio, 5.6, 1e-9);
+}
+
+// Twelve presses took a line to -0.2 s (shown as 0:00) and fifty took one
+// before the line above it: the arrows stop at 0 and at the neighbours'
+// starts, and are disabled there.
+TEST_F(EditorLetra, LasFlechasSeParanEnCeroYEnLasVecinas) {
+    abrir();
+    auto* antes0 = en<QToolButton>(filas[0], "antes");
+    for (int i = 0; i < 12; ++i) antes0->click();
+    EXPECT_EQ(p->edicion().linea(0).inicio, 0.0);
+    EXPECT_FALSE(antes0->isEnabled());
+    EXPECT_EQ(filas[0]->findChildren<QLabel*>()[0]->text(), QStringLiteral("0:00"));
+
+    auto* antes2 = en<QToolButton>(filas[2], "antes");
+    for (int i = 0; i < 50; ++i) antes2->click();
+    EXPECT_DOUBLE_EQ(p->edicion().linea(2).inicio, p->edicion().linea(1).inicio);
+    EXPECT_FALSE(antes2->isEnabled());
+    EXPECT_FALSE(en<QToolButton>(filas[1], "despues")->isEnabled()) << "its neighbour's start";
+    EXPECT_TRUE(en<QToolButton>(filas[1], "antes")->isEnabled());
+    en<QToolButton>(filas[1], "antes")->click();
+    EXPECT_TRUE(en<QToolButton>(filas[2], "antes")->isEnabled());
 }
 
 TEST_F(EditorLetra, EmpiezaAquiTomaLaPosicionDeLaBarra) {
@@ -164,11 +186,12 @@ TEST_F(EditorLetra, EmpiezaAquiTomaLaPosicionDeLaBarra) {
     QTest::qWait(50);  // a few frames: the reading settles on the paused position
     const double pos = p->posicion();
     EXPECT_EQ(pos, nucleo().posicion());
-    en<QPushButton>(filas[2], "empiezaAqui")->click();
-    const Linea& l = p->edicion().linea(2);
+    // Line 1 may start anywhere between lines 0 and 2.
+    en<QPushButton>(filas[1], "empiezaAqui")->click();
+    const Linea& l = p->edicion().linea(1);
     EXPECT_DOUBLE_EQ(l.inicio, pos);
     EXPECT_NEAR(l.fin, pos + 2.0, 1e-9);
-    EXPECT_NEAR(l.palabras[1].inicio, pos + 0.7, 1e-9);
+    EXPECT_NEAR(l.palabras[1].inicio, pos + 1.0, 1e-9);
 }
 
 TEST_F(EditorLetra, CorregirUnaLineaPorElDialogo) {
@@ -351,4 +374,77 @@ TEST_F(EditorLetra, GuardarEncolaYUnaColaQueNoSeEscribeNoLoImpide) {
     EXPECT_EQ(Aviso::actual(p)->texto(), QStringLiteral("Letra guardada"));
     v.nav->volver();
     EXPECT_EQ(v.nav->profundidad(), 1) << "no unsaved changes";
+}
+
+// In a window narrower than the field's 520 pixels the correction dialog
+// narrows with it: the field and both buttons stay inside the panel.
+TEST_F(EditorLetra, ElDialogoDeCorreccionCabeEnUnaVentanaEstrecha) {
+    abrir();
+    v.scope->resize(420, 760);
+    QTest::mouseClick(en<QLabel>(filas[1], "textoLinea"), Qt::LeftButton);
+    DialogoEscena* d = dialogo();
+    ASSERT_NE(d, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->rect().contains(d->panel()->geometry()));
+    for (const char* nombre : {"campoLinea", "cancelar", "aceptar"}) {
+        QWidget* w = en<QWidget>(d, nombre);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(d->panel()->rect().contains(QRect(w->mapTo(d->panel(), QPoint()), w->size())))
+            << nombre;
+    }
+    v.foto("editor_letra_corregir_estrecha.png");
+}
+
+// A damaged letra.json showed "[json.exception.parse_error.101] ..." with the
+// full path: the editor names the damaged file in the user's words and
+// offers nothing to edit or save.
+TEST_F(EditorLetra, UnaLetraDanadaSeDiceConPalabrasDelUsuario) {
+    carpeta = cancionPrueba(v);
+    escribirBytes(carpeta + "/letra.json", "{\"idioma\": \"es\",\n \"lineas\": [");
+    p = v.empujar(new PantallaEditorLetra(Cancion::abrir(carpeta)));
+    ASSERT_TRUE(p->error().has_value());
+    EXPECT_EQ(*p->error(),
+              QStringLiteral("No se pudo abrir la canción: Canción dañada: letra.json"));
+    EXPECT_EQ(en<QLabel>(p, "error")->text(), *p->error());
+    EXPECT_TRUE(p->findChildren<FilaLinea*>().isEmpty());
+    EXPECT_FALSE(en<QPushButton>(p, "guardar")->isEnabled());
+}
+
+// A long song title was clipped mid-glyph in the title bar, and so were the
+// lines' texts in a narrow window: both are cut with "…" to the width they
+// have, and show whole where they fit.
+TEST_F(EditorLetra, LoLargoSeCortaConPuntosSuspensivos) {
+    abrir();
+    auto* barra = p->findChild<BarraSuperior*>();
+    ASSERT_NE(barra, nullptr);
+    QLabel* titulo = barra->titulo();
+    EXPECT_EQ(titulo->text(), QStringLiteral("Letra · Canción de prueba"));
+
+    Cancion c = Cancion::abrir(carpeta);
+    c.editarDatos(QStringLiteral("Una canción con un título larguísimo que no cabe en la barra"),
+                  QStringLiteral("Nadie"));
+    v.nav->volver();
+    p = v.empujar(new PantallaEditorLetra(Cancion::abrir(carpeta)));
+    v.scope->resize(480, 760);
+    QCoreApplication::processEvents();
+    titulo = p->findChild<BarraSuperior*>()->titulo();
+    const QString visible = titulo->text();
+    EXPECT_TRUE(visible.endsWith(QChar(0x2026))) << visible.toStdString();
+    EXPECT_TRUE(visible.startsWith(QStringLiteral("Letra · Una ")));
+    EXPECT_LE(titulo->fontMetrics().horizontalAdvance(visible), titulo->width());
+    v.foto("editor_letra_titulo_largo.png");
+
+    v.scope->resize(420, 760);
+    QCoreApplication::processEvents();
+    for (FilaLinea* f : p->findChildren<FilaLinea*>()) {
+        auto* l = en<QLabel>(f, "textoLinea");
+        SCOPED_TRACE(f->texto().toStdString());
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+        EXPECT_TRUE(l->text() == f->texto() || (l->text().endsWith(QChar(0x2026)) &&
+                                                f->texto().startsWith(l->text().chopped(1))));
+    }
+    EXPECT_TRUE(
+        en<QLabel>(p->findChildren<FilaLinea*>()[0], "textoLinea")->text().endsWith(QChar(0x2026)))
+        << "at this width the lines are cut";
+    v.foto("editor_letra_estrecho.png");
 }
