@@ -11,24 +11,9 @@
 #include "comun/archivo_json.h"
 #include "comun/errores.h"
 #include "comun/escritura_atomica.h"
+#include "practica/lectura_historial.h"
 
 using namespace std::chrono;
-
-namespace {
-
-[[noreturn]] void invalido(const char* clave) {
-    throw ErrorTipoDatos(
-        QStringLiteral("historial.json: \"%1\" has the wrong type").arg(QLatin1String(clave)));
-}
-
-// The member `clave` of the top-level object; null counts as absent.
-const Json* miembro(const Json& raiz, const char* clave) {
-    auto it = raiz.find(clave);
-    if (it == raiz.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-}  // namespace
 
 std::unique_ptr<Historial> Historial::en(const QString& carpetaDatos) {
     return std::make_unique<Historial>(
@@ -40,53 +25,24 @@ Historial::Historial(QString ruta) : ruta_(std::move(ruta)) {
     try {
         leer();
     } catch (const std::exception& e) {
-        // What was read before the fault stays; the rest starts empty. The
-        // file itself is kept aside before the next save overwrites it.
+        // What was read whole before the fault stays; the rest starts empty.
+        // The file itself is kept aside before the next save overwrites it.
         ilegible_ = true;
-        qWarning().noquote() << "historial: read only in part, the file will be kept aside "
-                                "before the next save:"
+        qWarning().noquote() << QStringLiteral(
+                                    "historial: read only in part (%1 attempts), the "
+                                    "file will be kept aside before the next save:")
+                                    .arg(intentos_.size())
                              << e.what();
     }
 }
 
 void Historial::leer() {
-    const Json raiz = leerJson(ruta_, kMaxHistorial);
-    if (!raiz.is_object()) invalido("(top level)");
-
-    // Each value is entered as soon as it has been read, so a fault keeps
-    // everything before it.
-    if (const Json* intentos = miembro(raiz, "intentos")) {
-        if (!intentos->is_array()) invalido("intentos");
-        for (const Json& i : *intentos) intentos_.push_back(Intento::desde(i));
-    }
-    if (const Json* pasadas = miembro(raiz, "pasadas_practica")) {
-        if (!pasadas->is_number_integer()) invalido("pasadas_practica");
-        pasadasPractica_ = static_cast<int>(std::clamp<std::int64_t>(
-            pasadas->is_number_unsigned()
-                ? std::int64_t(std::min<std::uint64_t>(pasadas->get<std::uint64_t>(), INT32_MAX))
-                : pasadas->get<std::int64_t>(),
-            0, INT32_MAX));
-    }
-    if (const Json* logros = miembro(raiz, "logros")) {
-        if (!logros->is_object()) invalido("logros");
-        for (const auto& [id, valor] : logros->items()) {
-            if (!valor.is_string()) invalido("logros");
-            const auto t = leerIso(valor.get<std::string>());
-            if (!t) invalido("logros");
-            logros_[QString::fromStdString(id)] = *t;
-        }
-    }
-    if (const Json* tonos = miembro(raiz, "tonos")) {
-        if (!tonos->is_object()) invalido("tonos");
-        for (const auto& [id, valor] : tonos->items()) {
-            if (!valor.is_number()) invalido("tonos");
-            const double v = valor.get<double>();
-            if (!std::isfinite(v)) invalido("tonos");
-            // Halves away from zero: 2.5 is 3, -2.5 is -3.
-            tonos_[QString::fromStdString(id)] =
-                static_cast<int>(std::clamp(std::round(v), -6.0, 6.0));
-        }
-    }
+    DestinoLectura destino;
+    destino.intento = [this](Intento i) { intentos_.push_back(std::move(i)); };
+    destino.pasadas = [this](int n) { pasadasPractica_ = n; };
+    destino.logro = [this](QString id, Instante t) { logros_[std::move(id)] = t; };
+    destino.tono = [this](QString id, int semitonos) { tonos_[std::move(id)] = semitonos; };
+    leerHistorial(leerArchivo(ruta_, kMaxHistorial), ruta_, destino);
 }
 
 void Historial::apartarIlegible() {

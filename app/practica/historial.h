@@ -25,8 +25,9 @@ class Historial {
     static std::unique_ptr<Historial> en(const QString& carpetaDatos);
 
     // Reads `ruta`. Reading never fails: a missing file gives an empty
-    // history; an unreadable one keeps what was read before the fault (see
-    // `guardar` for what happens to the file).
+    // history; a damaged one keeps every value read whole before the damage
+    // (see leerHistorial), and is kept aside before it is first written over
+    // (see `guardar`).
     explicit Historial(QString ruta);
 
     const QString& ruta() const { return ruta_; }

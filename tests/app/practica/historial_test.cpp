@@ -319,6 +319,64 @@ TEST(Historial, LecturaSeDetieneEnElPrimerFallo) {
     }
 }
 
+// A file cut short (a crash mid-copy, a full disk) or damaged in place once
+// lost every attempt, since nothing was entered before the whole file had
+// parsed. Each attempt whose object closed before the damage is kept now,
+// and the later members only if they lie before it.
+TEST(Historial, UnArchivoDanadoConservaLoEnteroAntesDelDano) {
+    const QByteArray a1 = R"({"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":4000})";
+    const QByteArray a2 = R"({"cancion":"b","titulo":"Dos","fecha":"2026-01-02T10:00:00Z",)"
+                          R"("total":5200,"estrellas":[5,4],"cantantes":{}})";
+    const QByteArray a3 = R"({"cancion":"c","fecha":"2026-01-03T10:00:00Z","total":100})";
+    const QByteArray cabeza = R"({"intentos":[)";
+    const QByteArray entero = cabeza + a1 + "," + a2 + "," + a3 +
+                              R"(],"pasadas_practica":4,"logros":{"primera":)"
+                              R"("2026-01-01T10:00:00.000Z","bronce":"2026-01-01T10:00:00.000Z"},)"
+                              R"("tonos":{"a":2,"b":-1}})";
+    const auto tras = [&](const QByteArray& trozo) { return entero.indexOf(trozo) + trozo.size(); };
+    const qsizetype mitad = entero.size() / 2;
+    const size_t antesDeLaMitad = (tras(a1) <= mitad) + (tras(a2) <= mitad) + (tras(a3) <= mitad);
+    ASSERT_GE(antesDeLaMitad, 1u);
+    struct Caso {
+        const char* nombre;
+        QByteArray bytes;
+        size_t intentos;
+        int pasadas;
+        size_t logros, tonos;
+    };
+    const std::vector<Caso> casos = {
+        {"cortado por la mitad", entero.left(mitad), antesDeLaMitad, 0, 0, 0},
+        {"cortado tras un intento", entero.left(tras(a1)), 1, 0, 0, 0},
+        {"cortado dentro del tercero", entero.left(tras(a2) + 20), 2, 0, 0, 0},
+        {"cortado en un número", entero.left(entero.indexOf("4000") + 2), 0, 0, 0, 0},
+        {"cortado en los logros", entero.left(entero.indexOf(R"(,"bronce")")), 3, 4, 1, 0},
+        {"cortado en los tonos", entero.left(entero.indexOf(R"(,"b":-1)")), 3, 4, 2, 1},
+        {"un byte ajeno en el segundo",
+         entero.left(tras(a1) + 5) + "\x01" + entero.mid(tras(a1) + 5), 1, 0, 0, 0},
+        {"basura al final", entero + "}garbage", 3, 4, 2, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString ruta = QDir(carpetaTemporalQt("hist-danado")).filePath("historial.json");
+        escribirBytes(ruta, c.bytes);
+        Historial h(ruta);
+        EXPECT_TRUE(h.ilegible());
+        ASSERT_EQ(h.intentos().size(), c.intentos);
+        EXPECT_EQ(h.pasadasPractica(), c.pasadas);
+        EXPECT_EQ(h.logros().size(), c.logros);
+        EXPECT_EQ(h.tonos().size(), c.tonos);
+        if (c.intentos >= 2) {
+            EXPECT_EQ(h.intentos()[1].titulo, "Dos");
+            EXPECT_EQ(h.intentos()[1].estrellas, (std::vector<int>{5, 4}));
+            EXPECT_EQ(h.mejor("b")->total, 5200);
+        }
+        // The damaged bytes are kept aside whole before the first save.
+        h.anadir(intento("d", 1), std::nullopt);
+        EXPECT_EQ(leerBytes(ruta + ".bad"), c.bytes);
+        EXPECT_EQ(Historial(ruta).intentos().size(), c.intentos + 1);
+    }
+}
+
 TEST(Historial, ArchivoIlegibleSeGuardaAparteAntesDeSobrescribir) {
     const QString dir = carpetaTemporalQt("hist-bad");
     const QString ruta = QDir(dir).filePath("historial.json");
