@@ -103,9 +103,9 @@ class Lector final : public nlohmann::json_sax<Json> {
         // The parser itself does not recurse, but copying and encoding a
         // value do, once per level.
         if (++profundidad_ > kMaxProfundidadJson)
-            throw ErrorFormato(origen_ +
-                               QStringLiteral(": nested deeper than %1 levels")
-                                   .arg(kMaxProfundidadJson));
+            throw ErrorFormato(
+                origen_ +
+                QStringLiteral(": nested deeper than %1 levels").arg(kMaxProfundidadJson));
         if (construyendo_) {
             valor_.abrir(std::move(contenedor));
             return true;
