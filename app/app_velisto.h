@@ -1,6 +1,7 @@
 // The root view: the one main window. It holds the environment's scope with
 // the navigation stack, applies the theme and the interface language, follows
-// language changes, and answers the window's close request only once the
+// language changes, shows the environment's notices for the user once the
+// window is up, and answers the window's close request only once the
 // environment has closed.
 #pragma once
 
@@ -38,6 +39,9 @@ class AppVelisto : public QMainWindow {
   private:
     void cambioIdioma();
     void aplicarIdioma();
+    // The environment's waiting notices, in one notice over whatever screen
+    // is shown; after the notice already shown, if any.
+    void mostrarAvisos();
 
     Entorno& entorno_;
     Navegador* navegador_;
@@ -45,4 +49,6 @@ class AppVelisto : public QMainWindow {
     std::unique_ptr<QTranslator> traductorQt_;
     bool cerrando_ = false;
     bool pintado_ = false;
+    bool listo_ = false;  // the first frame is drawn: notices can be seen
+    bool tras_ = false;   // waiting for the notice shown to go
 };

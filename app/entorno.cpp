@@ -156,7 +156,12 @@ void Entorno::programarArranque(std::chrono::milliseconds actualizaciones,
 Entorno::~Entorno() = default;
 
 Ajustes& Entorno::ajustes() {
-    if (!ajustes_) ajustes_ = Ajustes::leer(rutaAjustes(carpetaDatos()));
+    if (!ajustes_) {
+        ajustes_ = Ajustes::leer(rutaAjustes(carpetaDatos()));
+        // The defaults stand in for every setting (the voice profile, the
+        // set-up done): the user must learn why.
+        if (ajustes_->ilegible) avisarUsuario([] { return l10n::tr().ajustesIlegibles(); });
+    }
     return *ajustes_;
 }
 
@@ -183,7 +188,13 @@ Nucleo& Entorno::nucleo() {
 }
 
 Historial& Entorno::historial() {
-    if (!historial_) historial_ = Historial::en(carpetaDatos());
+    if (!historial_) {
+        historial_ = Historial::en(carpetaDatos());
+        if (historial_->ilegible()) {
+            const int recuperados = static_cast<int>(historial_->intentos().size());
+            avisarUsuario([recuperados] { return l10n::tr().historialRecuperado(recuperados); });
+        }
+    }
     return *historial_;
 }
 
@@ -341,6 +352,17 @@ void Entorno::avisar() {
     } catch (...) {
         qWarning().noquote() << "entorno: a listener failed";
     }
+}
+
+void Entorno::avisarUsuario(std::function<QString()> texto) {
+    avisos_.push_back(std::move(texto));
+    Q_EMIT avisoUsuario();
+}
+
+std::vector<QString> Entorno::tomarAvisos() {
+    std::vector<QString> textos;
+    for (const auto& t : std::exchange(avisos_, {})) textos.push_back(t());
+    return textos;
 }
 
 QFuture<void> Entorno::servirTele(bool activo) {

@@ -266,6 +266,39 @@ TEST_F(EntornoPrueba, ElCierreEsperaAlTrabajoPendienteAntesDelMotor) {
     EXPECT_EQ(falso().llamadas("vn_destruir"), std::vector<std::string>{"vn_destruir h"});
 }
 
+// A damaged settings file once reset every setting (the voice profile, the
+// finished set-up) with nothing said, and a damaged history lost its
+// attempts the same way: each is now told to the user, once.
+TEST_F(EntornoPrueba, LosArchivosDanadosSeAvisanUnaVez) {
+    escribirBytes(entorno->carpetaDatos() + "/ajustes.json", R"({"dificultad":1.0})");
+    // Cut short in the second attempt.
+    const QByteArray historial =
+        R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":4000},)"
+        R"({"cancion":"b","fecha":"2026-01-02T10:00:00Z","total":1}]})";
+    escribirBytes(entorno->carpetaDatos() + "/historial.json",
+                  historial.left(historial.indexOf("2026-01-02")));
+    int senales = 0;
+    QObject::connect(entorno.get(), &Entorno::avisoUsuario, [&] { ++senales; });
+    EXPECT_EQ(entorno->ajustes().dificultad, 1);
+    EXPECT_TRUE(entorno->ajustes().ilegible);
+    EXPECT_EQ(entorno->historial().intentos().size(), 1u);
+    entorno->historial();
+    EXPECT_EQ(senales, 2);
+    l10n::ponerIdioma(QString("en"));  // the texts are made when taken
+    EXPECT_EQ(entorno->tomarAvisos(), (std::vector<QString>{l10n::tr().ajustesIlegibles(),
+                                                            l10n::tr().historialRecuperado(1)}));
+    l10n::ponerIdioma(QString("es"));
+    EXPECT_TRUE(entorno->tomarAvisos().empty());
+
+    // Saving keeps each damaged file aside, and says nothing more.
+    entorno->guardarAjustes();
+    entorno->historial().anotarPractica(std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(entorno->carpetaDatos() + "/ajustes.json.bad"));
+    EXPECT_TRUE(QFileInfo::exists(entorno->carpetaDatos() + "/historial.json.bad"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(senales, 2);
+}
+
 TEST_F(EntornoPrueba, CierreSinMotorNoLoCrea) {
     esperar(entorno->cerrar());
     entorno->nucleo().reproducir();
