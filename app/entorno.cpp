@@ -190,6 +190,9 @@ Nucleo& Entorno::nucleo() {
 Historial& Entorno::historial() {
     if (!historial_) {
         historial_ = Historial::en(carpetaDatos());
+        historial_->alFallarGuardado([this](const QString& mensaje) {
+            avisarUsuario([mensaje] { return l10n::tr().noPudoGuardarHistorial(mensaje); });
+        });
         if (historial_->ilegible()) {
             const int recuperados = static_cast<int>(historial_->intentos().size());
             avisarUsuario([recuperados] { return l10n::tr().historialRecuperado(recuperados); });
@@ -457,6 +460,12 @@ QFuture<void> Entorno::cerrar() {
              if (fs.isEmpty()) return QtFuture::makeReadyFuture();
              return QtFuture::whenAll(fs.begin(), fs.end()).then([](const QList<QFuture<void>>&) {
              });
+         }},
+        // Whatever the screens stored last reaches the disk before the
+        // process ends.
+        {"historial",
+         [this] {
+             return historial_ ? historial_->escrituraPendiente() : QtFuture::makeReadyFuture();
          }},
         {"nucleo",
          [this] {

@@ -144,7 +144,8 @@ class Entorno : public QObject {
     const std::optional<QString>& avisoAudio() const { return avisoAudio_; }
 
     // The attempt history of the data folder, opened at the first call. A
-    // file read only in part is told to the user with `avisarUsuario`.
+    // file read only in part, and every write of it that fails, are told to
+    // the user with `avisarUsuario`.
     Historial& historial();
 
     // The calibrated round-trip latency of the microphone in use: the
@@ -221,7 +222,7 @@ class Entorno : public QObject {
     void avisar();
 
     // Something the user must learn that no screen of its own shows (the
-    // settings or the history could not be read):
+    // settings or the history could not be read, a history write failed):
     // kept until the root view takes it to show, and announced with
     // `avisoUsuario`. `texto` is called when the notice is taken, so that it
     // speaks the interface language of that moment.
@@ -237,10 +238,11 @@ class Entorno : public QObject {
     // Shut-down. Announces `cerrando` (screens stop their tickers), closes
     // the upload queue, closes the TV server, stops the processing service and
     // the phone-microphone receiver, ends a processing-program installation
-    // under way and destroys the engine, in that order. Every step runs even
-    // when an earlier one fails (the failure is logged), so the window always
-    // closes. The future finishes when all steps are done and never carries a
-    // failure; a second call answers the same future.
+    // under way, waits for the history's pending write and destroys the
+    // engine, in that order. Every step runs even when an earlier one fails
+    // (the failure is logged), so the window always closes. The future
+    // finishes when all steps are done and never carries a failure; a second
+    // call answers the same future.
     QFuture<void> cerrar();
     bool cerrado() const { return cerrado_; }
 

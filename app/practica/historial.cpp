@@ -5,8 +5,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 #include <algorithm>
-#include <cmath>
-#include <set>
+#include <cstddef>
 
 #include "comun/archivo_json.h"
 #include "comun/errores.h"
@@ -21,47 +20,45 @@ std::unique_ptr<Historial> Historial::en(const QString& carpetaDatos) {
 }
 
 Historial::Historial(QString ruta) : ruta_(std::move(ruta)) {
-    if (!QFileInfo::exists(ruta_)) return;
+    const bool entero = !QFileInfo::exists(ruta_) || leer();
+    escritor_ = std::make_unique<EscritorHistorial>(ruta_, !entero);
+}
+
+Historial::~Historial() = default;
+
+bool Historial::leer() {
+    DestinoLectura destino;
+    destino.intento = [this](Intento i) { entrar(std::move(i)); };
+    destino.pasadas = [this](int n) { pasadasPractica_ = n; };
+    destino.logro = [this](QString id, Instante t) { logros_[std::move(id)] = t; };
+    destino.tono = [this](QString id, int semitonos) { tonos_[std::move(id)] = semitonos; };
     try {
-        leer();
+        leerHistorial(leerArchivo(ruta_, kMaxHistorial), ruta_, destino);
+        return true;
     } catch (const std::exception& e) {
         // What was read whole before the fault stays; the rest starts empty.
-        // The file itself is kept aside before the next save overwrites it.
-        ilegible_ = true;
+        // The file itself is kept aside before the first save overwrites it.
         qWarning().noquote() << QStringLiteral(
                                     "historial: read only in part (%1 attempts), the "
                                     "file will be kept aside before the next save:")
                                     .arg(intentos_.size())
                              << e.what();
+        return false;
     }
 }
 
-void Historial::leer() {
-    DestinoLectura destino;
-    destino.intento = [this](Intento i) { intentos_.push_back(std::move(i)); };
-    destino.pasadas = [this](int n) { pasadasPractica_ = n; };
-    destino.logro = [this](QString id, Instante t) { logros_[std::move(id)] = t; };
-    destino.tono = [this](QString id, int semitonos) { tonos_[std::move(id)] = semitonos; };
-    leerHistorial(leerArchivo(ruta_, kMaxHistorial), ruta_, destino);
+void Historial::entrar(Intento intento) {
+    const size_t n = intentos_.size();
+    PorCancion& c = porCancion_[intento.cancion];
+    c.intentos.push_back(n);
+    if (intento.contado() && (!c.mejor || intento.total > intentos_[*c.mejor].total)) c.mejor = n;
+    c.medalla = std::max(c.medalla, medallaDe(intento));
+    dias_.insert(sys_days{diaLocal(intento.fecha)});
+    intentos_.push_back(std::move(intento));
 }
 
-void Historial::apartarIlegible() {
-    const QString destino = ::apartarIlegible(ruta_);
-    qWarning().noquote() << "historial: the unreadable file was kept as" << destino;
-    ilegible_ = false;
-}
-
-void Historial::guardar() {
-    const QString carpeta = QFileInfo(ruta_).absolutePath();
-    if (!QDir().mkpath(carpeta)) {
-        throw ErrorArchivo::de(carpeta, QStringLiteral("cannot create the folder"));
-    }
-    if (ilegible_) apartarIlegible();
-
+QByteArray Historial::resto() const {
     Json raiz = Json::object();
-    Json intentos = Json::array();
-    for (const Intento& i : intentos_) intentos.push_back(i.json());
-    raiz["intentos"] = std::move(intentos);
     raiz["pasadas_practica"] = pasadasPractica_;
     Json logros = Json::object();
     for (const auto& [id, t] : logros_) logros[id.toStdString()] = textoIso(t);
@@ -69,11 +66,24 @@ void Historial::guardar() {
     Json tonos = Json::object();
     for (const auto& [id, semitonos] : tonos_) tonos[id.toStdString()] = semitonos;
     raiz["tonos"] = std::move(tonos);
-    escribirAtomicamente(ruta_, codificarJson(raiz, -1));
+    // {"pasadas_practica":...} becomes ,"pasadas_practica":...}: what follows
+    // the attempts' array in the file.
+    QByteArray b = codificarJson(raiz, -1);
+    b[0] = ',';
+    return b;
+}
+
+QFuture<void> Historial::guardar() {
+    // Only the attempts the writer has not seen cross over: it keeps the
+    // others encoded.
+    std::vector<Intento> nuevos(intentos_.begin() + static_cast<std::ptrdiff_t>(entregados_),
+                                intentos_.end());
+    entregados_ = intentos_.size();
+    return escritor_->escribir(std::move(nuevos), resto());
 }
 
 std::vector<Logro> Historial::anadir(Intento intento, const std::optional<PerfilVoz>& perfil) {
-    intentos_.push_back(std::move(intento));
+    entrar(std::move(intento));
     std::vector<Logro> nuevos = revisarLogros(perfil);
     guardar();
     return nuevos;
@@ -87,15 +97,13 @@ std::vector<Logro> Historial::anotarPractica(const std::optional<PerfilVoz>& per
 }
 
 int Historial::rachaDias() const {
-    std::set<sys_days> dias;
-    for (const Intento& i : intentos_) dias.insert(sys_days{diaLocal(i.fecha)});
-    if (dias.empty()) return 0;
+    if (dias_.empty()) return 0;
     // Calendar days compared as UTC midnights: a daylight-saving change (a
     // 23- or 25-hour local day) still counts as one day apart.
     int racha = 1;
     int mejor = 1;
-    sys_days anterior = *dias.begin();
-    for (auto it = std::next(dias.begin()); it != dias.end(); ++it) {
+    sys_days anterior = *dias_.begin();
+    for (auto it = std::next(dias_.begin()); it != dias_.end(); ++it) {
         racha = (*it - anterior == days{1}) ? racha + 1 : 1;
         mejor = std::max(mejor, racha);
         anterior = *it;
@@ -104,28 +112,28 @@ int Historial::rachaDias() const {
 }
 
 std::optional<Intento> Historial::mejor(const QString& cancion) const {
-    const Intento* mejor = nullptr;
-    for (const Intento& i : intentos_) {
-        if (i.cancion != cancion || !i.contado()) continue;
-        if (!mejor || i.total > mejor->total) mejor = &i;
-    }
-    if (!mejor) return std::nullopt;
-    return *mejor;
+    auto it = porCancion_.find(cancion);
+    if (it == porCancion_.end() || !it->second.mejor) return std::nullopt;
+    return intentos_[*it->second.mejor];
 }
 
 std::vector<Intento> Historial::deCancion(const QString& cancion) const {
     std::vector<Intento> r;
-    for (const Intento& i : intentos_) {
-        if (i.cancion == cancion) r.push_back(i);
-    }
+    auto it = porCancion_.find(cancion);
+    if (it == porCancion_.end()) return r;
+    r.reserve(it->second.intentos.size());
+    for (size_t i : it->second.intentos) r.push_back(intentos_[i]);
     return r;
 }
 
 std::optional<QString> Historial::mejorToma(
     const QString& cancion, const std::function<bool(const QString&)>& existe) const {
+    auto c = porCancion_.find(cancion);
+    if (c == porCancion_.end()) return std::nullopt;
     const Intento* mejor = nullptr;
-    for (const Intento& i : intentos_) {
-        if (i.cancion != cancion || i.modo != Modo::solo || !i.toma) continue;
+    for (size_t n : c->second.intentos) {
+        const Intento& i = intentos_[n];
+        if (i.modo != Modo::solo || !i.toma) continue;
         if (mejor && i.total <= mejor->total) continue;
         if (!existe(*i.toma)) continue;
         mejor = &i;
@@ -135,18 +143,17 @@ std::optional<QString> Historial::mejorToma(
 }
 
 std::optional<int> Historial::puntosDeToma(const QString& cancion, const QString& toma) const {
-    for (auto it = intentos_.rbegin(); it != intentos_.rend(); ++it) {
-        if (it->cancion == cancion && it->toma == toma) return it->total;
+    auto c = porCancion_.find(cancion);
+    if (c == porCancion_.end()) return std::nullopt;
+    for (auto it = c->second.intentos.rbegin(); it != c->second.intentos.rend(); ++it) {
+        if (intentos_[*it].toma == toma) return intentos_[*it].total;
     }
     return std::nullopt;
 }
 
 Medalla Historial::medalla(const QString& cancion) const {
-    Medalla m = Medalla::ninguna;
-    for (const Intento& i : intentos_) {
-        if (i.cancion == cancion) m = std::max(m, medallaDe(i));
-    }
-    return m;
+    auto it = porCancion_.find(cancion);
+    return it == porCancion_.end() ? Medalla::ninguna : it->second.medalla;
 }
 
 int Historial::tono(const QString& cancion) const {

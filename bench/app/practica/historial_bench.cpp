@@ -41,7 +41,8 @@ Intento intentoNumero(int i) {
     if (i % 4) a.toma = QStringLiteral("2026%1_120000.wav").arg(i, 6, 10, QLatin1Char('0'));
     a.modo = i % 20 == 0 ? Modo::duo : Modo::solo;
     for (int f = 0; f < 24; ++f) a.estrellas.push_back((i + f) % 6);
-    if (a.modo == Modo::duo) a.cantantes = {{QStringLiteral("Ana"), 70}, {QStringLiteral("Luis"), 64}};
+    if (a.modo == Modo::duo)
+        a.cantantes = {{QStringLiteral("Ana"), 70}, {QStringLiteral("Luis"), 64}};
     return a;
 }
 
@@ -126,8 +127,26 @@ void anadir(benchmark::State& s) {
                 .count());
     }
     velisto::banco::informarMs(s, ms);
+    h.esperarDisco();  // outside the timed loop
 }
 BENCHMARK(anadir)->Apply(tamanos)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One attempt added and waited for until the writer's thread has put the
+// whole file on disk (temporary file, flush to disk, rename): how far the
+// file lags behind the memory.
+void anadirHastaElDisco(benchmark::State& s) {
+    const int n = static_cast<int>(s.range(0));
+    Datos& d = datos(n);
+    Historial h(d.ruta);
+    h.guardar();
+    h.esperarDisco();  // the writer's first pass encodes every attempt read
+    int i = n;
+    for (auto _ : s) {
+        h.anadir(intentoNumero(i++), std::nullopt);
+        h.esperarDisco();
+    }
+}
+BENCHMARK(anadirHastaElDisco)->Apply(tamanos)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The library screen's model over the 2000 songs already listed: each card's
 // best total and medal, the streak and the featured song.

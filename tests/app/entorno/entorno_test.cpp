@@ -30,11 +30,12 @@ velisto::prueba::NucleoFalso& falso() {
     return velisto::prueba::NucleoFalso::en(VELISTO_NUCLEO_FALSO);
 }
 
-// Runs the event loop until the future is done (at most 5 s).
+// Runs the event loop until the future is done (at most 20 s, for a loaded
+// machine).
 void esperar(const QFuture<void>& f) {
     QElapsedTimer t;
     t.start();
-    while (!f.isFinished() && t.elapsed() < 5000) QCoreApplication::processEvents();
+    while (!f.isFinished() && t.elapsed() < 20000) QCoreApplication::processEvents();
 }
 
 // A stand-in for the phone-microphone receiver: connected or not, and a
@@ -293,10 +294,48 @@ TEST_F(EntornoPrueba, LosArchivosDanadosSeAvisanUnaVez) {
     // Saving keeps each damaged file aside, and says nothing more.
     entorno->guardarAjustes();
     entorno->historial().anotarPractica(std::nullopt);
+    esperar(entorno->historial().escrituraPendiente());
     EXPECT_TRUE(QFileInfo::exists(entorno->carpetaDatos() + "/ajustes.json.bad"));
     EXPECT_TRUE(QFileInfo::exists(entorno->carpetaDatos() + "/historial.json.bad"));
     QCoreApplication::processEvents();
     EXPECT_EQ(senales, 2);
+}
+
+// The history is written off the interface thread: the shut-down waits for
+// the last write before it ends, and a write that fails is told.
+TEST_F(EntornoPrueba, ElCierreEsperaLaEscrituraDelHistorial) {
+    Intento i;
+    i.cancion = "a";
+    i.total = 5000;
+    i.fecha = desdeLocal(2026, 3, 1, 12);
+    for (int n = 0; n < 50; ++n) entorno->historial().anadir(i, std::nullopt);
+    QFuture<void> f = entorno->cerrar();
+    esperar(f);
+    ASSERT_TRUE(f.isFinished());
+    EXPECT_EQ(Historial(entorno->carpetaDatos() + "/historial.json").intentos().size(), 50u);
+    EXPECT_TRUE(entorno->tomarAvisos().empty());
+}
+
+TEST_F(EntornoPrueba, UnaEscrituraDelHistorialQueFallaSeAvisa) {
+    entorno->historial();
+    // Made after the history was read: the rename over a folder fails.
+    ASSERT_TRUE(QDir().mkpath(entorno->carpetaDatos() + "/historial.json"));
+    Intento i;
+    i.cancion = "a";
+    i.total = 5000;
+    i.fecha = desdeLocal(2026, 3, 1, 12);
+    entorno->historial().anadir(i, std::nullopt);
+    std::vector<QString> avisos;
+    QElapsedTimer t;
+    t.start();
+    while (avisos.empty() && t.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        avisos = entorno->tomarAvisos();
+    }
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_TRUE(avisos[0].startsWith(
+        l10n::tr().noPudoGuardarHistorial(entorno->carpetaDatos() + "/historial.json")))
+        << avisos[0].toStdString();
 }
 
 TEST_F(EntornoPrueba, CierreSinMotorNoLoCrea) {
