@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "comun/aviso.h"
 #include "comun/escena.h"
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
@@ -37,6 +38,8 @@ AppVelisto::AppVelisto(Entorno& entorno, Inicio inicio, QWidget* padre)
     }
     connect(&entorno_, &Entorno::cambiado, this,
             [this] { vigilar("idioma", [&] { cambioIdioma(); }); });
+    connect(&entorno_, &Entorno::avisoUsuario, this,
+            [this] { vigilar("avisos", [&] { mostrarAvisos(); }); });
 }
 
 AppVelisto::~AppVelisto() = default;
@@ -70,7 +73,31 @@ void AppVelisto::paintEvent(QPaintEvent* e) {
     QTimer::singleShot(0, this, [this] {
         Ventana::titulo(funcionesEdicion().nombreApp());
         Q_EMIT primerCuadro();
+        listo_ = true;
+        vigilar("avisos", [&] { mostrarAvisos(); });
     });
+}
+
+void AppVelisto::mostrarAvisos() {
+    // Told before the window was up (the settings are read before it is
+    // made): kept until the first frame, so that the user sees them.
+    if (!listo_ || tras_) return;
+    if (Aviso* visible = Aviso::actual(this)) {
+        // A screen's own notice runs its time first; replacing it would
+        // hide what it said.
+        tras_ = true;
+        connect(visible, &QObject::destroyed, this, [this] {
+            tras_ = false;
+            vigilar("avisos", [&] { mostrarAvisos(); });
+        });
+        return;
+    }
+    const std::vector<QString> textos = entorno_.tomarAvisos();
+    if (textos.empty()) return;
+    QStringList lineas;
+    for (const QString& t : textos) lineas << t;
+    Aviso::mostrar(this, lineas.join(QLatin1Char('\n')),
+                   Aviso::kDuracionMs * static_cast<int>(textos.size()));
 }
 
 void AppVelisto::closeEvent(QCloseEvent* e) {

@@ -1,6 +1,7 @@
 // The root view: the one main window. It holds the environment's scope with
 // the navigation stack, applies the theme and the interface language, follows
-// language changes, and answers the window's close request once unsaved work
+// language changes, shows the environment's notices for the user once the
+// window is up, and answers the window's close request once unsaved work
 // was asked about and then only once the environment has closed.
 #pragma once
 
@@ -40,6 +41,9 @@ class AppVelisto : public QMainWindow {
     void aplicarIdioma();
     // The shut-down proper, once nothing holds the close back.
     void cerrarEntorno();
+    // The environment's waiting notices, in one notice over whatever screen
+    // is shown; after the notice already shown, if any.
+    void mostrarAvisos();
 
     Entorno& entorno_;
     Navegador* navegador_;
@@ -48,4 +52,6 @@ class AppVelisto : public QMainWindow {
     bool preguntando_ = false;  // the close guards' questions are open
     bool cerrando_ = false;
     bool pintado_ = false;
+    bool listo_ = false;  // the first frame is drawn: notices can be seen
+    bool tras_ = false;   // waiting for the notice shown to go
 };

@@ -156,7 +156,12 @@ void Entorno::programarArranque(std::chrono::milliseconds actualizaciones,
 Entorno::~Entorno() = default;
 
 Ajustes& Entorno::ajustes() {
-    if (!ajustes_) ajustes_ = Ajustes::leer(rutaAjustes(carpetaDatos()));
+    if (!ajustes_) {
+        ajustes_ = Ajustes::leer(rutaAjustes(carpetaDatos()));
+        // The defaults stand in for every setting (the voice profile, the
+        // set-up done): the user must learn why.
+        if (ajustes_->ilegible) avisarUsuario([] { return l10n::tr().ajustesIlegibles(); });
+    }
     return *ajustes_;
 }
 
@@ -183,7 +188,16 @@ Nucleo& Entorno::nucleo() {
 }
 
 Historial& Entorno::historial() {
-    if (!historial_) historial_ = Historial::en(carpetaDatos());
+    if (!historial_) {
+        historial_ = Historial::en(carpetaDatos());
+        historial_->alFallarGuardado([this](const QString& mensaje) {
+            avisarUsuario([mensaje] { return l10n::tr().noPudoGuardarHistorial(mensaje); });
+        });
+        if (historial_->ilegible()) {
+            const int recuperados = static_cast<int>(historial_->intentos().size());
+            avisarUsuario([recuperados] { return l10n::tr().historialRecuperado(recuperados); });
+        }
+    }
     return *historial_;
 }
 
@@ -343,6 +357,17 @@ void Entorno::avisar() {
     }
 }
 
+void Entorno::avisarUsuario(std::function<QString()> texto) {
+    avisos_.push_back(std::move(texto));
+    Q_EMIT avisoUsuario();
+}
+
+std::vector<QString> Entorno::tomarAvisos() {
+    std::vector<QString> textos;
+    for (const auto& t : std::exchange(avisos_, {})) textos.push_back(t());
+    return textos;
+}
+
 QFuture<void> Entorno::servirTele(bool activo) {
     QPromise<void> p;
     p.start();
@@ -438,6 +463,12 @@ QFuture<void> Entorno::cerrar() {
              if (fs.isEmpty()) return QtFuture::makeReadyFuture();
              return QtFuture::whenAll(fs.begin(), fs.end()).then([](const QList<QFuture<void>>&) {
              });
+         }},
+        // Whatever the screens stored last reaches the disk before the
+        // process ends.
+        {"historial",
+         [this] {
+             return historial_ ? historial_->escrituraPendiente() : QtFuture::makeReadyFuture();
          }},
         {"nucleo",
          [this] {

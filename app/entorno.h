@@ -124,8 +124,9 @@ class Entorno : public QObject {
                            std::chrono::milliseconds subida = std::chrono::seconds(20));
 
     // The settings record, read from ajustes.json at the first call (never
-    // fails: defaults when missing or unreadable). Changed in place; saved
-    // with `guardarAjustes`.
+    // fails: defaults when missing or unreadable; an unreadable file is told
+    // to the user with `avisarUsuario`). Changed in place; saved with
+    // `guardarAjustes`.
     Ajustes& ajustes();
     // Writes ajustes.json, then announces. A failed write throws ErrorArchivo
     // and announces nothing.
@@ -142,7 +143,9 @@ class Entorno : public QObject {
     // microphone); none when it could. Screens that need sound show it.
     const std::optional<QString>& avisoAudio() const { return avisoAudio_; }
 
-    // The attempt history of the data folder, opened at the first call.
+    // The attempt history of the data folder, opened at the first call. A
+    // file read only in part, and every write of it that fails, are told to
+    // the user with `avisarUsuario`.
     Historial& historial();
 
     // The calibrated round-trip latency of the microphone in use: the
@@ -218,6 +221,15 @@ class Entorno : public QObject {
     // Announces a change to every listener.
     void avisar();
 
+    // Something the user must learn that no screen of its own shows (the
+    // settings or the history could not be read, a history write failed):
+    // kept until the root view takes it to show, and announced with
+    // `avisoUsuario`. `texto` is called when the notice is taken, so that it
+    // speaks the interface language of that moment.
+    void avisarUsuario(std::function<QString()> texto);
+    // The notices waiting, in the order told; each is handed out once.
+    std::vector<QString> tomarAvisos();
+
     // Work that must end before the engine and the core library go (a mix
     // still rendering on a worker): the shut-down calls every `espera`
     // registered and waits for all the futures they answer.
@@ -226,10 +238,11 @@ class Entorno : public QObject {
     // Shut-down. Announces `cerrando` (screens stop their tickers), closes
     // the upload queue, closes the TV server, stops the processing service and
     // the phone-microphone receiver, ends a processing-program installation
-    // under way and destroys the engine, in that order. Every step runs even
-    // when an earlier one fails (the failure is logged), so the window always
-    // closes. The future finishes when all steps are done and never carries a
-    // failure; a second call answers the same future.
+    // under way, waits for the history's pending write and destroys the
+    // engine, in that order. Every step runs even when an earlier one fails
+    // (the failure is logged), so the window always closes. The future
+    // finishes when all steps are done and never carries a failure; a second
+    // call answers the same future.
     QFuture<void> cerrar();
     bool cerrado() const { return cerrado_; }
 
@@ -238,6 +251,8 @@ class Entorno : public QObject {
     // First step of the shut-down: stop every timer and frame callback that
     // calls the engine.
     void cerrando();
+    // A notice for the user is waiting (see `avisarUsuario`).
+    void avisoUsuario();
 
   private:
     struct Paso;
@@ -256,6 +271,7 @@ class Entorno : public QObject {
     std::unique_ptr<Nucleo> nucleo_;
     std::optional<QString> avisoAudio_;
     std::unique_ptr<Historial> historial_;
+    std::vector<std::function<QString()>> avisos_;
     std::unique_ptr<ReceptorRemoto> receptor_;
     std::unique_ptr<ServidorTele> tele_;
     std::shared_ptr<Procesador> procesador_;

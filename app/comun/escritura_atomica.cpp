@@ -20,6 +20,10 @@
 #endif
 
 void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
+    escribirAtomicamente(ruta, {QByteArrayView(bytes)});
+}
+
+void escribirAtomicamente(const QString& ruta, std::initializer_list<QByteArrayView> partes) {
     // QSaveFile is not used: it reported success after a short write (file
     // size limit, full disk) and renamed the cut file over the old one.
     const QFileInfo destino(ruta);
@@ -27,11 +31,15 @@ void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
                             QStringLiteral(".XXXXXX"));
     temporal.setAutoRemove(true);
     if (!temporal.open()) throw ErrorArchivo::de(ruta, temporal.errorString());
-    qint64 escritos = 0;
-    while (escritos < bytes.size()) {
-        const qint64 n = temporal.write(bytes.constData() + escritos, bytes.size() - escritos);
-        if (n <= 0) throw ErrorArchivo::de(ruta, temporal.errorString());
-        escritos += n;
+    qint64 total = 0;
+    for (const QByteArrayView parte : partes) {
+        qint64 escritos = 0;
+        while (escritos < parte.size()) {
+            const qint64 n = temporal.write(parte.data() + escritos, parte.size() - escritos);
+            if (n <= 0) throw ErrorArchivo::de(ruta, temporal.errorString());
+            escritos += n;
+        }
+        total += escritos;
     }
     // Every byte must reach the file (a buffered write can still fail here)
     // and the disk before the rename makes it the file's content.
@@ -40,8 +48,7 @@ void escribirAtomicamente(const QString& ruta, const QByteArray& bytes) {
     if (::fsync(temporal.handle()) != 0)
         throw ErrorArchivo::de(ruta, QStringLiteral("fsync failed"));
 #endif
-    if (temporal.size() != bytes.size())
-        throw ErrorArchivo::de(ruta, QStringLiteral("short write"));
+    if (temporal.size() != total) throw ErrorArchivo::de(ruta, QStringLiteral("short write"));
     temporal.close();
     // QTemporaryFile creates the file readable by its owner only; stored files
     // keep the usual permissions of a new file.

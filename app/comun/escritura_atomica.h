@@ -2,14 +2,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 
 // Writes `bytes` to `ruta` through a temporary file in the same folder that is
 // renamed over the old file only once it is complete and flushed to disk, so
 // that a full disk or a crash never leaves a half-written or empty file in
 // place of settings, lyrics or a manifest. Creates the file when absent.
-// Raises ErrorArchivo (the old file then stays as it was). UI thread.
+// Raises ErrorArchivo (the old file then stays as it was). Any thread; two
+// writes of one file must not overlap.
 void escribirAtomicamente(const QString& ruta, const QByteArray& bytes);
+// The same for a file made of `partes` one after the other, written without
+// joining them first (a large file is not held twice in memory).
+void escribirAtomicamente(const QString& ruta, std::initializer_list<QByteArrayView> partes);
 
 // Caps of the stored files read whole, each well above any real file: they
 // bound what a damaged or hostile file (a link to /dev/zero, a huge file) can

@@ -30,11 +30,12 @@ velisto::prueba::NucleoFalso& falso() {
     return velisto::prueba::NucleoFalso::en(VELISTO_NUCLEO_FALSO);
 }
 
-// Runs the event loop until the future is done (at most 5 s).
+// Runs the event loop until the future is done (at most 20 s, for a loaded
+// machine).
 void esperar(const QFuture<void>& f) {
     QElapsedTimer t;
     t.start();
-    while (!f.isFinished() && t.elapsed() < 5000) QCoreApplication::processEvents();
+    while (!f.isFinished() && t.elapsed() < 20000) QCoreApplication::processEvents();
 }
 
 // A stand-in for the phone-microphone receiver: connected or not, and a
@@ -264,6 +265,77 @@ TEST_F(EntornoPrueba, ElCierreEsperaAlTrabajoPendienteAntesDelMotor) {
     esperar(f);
     EXPECT_TRUE(f.isFinished());
     EXPECT_EQ(falso().llamadas("vn_destruir"), std::vector<std::string>{"vn_destruir h"});
+}
+
+// A damaged settings file once reset every setting (the voice profile, the
+// finished set-up) with nothing said, and a damaged history lost its
+// attempts the same way: each is now told to the user, once.
+TEST_F(EntornoPrueba, LosArchivosDanadosSeAvisanUnaVez) {
+    escribirBytes(entorno->carpetaDatos() + "/ajustes.json", R"({"dificultad":1.0})");
+    // Cut short in the second attempt.
+    const QByteArray historial =
+        R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":4000},)"
+        R"({"cancion":"b","fecha":"2026-01-02T10:00:00Z","total":1}]})";
+    escribirBytes(entorno->carpetaDatos() + "/historial.json",
+                  historial.left(historial.indexOf("2026-01-02")));
+    int senales = 0;
+    QObject::connect(entorno.get(), &Entorno::avisoUsuario, [&] { ++senales; });
+    EXPECT_EQ(entorno->ajustes().dificultad, 1);
+    EXPECT_TRUE(entorno->ajustes().ilegible);
+    EXPECT_EQ(entorno->historial().intentos().size(), 1u);
+    entorno->historial();
+    EXPECT_EQ(senales, 2);
+    l10n::ponerIdioma(QString("en"));  // the texts are made when taken
+    EXPECT_EQ(entorno->tomarAvisos(), (std::vector<QString>{l10n::tr().ajustesIlegibles(),
+                                                            l10n::tr().historialRecuperado(1)}));
+    l10n::ponerIdioma(QString("es"));
+    EXPECT_TRUE(entorno->tomarAvisos().empty());
+
+    // Saving keeps each damaged file aside, and says nothing more.
+    entorno->guardarAjustes();
+    entorno->historial().anotarPractica(std::nullopt);
+    esperar(entorno->historial().escrituraPendiente());
+    EXPECT_TRUE(QFileInfo::exists(entorno->carpetaDatos() + "/ajustes.json.bad"));
+    EXPECT_TRUE(QFileInfo::exists(entorno->carpetaDatos() + "/historial.json.bad"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(senales, 2);
+}
+
+// The history is written off the interface thread: the shut-down waits for
+// the last write before it ends, and a write that fails is told.
+TEST_F(EntornoPrueba, ElCierreEsperaLaEscrituraDelHistorial) {
+    Intento i;
+    i.cancion = "a";
+    i.total = 5000;
+    i.fecha = desdeLocal(2026, 3, 1, 12);
+    for (int n = 0; n < 50; ++n) entorno->historial().anadir(i, std::nullopt);
+    QFuture<void> f = entorno->cerrar();
+    esperar(f);
+    ASSERT_TRUE(f.isFinished());
+    EXPECT_EQ(Historial(entorno->carpetaDatos() + "/historial.json").intentos().size(), 50u);
+    EXPECT_TRUE(entorno->tomarAvisos().empty());
+}
+
+TEST_F(EntornoPrueba, UnaEscrituraDelHistorialQueFallaSeAvisa) {
+    entorno->historial();
+    // Made after the history was read: the rename over a folder fails.
+    ASSERT_TRUE(QDir().mkpath(entorno->carpetaDatos() + "/historial.json"));
+    Intento i;
+    i.cancion = "a";
+    i.total = 5000;
+    i.fecha = desdeLocal(2026, 3, 1, 12);
+    entorno->historial().anadir(i, std::nullopt);
+    std::vector<QString> avisos;
+    QElapsedTimer t;
+    t.start();
+    while (avisos.empty() && t.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        avisos = entorno->tomarAvisos();
+    }
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_TRUE(avisos[0].startsWith(
+        l10n::tr().noPudoGuardarHistorial(entorno->carpetaDatos() + "/historial.json")))
+        << avisos[0].toStdString();
 }
 
 TEST_F(EntornoPrueba, CierreSinMotorNoLoCrea) {

@@ -139,7 +139,7 @@ TEST(Catalogo, TieneLasClavesDeLasTablasYLaDelLimiteDiario) {
     QSet<QString> enTablas;
     for (const auto& [clave, fila] : tablas()) enTablas.insert(QString::fromStdString(clave));
     EXPECT_EQ(enIndice, enTablas);
-    EXPECT_EQ(enIndice.size(), 497);
+    EXPECT_EQ(enIndice.size(), 500);
     EXPECT_TRUE(enIndice.contains("hasLlegadoLimiteHoy"));
 
     // Parameter kinds as the tables give them.

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <string>
 
+#include "comun/archivo_json.h"
 #include "comun/errores.h"
 #include "soporte/archivos_qt.h"
 #include "zona.h"
@@ -26,6 +29,28 @@ Intento intento(const char* cancion, int total, Instante fecha = desdeLocal(2026
     i.total = total;
     i.fecha = fecha;
     return i;
+}
+
+// Until every write the history asked for is on disk; false when the last
+// one failed.
+bool enDisco(Historial& h) {
+    return h.esperarDisco();
+}
+
+// The event loop that delivers failed writes, until `condicion` holds (at
+// most 20 s, for a loaded machine).
+bool esperarBucle(const std::function<bool()>& condicion) {
+    static int argc = 1;
+    static char nombre[] = "historial-test";
+    static char* argv[] = {nombre, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+    QDeadlineTimer plazo(20000);
+    while (!condicion()) {
+        if (plazo.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 // A history of its own folder, filled through the public operations.
@@ -114,6 +139,7 @@ TEST(Historial, UnArchivoQueNoEsRegularNoBloquea) {
         Historial h(ruta);
         EXPECT_TRUE(h.ilegible());
         h.anadir(intento("a", 1), std::nullopt);
+        ASSERT_TRUE(enDisco(h));
         EXPECT_TRUE(QFileInfo(ruta).isFile());
         EXPECT_TRUE(QFileInfo::exists(ruta + ".bad") || QFileInfo(ruta + ".bad").isSymLink());
         EXPECT_EQ(Historial(ruta).intentos().size(), 1u);
@@ -226,11 +252,14 @@ TEST(Historial, RecordarTonoLimitaQuitaYNoEscribeSinCambio) {
     h.recordarTono("a", 9);
     EXPECT_EQ(h.tono("a"), 6);
     h.recordarTono("b", -2);
+    ASSERT_TRUE(enDisco(h));
     QFile::remove(ruta);
     h.recordarTono("a", 6);  // the same value: no write
+    ASSERT_TRUE(enDisco(h));
     EXPECT_FALSE(QFileInfo::exists(ruta));
     h.recordarTono("a", 0);
     EXPECT_EQ(h.tono("a"), 0);
+    ASSERT_TRUE(enDisco(h));
     EXPECT_EQ(leerBytes(ruta),
               R"({"intentos":[],"pasadas_practica":0,"logros":{},"tonos":{"b":-2}})");
 }
@@ -254,14 +283,17 @@ TEST(Historial, ArchivoIdaYVueltaByteAByte) {
     EXPECT_EQ(h.intentos()[1].modo, Modo::duelo);
     EXPECT_EQ(h.intentos()[1].cantantes.front().first, "Zoe");
     h.guardar();
+    ASSERT_TRUE(enDisco(h));
     EXPECT_EQ(leerBytes(ruta), original);
     EXPECT_FALSE(QFileInfo::exists(ruta + ".bad"));
     // And what this program writes reads back to the same bytes.
     Historial otra(ruta);
     otra.recordarTono("c3", 1);
+    ASSERT_TRUE(enDisco(otra));
     const QByteArray escrito = leerBytes(ruta);
     Historial tercera(ruta);
     tercera.guardar();
+    ASSERT_TRUE(enDisco(tercera));
     EXPECT_EQ(leerBytes(ruta), escrito);
 }
 
@@ -319,6 +351,159 @@ TEST(Historial, LecturaSeDetieneEnElPrimerFallo) {
     }
 }
 
+// A file cut short (a crash mid-copy, a full disk) or damaged in place once
+// lost every attempt, since nothing was entered before the whole file had
+// parsed. Each attempt whose object closed before the damage is kept now,
+// and the later members only if they lie before it.
+TEST(Historial, UnArchivoDanadoConservaLoEnteroAntesDelDano) {
+    const QByteArray a1 = R"({"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":4000})";
+    const QByteArray a2 = R"({"cancion":"b","titulo":"Dos","fecha":"2026-01-02T10:00:00Z",)"
+                          R"("total":5200,"estrellas":[5,4],"cantantes":{}})";
+    const QByteArray a3 = R"({"cancion":"c","fecha":"2026-01-03T10:00:00Z","total":100})";
+    const QByteArray cabeza = R"({"intentos":[)";
+    const QByteArray entero = cabeza + a1 + "," + a2 + "," + a3 +
+                              R"(],"pasadas_practica":4,"logros":{"primera":)"
+                              R"("2026-01-01T10:00:00.000Z","bronce":"2026-01-01T10:00:00.000Z"},)"
+                              R"("tonos":{"a":2,"b":-1}})";
+    const auto tras = [&](const QByteArray& trozo) { return entero.indexOf(trozo) + trozo.size(); };
+    const qsizetype mitad = entero.size() / 2;
+    const size_t antesDeLaMitad = (tras(a1) <= mitad) + (tras(a2) <= mitad) + (tras(a3) <= mitad);
+    ASSERT_GE(antesDeLaMitad, 1u);
+    struct Caso {
+        const char* nombre;
+        QByteArray bytes;
+        size_t intentos;
+        int pasadas;
+        size_t logros, tonos;
+    };
+    const std::vector<Caso> casos = {
+        {"cortado por la mitad", entero.left(mitad), antesDeLaMitad, 0, 0, 0},
+        {"cortado tras un intento", entero.left(tras(a1)), 1, 0, 0, 0},
+        {"cortado dentro del tercero", entero.left(tras(a2) + 20), 2, 0, 0, 0},
+        {"cortado en un número", entero.left(entero.indexOf("4000") + 2), 0, 0, 0, 0},
+        {"cortado en los logros", entero.left(entero.indexOf(R"(,"bronce")")), 3, 4, 1, 0},
+        {"cortado en los tonos", entero.left(entero.indexOf(R"(,"b":-1)")), 3, 4, 2, 1},
+        {"un byte ajeno en el segundo",
+         entero.left(tras(a1) + 5) + "\x01" + entero.mid(tras(a1) + 5), 1, 0, 0, 0},
+        {"basura al final", entero + "}garbage", 3, 4, 2, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString ruta = QDir(carpetaTemporalQt("hist-danado")).filePath("historial.json");
+        escribirBytes(ruta, c.bytes);
+        Historial h(ruta);
+        EXPECT_TRUE(h.ilegible());
+        EXPECT_EQ(h.intentos().size(), c.intentos);
+        EXPECT_EQ(h.pasadasPractica(), c.pasadas);
+        EXPECT_EQ(h.logros().size(), c.logros);
+        EXPECT_EQ(h.tonos().size(), c.tonos);
+        if (c.intentos >= 2) {
+            EXPECT_EQ(h.intentos()[1].titulo, "Dos");
+            EXPECT_EQ(h.intentos()[1].estrellas, (std::vector<int>{5, 4}));
+            EXPECT_EQ(h.mejor("b")->total, 5200);
+        }
+        // The damaged bytes are kept aside whole before the first save.
+        h.anadir(intento("d", 1), std::nullopt);
+        ASSERT_TRUE(enDisco(h));
+        EXPECT_EQ(leerBytes(ruta + ".bad"), c.bytes);
+        EXPECT_EQ(Historial(ruta).intentos().size(), c.intentos + 1);
+    }
+}
+
+// The writer keeps the attempts it was handed encoded and writes only what
+// changed since: whatever the calls in between, the file is byte for byte
+// what one save of the whole history in memory would write.
+TEST(Historial, GuardadosSeguidosDejanElUltimoEstadoEntero) {
+    const QString ruta = QDir(carpetaTemporalQt("hist-seguidos")).filePath("historial.json");
+    escribirBytes(ruta, R"({"intentos":[{"cancion":"viejo","fecha":"2025-01-01T10:00:00Z",)"
+                        R"("total":10}],"tonos":{"viejo":1}})");
+    auto esperado = [](const Historial& h) {
+        Json intentos = Json::array();
+        for (const Intento& i : h.intentos()) intentos.push_back(i.json());
+        Json logros = Json::object();
+        for (const auto& [id, t] : h.logros()) logros[id.toStdString()] = textoIso(t);
+        Json tonos = Json::object();
+        for (const auto& [id, s] : h.tonos()) tonos[id.toStdString()] = s;
+        return codificarJson(Json{{"intentos", intentos},
+                                  {"pasadas_practica", h.pasadasPractica()},
+                                  {"logros", logros},
+                                  {"tonos", tonos}},
+                             -1);
+    };
+    {
+        Historial h(ruta);
+        for (int i = 0; i < 300; ++i) {
+            Intento a = intento(i % 2 ? "a" : "b", i * 30, desdeLocal(2026, 1 + i % 12, 1, 12));
+            a.estrellas = {i % 6, 5};
+            a.toma = QString("t%1.wav").arg(i);
+            h.anadir(std::move(a), std::nullopt);
+            if (i % 7 == 0) h.recordarTono(i % 2 ? "a" : "b", i % 13 - 6);
+            if (i % 11 == 0) h.anotarPractica(std::nullopt);
+        }
+        ASSERT_TRUE(enDisco(h));
+        EXPECT_EQ(leerBytes(ruta), esperado(h));
+        // The last calls before the history goes are waited for.
+        h.anadir(intento("ultimo", 1), std::nullopt);
+        h.recordarTono("ultimo", 2);
+    }
+    Historial h(ruta);
+    EXPECT_FALSE(h.ilegible());
+    ASSERT_EQ(h.intentos().size(), 302u);
+    EXPECT_EQ(h.intentos().front().cancion, "viejo");
+    EXPECT_EQ(h.intentos().back().cancion, "ultimo");
+    EXPECT_EQ(h.tono("ultimo"), 2);
+    EXPECT_EQ(leerBytes(ruta), esperado(h));
+}
+
+// The per-song answers come from indexes kept as attempts arrive; they must
+// agree with a walk over every attempt, as the history once answered them.
+TEST(Historial, IndicesDeCancionCoincidenConUnRecorridoCompleto) {
+    Memoria m;
+    std::vector<Intento> todos;
+    for (int i = 0; i < 400; ++i) {
+        Intento a = intento(QString("c%1").arg(i * 7 % 13).toUtf8().constData(), i * 7919 % 10001,
+                            desdeLocal(2026, 1, 1, 12) + std::chrono::hours(17 * (i % 50)));
+        a.modo = i % 9 == 0 ? Modo::duo : Modo::solo;
+        a.tempo = i % 5 == 0 ? 0.9 : 1.0;
+        a.dificultad = i % 3;
+        if (i % 4) a.toma = QString("t%1.wav").arg(i % 37);
+        todos.push_back(a);
+        m.poner(a);
+    }
+    auto existe = [](const QString& t) { return !t.startsWith("t1"); };
+    for (int c = 0; c < 14; ++c) {
+        const QString id = QString("c%1").arg(c);
+        SCOPED_TRACE(id.toStdString());
+        const Intento* mejor = nullptr;
+        const Intento* mejorToma = nullptr;
+        Medalla medalla = Medalla::ninguna;
+        size_t cuantos = 0;
+        for (const Intento& i : todos) {
+            if (i.cancion != id) continue;
+            ++cuantos;
+            medalla = std::max(medalla, medallaDe(i));
+            if (i.contado() && (!mejor || i.total > mejor->total)) mejor = &i;
+            if (i.modo == Modo::solo && i.toma && existe(*i.toma) &&
+                (!mejorToma || i.total > mejorToma->total))
+                mejorToma = &i;
+        }
+        EXPECT_EQ(m.h.deCancion(id).size(), cuantos);
+        EXPECT_EQ(m.h.medalla(id), medalla);
+        ASSERT_EQ(m.h.mejor(id).has_value(), mejor != nullptr);
+        if (mejor) {
+            EXPECT_EQ(m.h.mejor(id)->fecha, mejor->fecha);
+        }
+        EXPECT_EQ(m.h.mejorToma(id, existe), mejorToma ? mejorToma->toma : std::nullopt);
+        for (int t = 0; t < 37; t += 5) {
+            const QString toma = QString("t%1.wav").arg(t);
+            std::optional<int> puntos;
+            for (const Intento& i : todos)
+                if (i.cancion == id && i.toma == toma) puntos = i.total;
+            EXPECT_EQ(m.h.puntosDeToma(id, toma), puntos) << t;
+        }
+    }
+}
+
 TEST(Historial, ArchivoIlegibleSeGuardaAparteAntesDeSobrescribir) {
     const QString dir = carpetaTemporalQt("hist-bad");
     const QString ruta = QDir(dir).filePath("historial.json");
@@ -330,6 +515,7 @@ TEST(Historial, ArchivoIlegibleSeGuardaAparteAntesDeSobrescribir) {
     Historial h(ruta);
     ASSERT_TRUE(h.ilegible());
     h.anadir(intento("b", 2), std::nullopt);
+    ASSERT_TRUE(enDisco(h));
     EXPECT_EQ(leerBytes(ruta + ".bad"), "an older one");
     EXPECT_EQ(leerBytes(ruta + ".bad.2"), roto);
     EXPECT_FALSE(h.ilegible());
@@ -338,16 +524,47 @@ TEST(Historial, ArchivoIlegibleSeGuardaAparteAntesDeSobrescribir) {
     EXPECT_EQ(relectura.intentos().size(), 2u);
     // A second save keeps nothing more aside.
     h.anotarPractica(std::nullopt);
+    ASSERT_TRUE(enDisco(h));
     EXPECT_FALSE(QFileInfo::exists(ruta + ".bad.3"));
 }
 
-TEST(Historial, GuardarQueFallaLanzaYConservaElCambio) {
+// A save that failed once threw out of `anadir`, and the achievements it had
+// stamped in memory were never announced (nor stamped again). The write is
+// the writer's now: the call answers what was earned, the failure is told
+// apart, and the next write that can be made puts everything on disk.
+TEST(Historial, UnGuardadoQueFallaNoPierdeLosLogrosSellados) {
     const QString dir = carpetaTemporalQt("hist-nogo");
-    escribirBytes(QDir(dir).filePath("fichero"), "x");
+    const QString estorbo = QDir(dir).filePath("fichero");
+    escribirBytes(estorbo, "x");
     // The data folder would have to be made inside a plain file.
     Historial h(QDir(dir).filePath("fichero/historial.json"));
-    EXPECT_THROW(h.anadir(intento("a", 1), std::nullopt), ErrorArchivo);
+    std::vector<QString> fallos;
+    h.alFallarGuardado([&](const QString& m) { fallos.push_back(m); });
+
+    std::vector<Logro> nuevos;
+    ASSERT_NO_THROW(nuevos = h.anadir(intento("a", 4000), std::nullopt));
+    ASSERT_FALSE(nuevos.empty());
+    EXPECT_EQ(nuevos.front().id, "primera");
     EXPECT_EQ(h.intentos().size(), 1u);
+    QFuture<void> escritura = h.escrituraPendiente();
+    // Delivered by the event loop: the future carries the failure, and the
+    // report comes once.
+    ASSERT_TRUE(esperarBucle([&] { return !fallos.empty(); }));
+    ASSERT_TRUE(escritura.isFinished());
+    EXPECT_THROW(escritura.waitForFinished(), ErrorArchivo);
+    EXPECT_FALSE(enDisco(h));
+    EXPECT_EQ(fallos.size(), 1u);
+    EXPECT_TRUE(fallos.front().startsWith(estorbo)) << fallos.front().toStdString();
+
+    ASSERT_TRUE(QFile::remove(estorbo));
+    EXPECT_TRUE(h.anadir(intento("a", 100), std::nullopt).empty()) << "stamped once only";
+    ASSERT_TRUE(enDisco(h));
+    Historial relectura(h.ruta());
+    EXPECT_EQ(relectura.intentos().size(), 2u);
+    EXPECT_EQ(relectura.logros().count("primera"), 1u);
+    EXPECT_EQ(relectura.logros().count("bronce"), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fallos.size(), 1u);
 }
 
 TEST(Historial, IntentoDeUnResultado) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "comun/aviso.h"
 #include "comun/dialogo_escena.h"
 #include "comun/funciones_edicion.h"
 #include "comun/navegador.h"
@@ -21,6 +22,7 @@
 #include "pantallas/editor_letra/pantalla_editor_letra.h"
 #include "pantallas/preparar/pantalla_preparar.h"
 #include "soporte/app_qt.h"
+#include "soporte/archivos_qt.h"
 #include "soporte/direcciones_locales.h"
 #include "soporte/fixtures.h"
 
@@ -213,5 +215,64 @@ TEST(AppVelisto, PrimerArranqueEmpujaLaPreparacion) {
         raiz.navegador().volver();
         EXPECT_EQ(raiz.navegador().profundidad(), 1);
         EXPECT_TRUE(entorno.ajustes().preparado);
+    }
+}
+
+// A damaged settings file once sent the user back to the first-start screen
+// with every setting gone and not a word why; a damaged history lost its
+// attempts the same way. The root view tells it once the window is up, over
+// whatever screen comes first, the first-start screen included, and the
+// notice stays above it.
+TEST(AppVelisto, LosArchivosDanadosSeAvisanSobreLaPrimeraPantalla) {
+    appQt();
+    l10n::ponerIdioma(QStringLiteral("es"));
+    // Cut short in the second attempt.
+    const QByteArray historialEntero =
+        R"({"intentos":[{"cancion":"a","fecha":"2026-01-01T10:00:00Z","total":4000},)"
+        R"({"cancion":"b","fecha":"2026-01-02T10:00:00Z","total":1}]})";
+    const QByteArray historialCortado = historialEntero.left(historialEntero.indexOf("2026-01-02"));
+    struct Caso {
+        const char* nombre;
+        QByteArray ajustes;  // empty: none
+        QByteArray historial;
+        int profundidad;  // 2: the first-start screen over the library
+        std::vector<QString> lineas;
+    };
+    const auto& t = l10n::tr();
+    const std::vector<Caso> casos = {
+        {"ajustes", R"({"preparado":true,"dificultad":1.0})", {}, 2, {t.ajustesIlegibles()}},
+        {"historial", R"({"preparado":true})", historialCortado, 1, {t.historialRecuperado(1)}},
+        {"ambos", "[]", historialCortado, 2, {t.ajustesIlegibles(), t.historialRecuperado(1)}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        DatosPropios datos;
+        Entorno entorno(OpcionesEntorno{.audioNulo = true});
+        if (!c.ajustes.isEmpty())
+            velisto::prueba::escribirBytes(entorno.carpetaDatos() + "/ajustes.json", c.ajustes);
+        if (!c.historial.isEmpty())
+            velisto::prueba::escribirBytes(entorno.carpetaDatos() + "/historial.json", c.historial);
+        AppVelisto raiz(entorno, pantallaInicio);
+        QSignalSpy primer(&raiz, &AppVelisto::primerCuadro);
+        raiz.resize(1280, 800);
+        raiz.show();
+        ASSERT_TRUE(primer.wait(5000));
+        ASSERT_TRUE(velisto::prueba::esperar(
+            [&] { return raiz.navegador().profundidad() == c.profundidad; }));
+        Aviso* aviso = nullptr;
+        ASSERT_TRUE(velisto::prueba::esperar([&] { return (aviso = Aviso::actual(&raiz)); }));
+        QStringList lineas;
+        for (const QString& l : c.lineas) lineas << l;
+        EXPECT_EQ(aviso->texto(), lineas.join('\n'));
+        QTest::qWait(50);
+        EXPECT_TRUE(aviso->isVisible());
+        // Above every screen: the last widget in the window's stacking order.
+        QWidget* arriba = nullptr;
+        for (QObject* o : raiz.children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) arriba = w;
+        EXPECT_EQ(arriba, aviso);
+        EXPECT_TRUE(raiz.grab().save(velisto::prueba::carpetaArtefactos() + "/raiz_aviso_" +
+                                     c.nombre + ".png"));
+        EXPECT_TRUE(entorno.tomarAvisos().empty()) << "told once";
     }
 }

@@ -13,6 +13,7 @@
 #include "pantallas/cantar/datos_toma.h"
 #include "pantallas/cantar/resultado_fiesta.h"
 #include "practica/historial.h"
+#include "soporte/app_qt.h"
 #include "soporte/motor_guion.h"
 
 namespace {
@@ -180,18 +181,24 @@ TEST_F(CierreTomaTest, UnaTomaMudaNoGuardaNadaYElDialogoAbre) {
     EXPECT_TRUE(dialogo()->lineaNotas().isEmpty());
 }
 
+// A history that cannot be written still announces what the take earned (a
+// failed save once kept the achievements it had stamped from ever being
+// told); the failure itself reaches the history's own report.
 TEST_F(CierreTomaTest, UnHistorialQueNoSeGuardaAvisaYElDialogoAbre) {
     const QString archivo = velisto::prueba::carpetaTemporalQt("cierre_roto") + "/archivo";
     velisto::prueba::escribirBytes(archivo, "x");
     crear(archivo + "/datos");
+    std::vector<QString> fallos;
+    hist_->alFallarGuardado([&](const QString& m) { fallos.push_back(m); });
     estado_->tempo = 1;
     fin(0.6);
-    ASSERT_EQ(avisos_.size(), 1u);
-    EXPECT_EQ(avisos_[0], archivo + "/datos: cannot create the folder");
+    EXPECT_EQ(avisos_, (std::vector<QString>{"Logros conseguidos: Primera canción, Bronce"}));
     ASSERT_NE(dialogo(), nullptr);
     // The attempt is kept in memory and shown.
     EXPECT_EQ(hist_->intentos().size(), 1u);
     EXPECT_EQ(dialogo()->lineaNotas(), "Medalla de bronce");
+    ASSERT_TRUE(velisto::prueba::esperar([&] { return !fallos.empty(); }));
+    EXPECT_EQ(fallos, (std::vector<QString>{archivo + "/datos: cannot create the folder"}));
 }
 
 // A manifest without a title opens (the screen shows no title) but gives

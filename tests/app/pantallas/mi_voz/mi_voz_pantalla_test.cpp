@@ -111,6 +111,7 @@ TEST_F(MiVoz, ElTestGuardaElPerfilAnunciaLosLogrosYUnaRepeticionNoAvisa) {
     // 24.2 semitones: "voz" and "octavas", in catalogue order, in one notice.
     ASSERT_NE(Aviso::actual(p), nullptr);
     EXPECT_EQ(Aviso::actual(p)->texto(), "Logro conseguido: Conócete, Dos octavas");
+    v->entorno->historial().esperarDisco();  // written off this thread
     const Json historial = leerJson(v->entorno->carpetaDatos() + "/historial.json");
     EXPECT_TRUE(historial["logros"].contains("voz"));
     EXPECT_TRUE(historial["logros"].contains("octavas"));
@@ -189,17 +190,27 @@ TEST_F(MiVoz, UnFalloAlGuardarSeMuestraEnLaTarjeta) {
     EXPECT_TRUE(v->entorno->ajustes().perfilVoz);
 }
 
+// The achievements of a test whose history write fails are still announced
+// (they once were stamped and never told); the failure is the environment's
+// notice.
 TEST_F(MiVoz, UnFalloAlGuardarElHistorialDejaGuardadoElPerfil) {
     abrir("mivoz_fallo_historial");
     const QString historial = v->entorno->carpetaDatos() + "/historial.json";
     ASSERT_TRUE(QDir().mkpath(historial));  // the rename over it fails
     hacerTest(48, 62);
     EXPECT_EQ(p->prueba().paso(), PruebaVoz::Paso::reposo);
-    EXPECT_FALSE(textoDe(p, "mensajeTest").isEmpty());
-    EXPECT_NE(textoDe(p, "mensajeTest"), "<none>");
     // The settings were saved before the history failed.
     EXPECT_NEAR(leerJson(v->rutaAjustes())["perfil_voz"]["agudo"].get<double>(), 62, 1e-9);
-    EXPECT_EQ(Aviso::actual(p), nullptr);
+    ASSERT_NE(Aviso::actual(p), nullptr);
+    EXPECT_EQ(Aviso::actual(p)->texto(), "Logro conseguido: Conócete");
+    std::vector<QString> avisos;
+    ASSERT_TRUE(esperarHasta([&] {
+        for (const QString& a : v->entorno->tomarAvisos()) avisos.push_back(a);
+        return !avisos.empty();
+    }));
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_TRUE(avisos[0].startsWith("No se pudo guardar el historial: " + historial))
+        << avisos[0].toStdString();
 }
 
 TEST_F(MiVoz, UnMotorQueNoSeAbreSeMuestraEnLaTarjeta) {
