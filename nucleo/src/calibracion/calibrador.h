@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,12 @@ class Calibrador {
     // already trimmed away) sets -1 and keeps the previous values.
     // Returns true when it finished a run.
     bool disparar(int64_t capturadas, int64_t voz_base, const std::vector<float>& voz);
+    // On a device that keeps real time, each cycle: a run still going
+    // `plazo` after it was asked for (its clicks never taken, or their
+    // recording never complete: the device stopped calling back) fails,
+    // state -1 with the previous values, rather than stay "running". A
+    // result that comes in later all the same replaces the failure.
+    void vencer(std::chrono::steady_clock::time_point ahora, std::chrono::nanoseconds plazo);
 
   private:
     void publicar(int32_t estado);  // worker: the state of a finished run
@@ -68,6 +75,8 @@ class Calibrador {
     TrabajoClics trabajo_;
 
     std::atomic<int32_t> pedir_calibracion_{0};
+    // When the latest run was asked for (steady clock, ns since its epoch).
+    std::atomic<int64_t> pedida_ns_{0};
     std::atomic<int64_t> calibracion_inicio_{-1};
     std::atomic<int32_t> calibracion_estado_{-2};
     std::atomic<double> calibracion_latencia_{0.0};

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,11 @@ class Trabajador {
     Trabajador(const Trabajador&) = delete;
     Trabajador& operator=(const Trabajador&) = delete;
 
+    // Control thread: the device keeps real time, so a calibration still
+    // going `plazo` after it was asked for has failed (zero: never).
+    void con_plazo_calibracion(std::chrono::nanoseconds plazo) {
+        plazo_calibracion_ns_.store(plazo.count());
+    }
     // Control thread: starts the worker thread on `anillo` (the take ring).
     void arrancar(AnilloSpsc<float>* anillo);
     // Control thread: asks the thread to end and joins it (within a cycle).
@@ -59,8 +65,10 @@ class Trabajador {
     // The running or last take's result; false before the first set-up.
     bool resultado(ResultadoToma& r);
     // Moves a failure the worker met (a take's file could not be written)
-    // into `error`; leaves it untouched when there is none.
-    void tomar_error(std::string& error);
+    // into `error` when it is newer than `orden`, the order of the failure
+    // `error` holds (Compartido::orden_errores), and updates `orden`; leaves
+    // both untouched otherwise.
+    void tomar_error(std::string& error, uint64_t& orden);
 
     // Worker thread: one cycle (public so tests can drive it without the thread).
     void ciclo();
@@ -95,6 +103,9 @@ class Trabajador {
     void cerrar_toma();
     void redondear16(const float* x, int64_t n);  // into conversion_
     void fallo(const std::string& texto);
+    // Worker thread: a shift of the microphone made by the device since the
+    // last cycle is logged (the take goes on: see the cycle).
+    void anotar_realineo();
 
     const int32_t tasa_;
     Compartido& c_;
@@ -137,7 +148,11 @@ class Trabajador {
 
     std::mutex m_error_;
     std::string error_pendiente_;
+    uint64_t orden_pendiente_ = 0;  // guarded by m_error_
     std::atomic<bool> hay_error_{false};
+
+    std::atomic<int64_t> plazo_calibracion_ns_{0};
+    int64_t realineos_vistos_ = 0;  // worker thread
 };
 
 }  // namespace vn
