@@ -65,15 +65,15 @@ void Adelanto::bucle(int32_t trozo) {
     pedir_tiempo_real(id_hilo(), kPrioridadAdelanto, "la canción adelantada");
     const auto periodo = std::chrono::nanoseconds(1'000'000'000LL * trozo / tasa_);
     while (!parar_.load()) {
-        bool hecho = false;
-        const bool tuvo = intentar(trozo, hecho);
+        bool hecho = false, sin_pistas = false;
+        const bool tuvo = intentar(trozo, hecho, &sin_pistas);
         // A callback waiting for this chunk (or for the chance to make one).
         if (tuvo) hecho_.liberar();
         if (hecho) continue;
         if (!tuvo) {
             // The callback is making a chunk itself: it plays one soon.
             sitio_.esperar_por(periodo);
-        } else if (sin_pistas_) {
+        } else if (sin_pistas) {
             sitio_.esperar_por(kReintentoPistas);
         } else {
             // The ring is full: a played chunk, a seek or a change wakes it.
@@ -88,10 +88,12 @@ bool Adelanto::hacer(int32_t n) {
     return hecho;
 }
 
-bool Adelanto::intentar(int32_t n, bool& hecho) {
+bool Adelanto::intentar(int32_t n, bool& hecho, bool* sin_pistas) {
     if (ocupado_.exchange(true, std::memory_order_acquire)) return false;
     atender();
     hecho = n > 0 && producir(n);
+    // Read while the chunk maker's state is still this thread's.
+    if (sin_pistas) *sin_pistas = sin_pistas_;
     ocupado_.store(false, std::memory_order_release);
     return true;
 }

@@ -22,10 +22,11 @@
 //  - a seek drops the chunks made before it (their generation is older);
 //  - a change of key, tempo or formant voice drops them too, as a seek to
 //    the frame about to be played would: the song is made again from there
-//    at the new settings (the stage primes again, as after a seek) and is
-//    heard within one period; the discontinuity the change is for a take is
-//    marked at the first frame made at the new settings, and a take armed
-//    after the change begins there, never on a chunk made before it;
+//    at the new settings (the stage primes again, as after a seek, on the
+//    thread of its own, which the callback waits for) and is heard in the
+//    next block; the discontinuity the change is for a take is marked at
+//    the first frame made at the new settings, and a take armed after the
+//    change begins there, never on a chunk made before it;
 //  - a change of a stem's gain drops them likewise while the stage is
 //    bypassed (the mix is made again from the same frame, seamlessly, its
 //    ramp starting at the gain that was heard); while the stage stretches,
@@ -105,14 +106,16 @@ class Adelanto {
     // Sends the song to source frame `destino`; every chunk made before it
     // is dropped.
     void pedir_busqueda(int64_t destino);
-    // Once per block, after the block's frames were read: waiting chunks
-    // made before the latest change of key, tempo or formant voice (or, with
-    // the stage bypassed, of a stem's gain) are dropped and the song is made
-    // again from the frame about to be played (see the top of this file).
+    // At a block's start, before its frames are read (and again once a
+    // chunk it waited for came): waiting chunks made before the latest
+    // change of key, tempo or formant voice (or, with the stage bypassed,
+    // of a stem's gain) are dropped and the song is made again from the
+    // frame about to be played (see the top of this file).
     void vigilar_cambios();
     // Whether the block just read was made at the stage settings the
     // control thread had asked for by `serie` (Compartido::serie_etapa read
-    // by the callback): a take armed after a change begins only then.
+    // by the callback at the block's start): a take armed after a change
+    // begins only then.
     bool al_dia(uint32_t serie) const { return static_cast<int32_t>(serie_leida_ - serie) >= 0; }
     // Drops waiting chunks made before the latest seek or change.
     void descartar_viejos();
@@ -172,8 +175,9 @@ class Adelanto {
     bool producir(int32_t n);
     void publicar_lectura();
     // hacer's work when `ocupado_` can be had (false when the other thread
-    // holds it); `hecho` tells whether a chunk was made.
-    bool intentar(int32_t n, bool& hecho);
+    // holds it); `hecho` tells whether a chunk was made, `sin_pistas`
+    // (when given) whether the stems were behind.
+    bool intentar(int32_t n, bool& hecho, bool* sin_pistas = nullptr);
     void alimentar(float* izq, float* der, float* voz_izq, float* voz_der, int32_t m);
     void bucle(int32_t trozo);
 

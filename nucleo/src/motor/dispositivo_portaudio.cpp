@@ -41,6 +41,11 @@ PaHostApiIndex api_preferida() {
 // grow (an output underrun) and still be taken back.
 constexpr int32_t kPeriodosHolgura = 2;
 constexpr double kToleranciaMs = 1.0;
+// After a flag: blocks left to settle (200 ms), the windows tried before the
+// times are taken as they stand, and the largest change followed.
+constexpr int32_t kBloquesAsentar = 20;
+constexpr int32_t kVentanasMax = 8;
+constexpr int64_t kCambioMaxMs = 500;
 
 // PortAudio's thread, real time.
 int retorno_pa(const void* entrada, void* salida, unsigned long tramas,
@@ -111,7 +116,8 @@ bool DispositivoPortaudio::abrir(const ConfigDispositivo& config, bool duplex) {
         muestra_.assign(1024, 0.0f);
     }
     cuenta_medidas_ = 0;
-    aviso_pendiente_ = con_referencia_ = false;
+    aviso_pendiente_ = con_referencia_ = con_primera_ = false;
+    asentar_ = ventanas_ = 0;
     return true;
 }
 
@@ -131,9 +137,13 @@ void DispositivoPortaudio::entregar(float* salida, const float* entrada, int32_t
     }
     if (aviso) {
         avisos_.fetch_add(1, std::memory_order_relaxed);
-        // The blocks from here on are measured afresh; the reference is
-        // what stood before the first flag.
+        // The blocks from here on are measured afresh, after the stream has
+        // had time to settle; the reference is what stood before the first
+        // flag.
         aviso_pendiente_ = true;
+        asentar_ = kBloquesAsentar;
+        ventanas_ = 0;
+        con_primera_ = false;
         cuenta_medidas_ = 0;
     }
     // The block's input in at the back of the ring (silence for a block the
@@ -141,7 +151,9 @@ void DispositivoPortaudio::entregar(float* salida, const float* entrada, int32_t
     // takes its share.
     const int64_t x0 = micro_->recibidas();
     micro_->recibir(entrada, tramas);
-    if (dac > 0.0 && adc > 0.0) {
+    if (asentar_ > 0) {
+        --asentar_;
+    } else if (dac > 0.0 && adc > 0.0) {
         const int64_t d = x0 + std::llround((dac - adc) * config_.tasa) + micro_->desfase() -
                           micro_->entregadas();
         medidas_[static_cast<size_t>(cuenta_medidas_ % kMedidas)] = d;
@@ -158,13 +170,17 @@ void DispositivoPortaudio::entregar(float* salida, const float* entrada, int32_t
 }
 
 void DispositivoPortaudio::alinear() {
-    // The median of the last blocks: the host's times jitter from block to
-    // block, and through some hosts (ALSA's pulse plugin) they also wander
-    // slowly by a few milliseconds without the sound doing so. So the round
-    // trip is followed while nothing is flagged, and only a flagged input
-    // overflow or output underflow is taken as a real change: the median of
-    // the blocks after it against that of the blocks before it.
+    // The host's times jitter from block to block, and through some hosts
+    // (ALSA's pulse plugin) they wander slowly by a few milliseconds without
+    // the sound doing so, and jump about while a stream recovers from an
+    // xrun. So the median of each window of blocks is followed while
+    // nothing is flagged, and only a flagged input overflow or output
+    // underflow is taken as a real change: once the stream has settled
+    // after it, two windows in a row that agree against the median from
+    // before the flag. A change beyond what a stall can make is the host's
+    // times, not the sound, and is not followed.
     if (cuenta_medidas_ < kMedidas) return;
+    cuenta_medidas_ = 0;
     std::array<int64_t, kMedidas> orden = medidas_;
     std::nth_element(orden.begin(), orden.begin() + kMedidas / 2, orden.end());
     const int64_t d = orden[kMedidas / 2];
@@ -173,18 +189,30 @@ void DispositivoPortaudio::alinear() {
         con_referencia_ = true;
         return;
     }
-    if (!con_referencia_) {
-        // Flagged before anything was measured: the start itself.
+    const int64_t tolerancia = std::llround(kToleranciaMs * config_.tasa / 1000);
+    if (!con_referencia_ || ventanas_ >= kVentanasMax) {
+        // Flagged before anything was measured (the start itself), or the
+        // times never settled: they stand where they are now.
         aviso_pendiente_ = false;
+        referencia_ = d;
+        con_referencia_ = true;
         return;
     }
+    ++ventanas_;
+    const bool coincide = con_primera_ && std::llabs(d - primera_) <= tolerancia;
+    primera_ = d;
+    con_primera_ = true;
+    if (!coincide) return;
     aviso_pendiente_ = false;
+    const int64_t cambio = d - referencia_;
+    if (std::llabs(cambio) > static_cast<int64_t>(config_.tasa) * kCambioMaxMs / 1000) {
+        referencia_ = d;
+        return;
+    }
     micro_->fijar_objetivo(referencia_);
     if (const int64_t corregido = micro_->medir(d); corregido != 0) {
         if (config_.realineos) config_.realineos->fetch_add(1);
         if (config_.realineado) config_.realineado->fetch_add(corregido);
-        // The blocks measured before the shift no longer count.
-        cuenta_medidas_ = 0;
     }
 }
 

@@ -15,8 +15,9 @@
 // headroom, and the engine takes its block from there. The stream's time
 // info gives the round trip between a block's output and its input; when an
 // input overflow or an output underflow is flagged, its median over the
-// blocks after the flag is compared with that over the blocks before it and
-// the microphone shifted back by the difference.
+// blocks after the flag (once the stream has settled) is compared with that
+// over the blocks before it and the microphone shifted back by the
+// difference.
 //
 // PortAudio's callback thread is raised to real time where the system
 // grants it, by a helper thread the first callback names it to.
@@ -76,7 +77,11 @@ class DispositivoPortaudio final : public Dispositivo {
     std::array<int64_t, kMedidas> medidas_{};
     int cuenta_medidas_ = 0;
     bool aviso_pendiente_ = false;  // flagged, the blocks after it not all measured yet
-    int64_t referencia_ = 0;        // the median round trip before it
+    int32_t asentar_ = 0;           // blocks still left to settle after it
+    int32_t ventanas_ = 0;          // windows measured after it
+    int64_t primera_ = 0;           // the previous window's median after it
+    bool con_primera_ = false;
+    int64_t referencia_ = 0;  // the median round trip before it
     bool con_referencia_ = false;
     std::atomic<int64_t> avisos_{0};
 };

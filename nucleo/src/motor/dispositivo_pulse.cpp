@@ -14,14 +14,17 @@ namespace vn {
 
 namespace {
 
-constexpr size_t kBytesSalida = 2 * sizeof(float);   // one stereo frame
-constexpr size_t kBytesEntrada = sizeof(float);      // one mono frame
-constexpr pa_usec_t kPlazoConexionUs = 5'000'000;    // a server that does not answer
-constexpr int64_t kCadenciaMedidaUs = 250'000;       // timing read a few times a second
-constexpr int64_t kTrasSucesoUs = 60'000;            // and again soon after an underrun
-// A shortfall of the microphone this long after an underrun or a
-// correction is the headroom's doing, not the stall's.
+constexpr size_t kBytesSalida = 2 * sizeof(float);  // one stereo frame
+constexpr size_t kBytesEntrada = sizeof(float);     // one mono frame
+constexpr pa_usec_t kPlazoConexionUs = 5'000'000;   // a server that does not answer
+constexpr int64_t kCadenciaMedidaUs = 250'000;      // timing read a few times a second
+constexpr int64_t kTrasSucesoUs = 60'000;           // and again soon after an underrun
+// Shortfalls of the microphone this long after an underrun or a correction
+// are the headroom's doing, not the stall's, when this many come within the
+// window.
 constexpr int64_t kCalmaUs = 2'000'000;
+constexpr int32_t kFaltasSeguidas = 3;
+constexpr int64_t kVentanaFaltasUs = 10'000'000;
 // Periods of output kept queued in the server, and of microphone the server
 // may hold for us before it drops the oldest.
 constexpr uint32_t kPeriodosSalida = 3;
@@ -108,11 +111,12 @@ bool DispositivoPulse::iniciar() {
         if (t) pa_threaded_mainloop_get_api(bucle_)->time_free(t);
     }
     if (!bien) pa_context_disconnect(contexto_);
+    // The loop thread runs the engine: real time where the system grants
+    // it. Done on that thread (its lock not held: the request may wait for
+    // the system bus), before any stream exists.
+    if (bien) pa_threaded_mainloop_once_unlocked(bucle_, &subir_hilo, nullptr);
     pa_threaded_mainloop_unlock(bucle_);
     listo_ = bien;
-    // The loop thread runs the engine: real time where the system grants
-    // it. Done on that thread, before any stream exists.
-    if (listo_) pa_threaded_mainloop_once_unlocked(bucle_, &subir_hilo, nullptr);
     return listo_;
 }
 
@@ -141,9 +145,9 @@ pa_stream* DispositivoPulse::nuevo_flujo(bool entrada) {
         // after an underrun: the next write plays at once.
         a.prebuf = 0;
     }
-    const pa_stream_flags_t flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING |
-        PA_STREAM_START_CORKED);
+    const pa_stream_flags_t flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
     const int r = entrada ? pa_stream_connect_record(s, nullptr, &a, flags)
                           : pa_stream_connect_playback(s, nullptr, &a, flags, nullptr, nullptr);
     if (r < 0 || !esperar_listo(s)) {
@@ -181,6 +185,8 @@ bool DispositivoPulse::abrir(const ConfigDispositivo& config, bool duplex) {
     producidas_ = 0;
     ultimo_suceso_ = static_cast<int64_t>(pa_rtclock_now());
     en_objetivo_ = false;
+    primera_falta_ = 0;
+    cuenta_faltas_ = mayor_falta_ = 0;
     pendientes_tiempo_ = 0;
     con_error_previo_ = false;
 
@@ -227,15 +233,14 @@ bool DispositivoPulse::arrancar() {
     // The microphone first, so that its first samples belong to the first
     // frames played; the timing is watched from the start.
     if (entrada_ != nullptr) {
-        if (pa_operation* o = pa_stream_cork(entrada_, 0, nullptr, nullptr))
-            pa_operation_unref(o);
+        if (pa_operation* o = pa_stream_cork(entrada_, 0, nullptr, nullptr)) pa_operation_unref(o);
     }
     pa_operation* o = pa_stream_cork(salida_, 0, nullptr, nullptr);
     const bool bien = o != nullptr;
     if (o) pa_operation_unref(o);
     if (bien && entrada_ != nullptr) {
-        reloj_ = pa_context_rttime_new(contexto_, pa_rtclock_now() + kCadenciaMedidaUs, &al_reloj,
-                                       this);
+        reloj_ =
+            pa_context_rttime_new(contexto_, pa_rtclock_now() + kCadenciaMedidaUs, &al_reloj, this);
     }
     pa_threaded_mainloop_unlock(bucle_);
     return bien;
@@ -335,18 +340,29 @@ void DispositivoPulse::periodo() {
     const float* micro = nullptr;
     if (entrada_ != nullptr) {
         // Fewer samples than a period arrived: the rest is silence and the
-        // round trip has grown by as much. In steady running (the round
-        // trip on its target, no underrun or correction for a while) that
-        // means the headroom was short for how the server delivers, and the
-        // target takes it on; while a stall is being caught up the next
-        // measurement undoes it instead.
+        // round trip has grown by as much, until the next measurements take
+        // it back. Where that keeps happening in steady running (the round
+        // trip on its target, no underrun or correction for a while), the
+        // headroom is too small for how the server delivers, and the target
+        // takes on the largest shortfall; a single one, from a server that
+        // ran late once, leaves the target where calibration measured it.
         const int32_t faltan = micro_->entregar(muestra_.data(), periodo_);
         if (faltan > 0) {
             faltas_.fetch_add(faltan, std::memory_order_relaxed);
             const int64_t ahora = static_cast<int64_t>(pa_rtclock_now());
             if (micro_->con_objetivo() && en_objetivo_ && ahora - ultimo_suceso_ > kCalmaUs) {
-                micro_->subir_objetivo(faltan);
-                objetivo_.store(micro_->objetivo(), std::memory_order_relaxed);
+                if (ahora - primera_falta_ > kVentanaFaltasUs) {
+                    primera_falta_ = ahora;
+                    cuenta_faltas_ = 0;
+                    mayor_falta_ = 0;
+                }
+                mayor_falta_ = std::max(mayor_falta_, faltan);
+                if (++cuenta_faltas_ >= kFaltasSeguidas) {
+                    micro_->subir_objetivo(mayor_falta_);
+                    objetivo_.store(micro_->objetivo(), std::memory_order_relaxed);
+                    cuenta_faltas_ = 0;
+                    mayor_falta_ = 0;
+                }
             }
         }
         micro = muestra_.data();
@@ -415,20 +431,22 @@ void DispositivoPulse::medir() {
     const double captada =
         static_cast<double>(e->write_index) / kBytesEntrada +
         (static_cast<double>(e->source_usec) - static_cast<double>(e->sink_usec)) * tasa / 1e6 +
-        static_cast<double>(microsegundos(s->timestamp) - microsegundos(e->timestamp)) * tasa /
-            1e6;
+        static_cast<double>(microsegundos(s->timestamp) - microsegundos(e->timestamp)) * tasa / 1e6;
     const int64_t d = std::llround(captada - oida) + micro_->desfase();
     ida_y_vuelta_.store(d, std::memory_order_relaxed);
     medidas_.fetch_add(1, std::memory_order_relaxed);
-    // The target waits until both streams have settled, and leaves the
-    // microphone the headroom the server's way of delivering needs: what
-    // playback keeps queued, a record fragment on its way and the period
-    // being made.
+    // The target, once both streams have settled, leaves the microphone the
+    // headroom the server's way of delivering needs: what playback keeps
+    // queued, a record fragment on its way and the period being made. It
+    // follows from the attributes the server granted alone, so every
+    // stream on the same server keeps the same round trip, the one a
+    // calibration made earlier measured; the first measurement's departure
+    // from it is taken back like any other.
     if (!micro_->con_objetivo()) {
         if (producidas_ < config_.tasa / 2) return;
-        const int64_t minimo = atributos_.tlength / kBytesSalida +
-                               atributos_.fragsize / kBytesEntrada + periodo_;
-        micro_->fijar_objetivo(std::max(d, minimo));
+        const int64_t objetivo =
+            atributos_.tlength / kBytesSalida + atributos_.fragsize / kBytesEntrada + periodo_;
+        micro_->fijar_objetivo(objetivo);
         micro_->medir(d);
         objetivo_.store(micro_->objetivo(), std::memory_order_relaxed);
         return;
@@ -441,7 +459,11 @@ void DispositivoPulse::medir() {
     const bool coincide = con_error_previo_ && std::llabs(error - error_previo_) <= tolerancia;
     error_previo_ = error;
     con_error_previo_ = true;
-    if (!coincide) return;
+    // A departure is confirmed soon, not at the usual cadence.
+    if (!coincide) {
+        if (!en_objetivo_) programar_medida(kTrasSucesoUs);
+        return;
+    }
     if (const int64_t corregido = micro_->medir(d); corregido != 0) {
         if (config_.realineos) config_.realineos->fetch_add(1);
         if (config_.realineado) config_.realineado->fetch_add(corregido);

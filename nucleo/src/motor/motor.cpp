@@ -339,7 +339,12 @@ Motor::Sonado Motor::sonar(int32_t n, bool sonaba, bool suena) {
         return s;
     }
     // Made here when nothing runs ahead, or when what runs ahead is behind.
-    if (adelanto_.listas() < n) adelanto_.hacer_en_retorno(n);
+    // A chunk that was being made when a change came is made again too:
+    // the change is heard in this very block.
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        if (vuelta > 0) adelanto_.vigilar_cambios();
+        if (adelanto_.listas() < n) adelanto_.hacer_en_retorno(n);
+    }
     s.lectura = adelanto_.leer(n, izquierda_.data(), derecha_.data());
     if (!s.lectura.lista) {
         // A stall (the decoder or the stage is behind) plays silence and is
@@ -411,6 +416,10 @@ void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
     const float* micro = elegir_micro(entrada, n);
     bool corte = atender_peticiones();
 
+    // What was made ahead before a change is dropped, to be made again
+    // from the frame this block plays.
+    adelanto_.vigilar_cambios();
+
     const bool suena = c_.reproduciendo.load();
     const bool sonaba = sonaba_;
     sonaba_ = suena;
@@ -423,8 +432,6 @@ void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
         c_.posicion.store(static_cast<double>(std::max<int64_t>(0, sonado.lectura.fin)) / tasa_);
     }
     if (corte) marcar_corte();
-    // What was made ahead before a change is dropped, to be made again.
-    adelanto_.vigilar_cambios();
     // A take starts at a played block, never at the one where the song
     // ended (it would begin after the last cut and run on in silence), nor
     // on one made before a change it was armed after (that change's cut

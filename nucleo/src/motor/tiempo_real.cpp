@@ -35,22 +35,23 @@ bool fijar_fifo(int64_t tid, int32_t prioridad) {
 // One property of RealtimeKit's object, read through the standard
 // properties interface; false when the bus or the property is missing.
 bool propiedad(DBusConnection* bus, const char* nombre, int64_t& valor) {
-    DBusMessage* m = dbus_message_new_method_call(kServicio, kRuta,
-                                                  "org.freedesktop.DBus.Properties", "Get");
+    DBusMessage* m =
+        dbus_message_new_method_call(kServicio, kRuta, "org.freedesktop.DBus.Properties", "Get");
     if (m == nullptr) return false;
     const char* interfaz = kServicio;
     bool bien = dbus_message_append_args(m, DBUS_TYPE_STRING, &interfaz, DBUS_TYPE_STRING, &nombre,
                                          DBUS_TYPE_INVALID);
     DBusError e;
     dbus_error_init(&e);
-    DBusMessage* r = bien ? dbus_connection_send_with_reply_and_block(bus, m, kPlazoBusMs, &e)
-                          : nullptr;
+    DBusMessage* r =
+        bien ? dbus_connection_send_with_reply_and_block(bus, m, kPlazoBusMs, &e) : nullptr;
     dbus_message_unref(m);
     dbus_error_free(&e);
     if (r == nullptr) return false;
     bien = false;
     DBusMessageIter it, var;
-    if (dbus_message_iter_init(r, &it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
+    if (dbus_message_iter_init(r, &it) &&
+        dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
         dbus_message_iter_recurse(&it, &var);
         const int tipo = dbus_message_iter_get_arg_type(&var);
         if (tipo == DBUS_TYPE_INT32) {
@@ -95,12 +96,10 @@ bool por_realtimekit(int64_t tid, int32_t prioridad) {
                    : nullptr;
         if (m != nullptr) {
             dbus_uint64_t hilo = static_cast<dbus_uint64_t>(tid);
-            dbus_uint32_t prio = static_cast<dbus_uint32_t>(
-                std::min<int64_t>(prioridad, maxima));
+            dbus_uint32_t prio = static_cast<dbus_uint32_t>(std::min<int64_t>(prioridad, maxima));
             if (dbus_message_append_args(m, DBUS_TYPE_UINT64, &hilo, DBUS_TYPE_UINT32, &prio,
                                          DBUS_TYPE_INVALID)) {
-                DBusMessage* r =
-                    dbus_connection_send_with_reply_and_block(bus, m, kPlazoBusMs, &e);
+                DBusMessage* r = dbus_connection_send_with_reply_and_block(bus, m, kPlazoBusMs, &e);
                 dbus_error_free(&e);
                 if (r != nullptr) {
                     bien = dbus_message_get_type(r) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
@@ -125,8 +124,8 @@ int64_t id_hilo() {
 
 bool en_tiempo_real(int64_t tid) {
     const int p = sched_getscheduler(static_cast<pid_t>(tid));
-    return p >= 0 && ((p & ~SCHED_RESET_ON_FORK) == SCHED_FIFO ||
-                      (p & ~SCHED_RESET_ON_FORK) == SCHED_RR);
+    return p >= 0 &&
+           ((p & ~SCHED_RESET_ON_FORK) == SCHED_FIFO || (p & ~SCHED_RESET_ON_FORK) == SCHED_RR);
 }
 
 bool pedir_tiempo_real(int64_t tid, int32_t prioridad, const char* quien) {

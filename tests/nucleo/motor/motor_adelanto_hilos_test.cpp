@@ -130,7 +130,7 @@ TEST(MotorAdelanto, LoOidoEstaDondeDiceLaPosicionYUnaBusquedaTiraLoHechoAntes) {
 }
 
 // A take armed right after a change of key (made while paused, or while the
-// song plays ahead of the callback) begins on the first block made at the
+// song plays ahead of the callback) begins on the next block, made at the
 // new key, with that block's song time and the new settings; the change's
 // cut falls on that very block, so the take runs on. Before, the chunks made
 // ahead at the old key played first: the take began at the old key and the
@@ -159,13 +159,6 @@ TEST_P(MotorAdelantoCambio, UnaTomaArmadaTrasUnCambioDeTonoEmpiezaEnElNuevoYNoSe
         for (int b = 0; b < 10; ++b) m.disp->bloque(kBloque);
         EXPECT_EQ(c.tomas.load(), 0);
         m.motor->reproducir();
-    } else {
-        // The block that takes the change still plays what was made before
-        // it, and begins no take.
-        int uno = 0;
-        escuchar(
-            m, e, [&](double) { return uno++ > 0; }, [](double) {});
-        EXPECT_EQ(c.tomas.load(), 0);
     }
     const double antes = m.motor->posicion();
     int bloques = 0;
@@ -193,10 +186,10 @@ INSTANTIATE_TEST_SUITE_P(MotorAdelanto, MotorAdelantoCambio, testing::Values(fal
                          });
 
 // A stem's gain set to 0 while the song plays through the bypassed stage is
-// heard within one period: the block after the one that takes the change
-// ramps down from the gain that was heard (no step), the next is silent, and
-// the published position goes on frame after frame, as if nothing had been
-// made again. Before, the four chunks made ahead played at the old gain.
+// heard at once: the next block ramps down from the gain that was heard (no
+// step), the one after it is silent, and the published position goes on
+// frame after frame, as if nothing had been made again. Before, the four
+// chunks made ahead played at the old gain.
 TEST(MotorAdelanto, UnaGananciaSeOyeEnUnPeriodoSinSaltoNiCambioDePosicion) {
     GuionDispositivo guion;
     guion.tiempo_real = true;
@@ -218,12 +211,12 @@ TEST(MotorAdelanto, UnaGananciaSeOyeEnUnPeriodoSinSaltoNiCambioDePosicion) {
             x = std::max(x, std::abs(e.izq[static_cast<size_t>(b * kBloque + i)]));
         return x;
     };
-    EXPECT_GT(pico(cambio), 0.9f);  // made before the change
+    EXPECT_GT(pico(cambio - 1), 0.9f);  // before the change
     // Ramped from where the song stood: the first frames still at full level.
-    EXPECT_GT(pico(cambio + 1), 0.9f);
-    const float ultimo = std::abs(e.izq[static_cast<size_t>((cambio + 2) * kBloque - 1)]);
+    EXPECT_GT(pico(cambio), 0.9f);
+    const float ultimo = std::abs(e.izq[static_cast<size_t>((cambio + 1) * kBloque - 1)]);
     EXPECT_LT(ultimo, 0.01f);
-    EXPECT_LT(pico(cambio + 2), 1e-6f);
+    EXPECT_LT(pico(cambio + 1), 1e-6f);
     for (int b = cambio - 2; b < cambio + 3; ++b) {
         EXPECT_NEAR(e.posicion[static_cast<size_t>(b)] - e.posicion[static_cast<size_t>(b - 1)],
                     static_cast<double>(kBloque) / kTasa, 1e-9)
