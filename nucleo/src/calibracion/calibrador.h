@@ -51,6 +51,11 @@ class Calibrador {
     // While it is >= 0 the voice buffer must keep every sample from it on
     // (the worker's trim stops there) and the echo stage is bypassed.
     int64_t inicio() const { return calibracion_inicio_.load(); }
+    // Any thread: a run is asked for or under way.
+    bool pendiente() const {
+        return calibracion_estado_.load() == 0 || pedir_calibracion_.load() != 0 ||
+               calibracion_inicio_.load() >= 0;
+    }
     // The trigger, each cycle: once `capturadas` covers the window from the
     // published start, analyses it from `voz` (whose first sample has the
     // absolute index `voz_base`) and publishes latency, spread and then the

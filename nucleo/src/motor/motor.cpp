@@ -190,6 +190,7 @@ bool Motor::calibrar_iniciar() {
         return false;
     }
     calibrador_.solicitar();
+    trabajador_->despertar();
     return true;
 }
 

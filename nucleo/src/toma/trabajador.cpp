@@ -12,6 +12,8 @@ namespace vn {
 namespace {
 
 constexpr float kUmbralNivel = 0.003f;  // level gate of every pitch tracker
+constexpr auto kCiclo = std::chrono::nanoseconds(4'000'000);
+constexpr auto kCicloEnReposo = std::chrono::milliseconds(40);
 
 // The samples as the take's 16-bit recording holds them (the core's one
 // 16-bit rule, then scaled by 1/32768), so the live tracker hears exactly
@@ -44,6 +46,7 @@ void Trabajador::arrancar(AnilloSpsc<float>* anillo) {
 
 void Trabajador::detener() {
     salir_.store(true);
+    despertar_.liberar();
     if (hilo_.joinable()) hilo_.join();
 }
 
@@ -51,9 +54,20 @@ void Trabajador::bucle() {
     while (true) {
         ciclo();
         if (salir_.load()) break;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(4'000'000));
+        if (ocupado()) {
+            std::this_thread::sleep_for(kCiclo);
+        } else {
+            // The take ring holds 4 s, so a long rest loses nothing; a
+            // take armed, listening or a calibration asked for ends it.
+            despertar_.esperar_por(kCicloEnReposo);
+        }
         if (salir_.load()) break;
     }
+}
+
+bool Trabajador::ocupado() const {
+    return c_.toma_activa.load() || c_.armar_toma.load() != 0 || c_.tomas.load() != tomas_vistas_ ||
+           c_.escucha.load() || calibrador_.pendiente();
 }
 
 // ---- control thread --------------------------------------------------------
@@ -72,6 +86,7 @@ void Trabajador::toma_iniciar(int32_t dificultad, const std::string& ruta) {
     }
     c_.parar_toma.store(false);
     c_.armar_toma.store(1);
+    despertar();
 }
 
 void Trabajador::toma_parar() {

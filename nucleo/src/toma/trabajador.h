@@ -1,9 +1,10 @@
-// The engine worker: one cycle every 4 ms drains the take ring that the
-// device callback fills (microphone, mono copy of the output), passes the
-// microphone through the echo stage into the voice buffer, finishes a
-// latency calibration and, while a take runs, records, tracks and scores the
-// microphone and queues its frames; without a take it can queue unscored
-// frames for a live display. It also sets takes up and closes them.
+// The engine worker: one cycle every 4 ms (every 40 ms while no take,
+// listening or calibration needs it: the machine stays quiet when nothing
+// is sung) drains the take ring that the device callback fills (microphone, mono copy of the
+// output), passes the microphone through the echo stage into the voice buffer, finishes a latency
+// calibration and, while a take runs, records, tracks and scores the microphone and queues its
+// frames; without a take it can queue unscored frames for a live display. It also sets takes up and
+// closes them.
 //
 // Threads: ciclo() and everything it calls run on the worker thread; the
 // methods marked "control thread" run on the caller of the exported
@@ -26,6 +27,7 @@
 #include "archivos/grabador_toma.h"
 #include "calibracion/calibrador.h"
 #include "comun/anillo_spsc.h"
+#include "comun/semaforo.h"
 #include "dsp/etapa_eco.h"
 #include "motor/compartido.h"
 #include "toma/cola_tramas.h"
@@ -58,7 +60,13 @@ class Trabajador {
     void toma_iniciar(int32_t dificultad, const std::string& ruta);
     void toma_parar();
     bool toma_activa() const { return c_.toma_activa.load(); }
-    void escucha(bool activo) { c_.escucha.store(activo); }
+    void escucha(bool activo) {
+        c_.escucha.store(activo);
+        if (activo) despertar();
+    }
+    // Control thread: a take, listening or a calibration is about to need
+    // the worker's short cycle (it rests longer while nothing does).
+    void despertar() { despertar_.liberar(); }
     int32_t leer_tramas(TramaCola* destino, int32_t capacidad) {
         return cola_.leer(destino, capacidad);
     }
@@ -88,7 +96,9 @@ class Trabajador {
     };
 
     void bucle();
-    // Worker thread, as is every step below.
+    // Worker thread, as is every step below. Whether anything needs the
+    // short cycle: a take armed, begun or running, listening, a calibration.
+    bool ocupado() const;
     Publicado leer_publicado();
     // Records, scores and, when `cerrar` or a cut or a re-arm (`nueva`) asks
     // it, closes the running take.
@@ -115,6 +125,7 @@ class Trabajador {
 
     std::thread hilo_;
     std::atomic<bool> salir_{false};
+    Semaforo despertar_;
 
     // ---- worker thread only ----
     int64_t capturadas_ = 0;  // samples appended to voz_ since the start
