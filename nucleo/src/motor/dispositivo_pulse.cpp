@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -33,9 +34,11 @@ constexpr uint32_t kPeriodosEntrada = 8;
 // (the server holds no more than kPeriodosEntrada for us), with room to spare.
 constexpr int32_t kSegundosMicro = 1;
 // Drift of the round trip left alone, in milliseconds: above the timing's
-// own noise (a fraction of a millisecond), well below what a singer's
-// timing is scored at.
-constexpr double kToleranciaMs = 1.0;
+// own noise (a fraction of a millisecond idle, about a millisecond on a
+// loaded server), well below what a singer's timing is scored at; and the
+// departure beyond which it is a jump (a stall) rather than a drift.
+constexpr double kToleranciaMs = 1.5;
+constexpr double kSaltoMs = 5.0;
 
 int64_t microsegundos(const timeval& t) {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_usec;
@@ -189,6 +192,7 @@ bool DispositivoPulse::abrir(const ConfigDispositivo& config, bool duplex) {
     cuenta_faltas_ = mayor_falta_ = 0;
     pendientes_tiempo_ = 0;
     con_error_previo_ = false;
+    cuenta_errores_ = 0;
 
     pa_threaded_mainloop_lock(bucle_);
     if (pa_context_get_state(contexto_) != PA_CONTEXT_READY) {
@@ -451,24 +455,39 @@ void DispositivoPulse::medir() {
         objetivo_.store(micro_->objetivo(), std::memory_order_relaxed);
         return;
     }
-    // Two measurements in a row that agree move the microphone: one alone
-    // may have caught the server in the middle of a request.
     const int64_t error = d - micro_->objetivo();
     const int64_t tolerancia = std::llround(kToleranciaMs * tasa / 1000);
     en_objetivo_ = std::llabs(error) <= tolerancia;
-    const bool coincide = con_error_previo_ && std::llabs(error - error_previo_) <= tolerancia;
+    errores_[static_cast<size_t>(cuenta_errores_ % kErroresMediana)] = error;
+    ++cuenta_errores_;
+    int64_t correccion = 0;
+    if (std::llabs(error) > std::llround(kSaltoMs * tasa / 1000)) {
+        // A jump (a stall): two measurements in a row that agree move the
+        // microphone at once, and a departure is confirmed soon, not at the
+        // usual cadence; one measurement alone may have caught the server
+        // in the middle of a request.
+        if (con_error_previo_ && std::llabs(error - error_previo_) <= tolerancia) {
+            correccion = error;
+        } else {
+            programar_medida(kTrasSucesoUs);
+        }
+    } else if (cuenta_errores_ >= kErroresMediana) {
+        // A small drift (the clocks of two devices): the median of the last
+        // few measurements, so that their own noise, up to a millisecond on
+        // a loaded server, is not chased.
+        std::array<int64_t, kErroresMediana> orden = errores_;
+        std::nth_element(orden.begin(), orden.begin() + kErroresMediana / 2, orden.end());
+        correccion = orden[kErroresMediana / 2];
+    }
     error_previo_ = error;
     con_error_previo_ = true;
-    // A departure is confirmed soon, not at the usual cadence.
-    if (!coincide) {
-        if (!en_objetivo_) programar_medida(kTrasSucesoUs);
-        return;
-    }
-    if (const int64_t corregido = micro_->medir(d); corregido != 0) {
+    if (correccion == 0) return;
+    if (const int64_t corregido = micro_->medir(micro_->objetivo() + correccion); corregido != 0) {
         if (config_.realineos) config_.realineos->fetch_add(1);
         if (config_.realineado) config_.realineado->fetch_add(corregido);
         ultimo_suceso_ = static_cast<int64_t>(pa_rtclock_now());
         con_error_previo_ = false;
+        cuenta_errores_ = 0;
         en_objetivo_ = true;
     }
 }

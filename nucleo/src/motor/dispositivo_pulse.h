@@ -22,7 +22,9 @@
 //    from which each period takes its own;
 //  - a few times a second, and soon after an underrun, the timing of both
 //    streams is read, the round trip between them worked out and the
-//    microphone shifted back when it has moved (see micro_alineado.h).
+//    microphone shifted back when it has moved (see micro_alineado.h): at
+//    once after a jump (a stall), by the median of the last measurements
+//    for a small drift.
 // An underrun is recovered by the next write; no stream is ever re-created
 // and no thread polls: the loop thread sleeps in the server's socket
 // between requests.
@@ -31,6 +33,7 @@
 // read.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -145,6 +148,9 @@ class DispositivoPulse final : public Dispositivo {
     int pendientes_tiempo_ = 0;   // timing replies awaited
     int64_t error_previo_ = 0;    // the previous measurement's departure
     bool con_error_previo_ = false;
+    static constexpr int kErroresMediana = 5;
+    std::array<int64_t, kErroresMediana> errores_{};  // the last departures
+    int64_t cuenta_errores_ = 0;                      // since the last correction
 
     std::atomic<int64_t> vaciados_{0};
     std::atomic<int64_t> medidas_{0};
