@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -135,7 +136,8 @@ struct Banco {
     bool listo = false;
 
     Banco() {
-        auto d = std::make_unique<DispositivoCronometrado>(std::make_unique<vn::DispositivoPulse>());
+        auto d =
+            std::make_unique<DispositivoCronometrado>(std::make_unique<vn::DispositivoPulse>());
         disp = d.get();
         motor = std::make_unique<vn::Motor>(kTasa, false, std::move(d));
         listo = motor->iniciar() && motor->duplex();
@@ -243,6 +245,8 @@ void BM_RemojoConRafagas(benchmark::State& state) {
             } else {
                 peor = std::max(peor, std::abs(l - primera));
             }
+            std::fprintf(stderr, "minuto %d: ida y vuelta %.2f ms (objetivo %lld tramas)\n", m + 1,
+                         l, static_cast<long long>(b.disp->real().objetivo()));
             std::this_thread::sleep_until(fin);
         }
         state.counters["primera_ms"] = primera;

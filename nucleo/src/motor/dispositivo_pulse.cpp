@@ -20,12 +20,6 @@ constexpr size_t kBytesEntrada = sizeof(float);     // one mono frame
 constexpr pa_usec_t kPlazoConexionUs = 5'000'000;   // a server that does not answer
 constexpr int64_t kCadenciaMedidaUs = 250'000;      // timing read a few times a second
 constexpr int64_t kTrasSucesoUs = 60'000;           // and again soon after an underrun
-// Shortfalls of the microphone this long after an underrun or a correction
-// are the headroom's doing, not the stall's, when this many come within the
-// window.
-constexpr int64_t kCalmaUs = 2'000'000;
-constexpr int32_t kFaltasSeguidas = 3;
-constexpr int64_t kVentanaFaltasUs = 10'000'000;
 // Periods of output kept queued in the server, and of microphone the server
 // may hold for us before it drops the oldest.
 constexpr uint32_t kPeriodosSalida = 3;
@@ -186,10 +180,6 @@ bool DispositivoPulse::abrir(const ConfigDispositivo& config, bool duplex) {
     micro_ = std::make_unique<MicroAlineado>(kSegundosMicro * config.tasa, tolerancia);
     pendientes_ = 0;
     producidas_ = 0;
-    ultimo_suceso_ = static_cast<int64_t>(pa_rtclock_now());
-    en_objetivo_ = false;
-    primera_falta_ = 0;
-    cuenta_faltas_ = mayor_falta_ = 0;
     pendientes_tiempo_ = 0;
     con_error_previo_ = false;
     cuenta_errores_ = 0;
@@ -305,7 +295,6 @@ void DispositivoPulse::al_leer(pa_stream*, size_t, void* u) {
 void DispositivoPulse::al_vaciarse(pa_stream*, void* u) {
     auto* d = static_cast<DispositivoPulse*>(u);
     d->vaciados_.fetch_add(1, std::memory_order_relaxed);
-    d->ultimo_suceso_ = static_cast<int64_t>(pa_rtclock_now());
     // The next writes resume playback; the round trip is read again once
     // they have.
     d->programar_medida(kTrasSucesoUs);
@@ -343,32 +332,13 @@ void DispositivoPulse::pedir(size_t bytes) {
 void DispositivoPulse::periodo() {
     const float* micro = nullptr;
     if (entrada_ != nullptr) {
-        // Fewer samples than a period arrived: the rest is silence and the
-        // round trip has grown by as much, until the next measurements take
-        // it back. Where that keeps happening in steady running (the round
-        // trip on its target, no underrun or correction for a while), the
-        // headroom is too small for how the server delivers, and the target
-        // takes on the largest shortfall; a single one, from a server that
-        // ran late once, leaves the target where calibration measured it.
+        // Fewer samples than a period arrived (the server delivered late):
+        // the rest is silence and the round trip has grown by as much, until
+        // the next measurements take it back. The target itself stays where
+        // calibration measured it: a loaded server runs late in bursts, and
+        // following them would move every later take.
         const int32_t faltan = micro_->entregar(muestra_.data(), periodo_);
-        if (faltan > 0) {
-            faltas_.fetch_add(faltan, std::memory_order_relaxed);
-            const int64_t ahora = static_cast<int64_t>(pa_rtclock_now());
-            if (micro_->con_objetivo() && en_objetivo_ && ahora - ultimo_suceso_ > kCalmaUs) {
-                if (ahora - primera_falta_ > kVentanaFaltasUs) {
-                    primera_falta_ = ahora;
-                    cuenta_faltas_ = 0;
-                    mayor_falta_ = 0;
-                }
-                mayor_falta_ = std::max(mayor_falta_, faltan);
-                if (++cuenta_faltas_ >= kFaltasSeguidas) {
-                    micro_->subir_objetivo(mayor_falta_);
-                    objetivo_.store(micro_->objetivo(), std::memory_order_relaxed);
-                    cuenta_faltas_ = 0;
-                    mayor_falta_ = 0;
-                }
-            }
-        }
+        if (faltan > 0) faltas_.fetch_add(faltan, std::memory_order_relaxed);
         micro = muestra_.data();
     }
     std::fill(bloque_.begin(), bloque_.end(), 0.0f);
@@ -457,7 +427,6 @@ void DispositivoPulse::medir() {
     }
     const int64_t error = d - micro_->objetivo();
     const int64_t tolerancia = std::llround(kToleranciaMs * tasa / 1000);
-    en_objetivo_ = std::llabs(error) <= tolerancia;
     errores_[static_cast<size_t>(cuenta_errores_ % kErroresMediana)] = error;
     ++cuenta_errores_;
     int64_t correccion = 0;
@@ -485,10 +454,8 @@ void DispositivoPulse::medir() {
     if (const int64_t corregido = micro_->medir(micro_->objetivo() + correccion); corregido != 0) {
         if (config_.realineos) config_.realineos->fetch_add(1);
         if (config_.realineado) config_.realineado->fetch_add(corregido);
-        ultimo_suceso_ = static_cast<int64_t>(pa_rtclock_now());
         con_error_previo_ = false;
         cuenta_errores_ = 0;
-        en_objetivo_ = true;
     }
 }
 

@@ -140,11 +140,6 @@ class DispositivoPulse final : public Dispositivo {
     std::vector<float> muestra_;  // one period of microphone
     int32_t pendientes_ = 0;      // frames of bloque_ not yet written
     int64_t producidas_ = 0;      // engine frames made
-    int64_t ultimo_suceso_ = 0;   // time (µs, pa_rtclock) of the last underrun or correction
-    bool en_objetivo_ = false;    // the last measurement found the round trip on target
-    int64_t primera_falta_ = 0;   // time (µs) of the first recent shortfall in steady running
-    int32_t cuenta_faltas_ = 0;   // shortfalls since then
-    int32_t mayor_falta_ = 0;     // the largest of them, frames
     int pendientes_tiempo_ = 0;   // timing replies awaited
     int64_t error_previo_ = 0;    // the previous measurement's departure
     bool con_error_previo_ = false;

@@ -15,9 +15,8 @@
 // Here: the ring the record side fills (lock-free, one producer, one
 // consumer), the counts that relate a captured sample to the engine frame
 // it is handed out with, and the target D with the shift that restores it.
-// The device sets the target once it has settled, and raises it when the
-// microphone keeps running short in steady running (its headroom too small
-// for how the device delivers).
+// The device sets the target once it has settled; it stays for the life of
+// the stream.
 //
 // Threads: every method on the device's thread, which both fills the ring
 // from the record side and runs the engine's periods (real time); the
@@ -59,10 +58,6 @@ class MicroAlineado {
     // when it departs from it by more than the tolerance. Returns the shift
     // applied (> 0 dropped, < 0 padded), 0 for none (also without a target).
     int64_t medir(int64_t d);
-    // Shortfalls that keep coming in steady running: the target follows.
-    void subir_objetivo(int64_t tramas) {
-        if (con_objetivo_) objetivo_ += tramas;
-    }
 
     // Counts in captured samples (recibidas) and in engine frames
     // (entregadas), and the offset between them: the engine frame a

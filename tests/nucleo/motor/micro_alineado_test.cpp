@@ -1,11 +1,11 @@
 // The microphone ring that keeps the round trip constant: which captured
 // sample each engine frame gets after a shift, and the offset the device
 // measures the round trip with (captured index + offset = engine frame).
+#include "motor/micro_alineado.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "motor/micro_alineado.h"
 
 namespace {
 
