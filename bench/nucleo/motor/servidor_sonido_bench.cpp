@@ -80,7 +80,8 @@ class Carga {
 };
 
 std::string rafaga(int segundos) {
-    return "exec stress-ng --cpu 16 --timeout " + std::to_string(segundos) + "s >/dev/null 2>&1";
+    return "exec stress-ng --cpu 16 --temp-path /tmp --timeout " + std::to_string(segundos) +
+           "s >/dev/null 2>&1";
 }
 
 // The sound server's device around a clock on the engine's callback: each

@@ -143,8 +143,7 @@ pa_stream* DispositivoPulse::nuevo_flujo(bool entrada) {
         a.prebuf = 0;
     }
     const pa_stream_flags_t flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     const int r = entrada ? pa_stream_connect_record(s, nullptr, &a, flags)
                           : pa_stream_connect_playback(s, nullptr, &a, flags, nullptr, nullptr);
     if (r < 0 || !esperar_listo(s)) {
