@@ -24,8 +24,9 @@ paquetes=(
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
   # a sound server without hardware for the real sound path's tests, and
-  # ALSA's way to it (PortAudio's); a loaded machine on demand for the
-  # sound-server benchmark
+  # ALSA's way to it (PortAudio's); its clients (paplay, pactl) for singing
+  # into its sink by hand; a loaded machine on demand for the sound-server
+  # benchmark
   pulseaudio pulseaudio-utils libasound2-plugins stress-ng
   # reference QR encoder for the QR tests (tests only)
   libqrcodegen-dev
