@@ -8,8 +8,9 @@ paquetes=(
   build-essential cmake ninja-build pkg-config git clang-format
   # tests and benchmarks; clang with its runtimes for the fuzz targets
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  # native core
-  portaudio19-dev libasound2-dev libjack-jackd2-dev
+  # native core; a desktop sound server spoken to directly (libpulse), and
+  # real-time scheduling asked of RealtimeKit on the system bus (libdbus)
+  portaudio19-dev libasound2-dev libjack-jackd2-dev libpulse-dev libdbus-1-dev
   libsndfile1-dev libopusfile-dev libopus-dev libogg-dev libsoxr-dev librubberband-dev
   # application
   qt6-base-dev qt6-websockets-dev qt6-translations-l10n libgl-dev nlohmann-json3-dev libzip-dev
@@ -23,8 +24,10 @@ paquetes=(
   # audio fixtures and reference tools used by the tests
   sox libsox-fmt-all lame espeak-ng opus-tools aubio-tools python3 zbar-tools
   # a sound server without hardware for the real sound path's tests, and
-  # ALSA's way to it
-  pulseaudio libasound2-plugins
+  # ALSA's way to it (PortAudio's); its clients (paplay, pactl) for singing
+  # into its sink by hand; a loaded machine on demand for the sound-server
+  # benchmark
+  pulseaudio pulseaudio-utils libasound2-plugins stress-ng
   # reference QR encoder for the QR tests (tests only)
   libqrcodegen-dev
   # the guest page in a headless browser; network namespaces for the LAN run

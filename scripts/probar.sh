@@ -59,24 +59,35 @@ probar() {
 construir build -DVELISTO_EDICION=pro -DVELISTO_BANCOS=ON
 probar build -LE sonido_real
 
-# The real sound path: PortAudio's default devices on a sound server of our
-# own with a null sink, whose monitor is the microphone. The server keeps its
-# socket and state in a folder of this run, so that it meets no other server,
-# and is stopped by its own process id at the end.
+# The real sound path: the sound server's own device, and PortAudio through
+# ALSA's pulse plugin, on a sound server of our own whose null sink's monitor
+# is the microphone. The server is kept apart from any other on the machine:
+# its socket, cookie and state lie in a folder of this run and every client
+# is pointed at that socket by name (PULSE_SERVER), so it neither reaches
+# nor is reached by another; it loads no module but its two, none after
+# start-up, and no client starts a server of its own (autospawn off, for
+# libpulse and ALSA's plugin alike). It runs in real time where the system
+# grants it, and is stopped by its own process id at the end.
 sonido=$(mktemp -d)
-export PULSE_RUNTIME_PATH=$sonido PULSE_STATE_PATH=$sonido/estado
-if pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=file:"$sonido/registro" \
-  --load="module-null-sink sink_name=velisto_prueba rate=48000" \
-  --load=module-native-protocol-unix 2>/dev/null; then
+printf 'autospawn = no\n' >"$sonido/cliente.conf"
+export PULSE_RUNTIME_PATH=$sonido PULSE_STATE_PATH=$sonido/estado \
+  PULSE_SERVER=unix:$sonido/native PULSE_COOKIE=$sonido/cookie \
+  PULSE_CLIENTCONFIG=$sonido/cliente.conf
+if pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes \
+  --disallow-module-loading=yes --realtime=yes --high-priority=yes \
+  --log-target=file:"$sonido/registro" \
+  --load="module-null-sink sink_name=velisto_prueba rate=48000 format=float32le" \
+  --load="module-native-protocol-unix socket=$sonido/native auth-cookie=$sonido/cookie" \
+  2>/dev/null; then
   # One engine at a time: the monitor hears every stream on the sink.
   VELISTO_SONIDO_REAL=1 J=1 probar build -L sonido_real
-  grep -h 'latencia calibrada' build/Testing/Temporary/LastTest.log || true
+  grep -h 'latencia calibrada\|ida y vuelta' build/Testing/Temporary/LastTest.log || true
   kill "$(cat "$sonido/pid")" 2>/dev/null || true
 else
   echo "the sound server did not start" >&2
   fallidas=$((fallidas + 1))
 fi
-unset PULSE_RUNTIME_PATH PULSE_STATE_PATH
+unset PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_SERVER PULSE_COOKIE PULSE_CLIENTCONFIG
 rm -rf "$sonido"
 
 if [[ -f app/CMakeLists.txt ]]; then

@@ -15,8 +15,26 @@ void Calibrador::solicitar() {
     // The request before the state: a worker finishing the previous run
     // re-checks the request after publishing, so it cannot leave its stale
     // result standing over this one (see disparar).
+    pedida_ns_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count());
     pedir_calibracion_.store(1);
     calibracion_estado_.store(0);
+}
+
+void Calibrador::vencer(std::chrono::steady_clock::time_point ahora,
+                        std::chrono::nanoseconds plazo) {
+    if (calibracion_estado_.load() != 0) return;
+    const int64_t ns = pedida_ns_.load();
+    const auto pedida = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+    if (ahora - pedida < plazo) return;
+    // Only the state changes. A request made meanwhile is left running: it
+    // has moved the time it was asked at.
+    int32_t en_curso = 0;
+    if (calibracion_estado_.compare_exchange_strong(en_curso, -1) && pedida_ns_.load() != ns) {
+        int32_t fallida = -1;
+        calibracion_estado_.compare_exchange_strong(fallida, 0);
+    }
 }
 
 int32_t Calibrador::estado(double* latencia, double* dispersion) const {

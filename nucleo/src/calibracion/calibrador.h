@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,11 @@ class Calibrador {
     // While it is >= 0 the voice buffer must keep every sample from it on
     // (the worker's trim stops there) and the echo stage is bypassed.
     int64_t inicio() const { return calibracion_inicio_.load(); }
+    // Any thread: a run is asked for or under way.
+    bool pendiente() const {
+        return calibracion_estado_.load() == 0 || pedir_calibracion_.load() != 0 ||
+               calibracion_inicio_.load() >= 0;
+    }
     // The trigger, each cycle: once `capturadas` covers the window from the
     // published start, analyses it from `voz` (whose first sample has the
     // absolute index `voz_base`) and publishes latency, spread and then the
@@ -57,6 +63,12 @@ class Calibrador {
     // already trimmed away) sets -1 and keeps the previous values.
     // Returns true when it finished a run.
     bool disparar(int64_t capturadas, int64_t voz_base, const std::vector<float>& voz);
+    // On a device that keeps real time, each cycle: a run still going
+    // `plazo` after it was asked for (its clicks never taken, or their
+    // recording never complete: the device stopped calling back) fails,
+    // state -1 with the previous values, rather than stay "running". A
+    // result that comes in later all the same replaces the failure.
+    void vencer(std::chrono::steady_clock::time_point ahora, std::chrono::nanoseconds plazo);
 
   private:
     void publicar(int32_t estado);  // worker: the state of a finished run
@@ -68,6 +80,8 @@ class Calibrador {
     TrabajoClics trabajo_;
 
     std::atomic<int32_t> pedir_calibracion_{0};
+    // When the latest run was asked for (steady clock, ns since its epoch).
+    std::atomic<int64_t> pedida_ns_{0};
     std::atomic<int64_t> calibracion_inicio_{-1};
     std::atomic<int32_t> calibracion_estado_{-2};
     std::atomic<double> calibracion_latencia_{0.0};

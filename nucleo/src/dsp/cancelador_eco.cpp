@@ -51,6 +51,7 @@ void CanceladorEco::reiniciar() {
     posicion_ = 0;
     restriccion_ = 0;
     bloques_ = 0;
+    bloques_mudos_ = 0;
     razon_ = 1.0;
     energia_micro_ = 0.0;
     energia_error_ = 0.0;
@@ -62,6 +63,21 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
     const int32_t P = particiones_;
     Complejo* const h = historia_.data();
     Complejo* const w = pesos_.data();
+
+    // A reference that has been exactly zero for the whole filter span (an
+    // idle engine's silent output): the history holds only zeros, so the
+    // echo estimate is exactly zero and nothing adapts. The block passes
+    // through as the full computation would pass it, at no cost.
+    const bool muda = std::all_of(referencia, referencia + B, [](float x) { return x == 0.0f; });
+    if (!muda) {
+        bloques_mudos_ = 0;
+    } else if (bloques_mudos_ > P) {
+        posicion_ = (posicion_ + P - 1) % P;
+        if (salida != micro) std::copy(micro, micro + B, salida);
+        return;
+    } else {
+        ++bloques_mudos_;
+    }
 
     // The newest reference spectrum, over the previous and this block
     // (overlap-save: only the second half of the filtered block is valid).

@@ -49,6 +49,7 @@ class CanceladorEco {
     int32_t posicion_ = 0;
     int32_t restriccion_ = 0;
     int64_t bloques_ = 0;
+    int32_t bloques_mudos_ = 0;  // blocks in a row with an all-zero reference
     double razon_ = 1.0;
     double energia_micro_ = 0.0;
     double energia_error_ = 0.0;

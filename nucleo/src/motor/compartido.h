@@ -19,6 +19,12 @@ struct Compartido {
     std::atomic<bool> formantes{true};
     std::atomic<double> latencia{0.0};  // round trip, seconds, >= 0 (also read by the worker)
     std::atomic<double> posicion{0.0};  // seconds; written by the device and by a seek
+    // Counts of changes, each grown after the value it is for is stored: of
+    // the stage (key, tempo, formant voice) and of the stems' gains. The
+    // song made ahead is tagged with them, so the callback knows what was
+    // made before a change.
+    std::atomic<uint32_t> serie_etapa{0};
+    std::atomic<uint32_t> serie_mezcla{0};
 
     // --- takes: control arms, device begins, worker sets up ---
     std::atomic<int32_t> armar_toma{0};
@@ -53,6 +59,13 @@ struct Compartido {
     std::atomic<bool> externo_cebado{false};
     std::atomic<bool> derivacion{false};
     std::atomic<int64_t> huecos{0};  // blocks in which the primed external input ran dry
+
+    // --- the device's microphone shifts (devices that keep it in step) ---
+    std::atomic<int64_t> realineos{0};   // shifts made
+    std::atomic<int64_t> realineado{0};  // their sum, frames (> 0 dropped)
+
+    // --- failures: each takes the next order, so the newest text wins ---
+    std::atomic<uint64_t> orden_errores{0};
 
     // --- worker options and outputs ---
     std::atomic<bool> escucha{false};

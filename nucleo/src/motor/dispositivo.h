@@ -1,13 +1,16 @@
 // The engine's view of an audio device: bring the audio system up, open one
 // stream (duplex: mono float microphone and stereo float output; or output
-// only), start it, stop and close it. Three implementations: PortAudio (the
-// real one), the null device (a thread of our own with a silent microphone,
-// optionally looping the output back) and, in the tests, a scriptable fake.
+// only), start it, stop and close it. Four implementations: two real ones,
+// a desktop sound server spoken to directly (dispositivo_pulse.h) and
+// PortAudio for every other case; the null device (a thread of our own with
+// a silent microphone, optionally looping the output back); and, in the
+// tests, a scriptable fake.
 //
 // All methods run on the control thread. The callback runs on the device's
 // own thread from a successful arrancar until cerrar returns.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +26,11 @@ struct ConfigDispositivo {
     int32_t periodo = 480;  // frames per callback (10 ms)
     RetornoAudio retorno = nullptr;
     void* usuario = nullptr;
+    // Where a device that keeps the microphone in step with the output
+    // (micro_alineado.h) counts its shifts and adds their frames (> 0
+    // dropped, < 0 padded); either may be null.
+    std::atomic<int64_t>* realineos = nullptr;
+    std::atomic<int64_t>* realineado = nullptr;
 };
 
 class Dispositivo {
@@ -45,7 +53,9 @@ class Dispositivo {
     virtual bool tiempo_real() const { return true; }
 };
 
-// The device for vn_crear: the null device when `nulo`, else PortAudio.
+// The device for vn_crear, chosen here alone: the null device when `nulo`;
+// else the sound server's own device when a server speaking the PulseAudio
+// protocol answers (PulseAudio, PipeWire's pulse server); else PortAudio.
 // The null device reads its loopback settings from the environment (see
 // dispositivo_nulo.h).
 std::unique_ptr<Dispositivo> crear_dispositivo(bool nulo);

@@ -1,6 +1,7 @@
 #include "motor/motor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -10,6 +11,11 @@
 namespace vn {
 
 namespace {
+
+// A calibration on a device that keeps real time ends within its 4.85 s of
+// clicks and the analysis; one still going after this long never will (the
+// device stopped calling back), and fails.
+constexpr auto kPlazoCalibracion = std::chrono::seconds(25);
 
 int32_t tasa_valida(int32_t tasa) {
     return tasa > 0 ? tasa : 48000;
@@ -56,7 +62,7 @@ bool Motor::iniciar() {
     try {
         anillo_toma_ = std::make_unique<AnilloSpsc<float>>(static_cast<size_t>(4) * tasa_, 2);
     } catch (const std::bad_alloc&) {
-        error_ = "no se pudo crear el buffer del micro";
+        fallar("no se pudo crear el buffer del micro");
         return false;
     }
     // The external input and the tap: without them those features do nothing.
@@ -73,7 +79,7 @@ bool Motor::iniciar() {
     if (!dispositivo_) dispositivo_ = crear_dispositivo(sin_dispositivo_);
     contexto_ = dispositivo_->iniciar();
     if (!contexto_) {
-        error_ = "no se pudo iniciar el audio del sistema";
+        fallar("no se pudo iniciar el audio del sistema");
         return false;
     }
     // The stream: duplex, else output only.
@@ -82,15 +88,18 @@ bool Motor::iniciar() {
     config.periodo = tasa_ / 100;
     config.retorno = &Motor::retorno;
     config.usuario = this;
+    config.realineos = &c_.realineos;
+    config.realineado = &c_.realineado;
     if (dispositivo_->abrir(config, true)) {
         abierto_ = duplex_ = true;
     } else if (dispositivo_->abrir(config, false)) {
         abierto_ = true;
-        error_ = "sin micro: solo reproducción";
+        fallar("sin micro: solo reproducción");
     } else {
-        error_ = "no se pudo abrir la salida de audio";
+        fallar("no se pudo abrir la salida de audio");
         return false;
     }
+    if (dispositivo_->tiempo_real()) trabajador_->con_plazo_calibracion(kPlazoCalibracion);
     trabajador_->arrancar(anillo_toma_.get());
     trabajador_en_marcha_ = true;
     // On a device that keeps real time the song's chunks are made ahead on
@@ -98,20 +107,29 @@ bool Motor::iniciar() {
     // callback makes them itself.
     if (dispositivo_->tiempo_real()) adelanto_.arrancar(config.periodo);
     if (!dispositivo_->arrancar()) {
-        error_ = "no se pudo arrancar el audio";
+        fallar("no se pudo arrancar el audio");
         return false;
     }
     return true;
 }
 
 const std::string& Motor::error() {
-    trabajador_->tomar_error(error_);
+    trabajador_->tomar_error(error_, orden_error_);
     return error_;
+}
+
+void Motor::fallar(const std::string& texto) {
+    error_ = texto;
+    orden_error_ = c_.orden_errores.fetch_add(1) + 1;
 }
 
 bool Motor::cargar_pista(int32_t pista, const std::string& ruta) {
     if (pista < 0 || pista > 2) return false;
-    return almacen_.cargar(pista, ruta, error_);
+    std::string texto;
+    if (almacen_.cargar(pista, ruta, texto)) return true;
+    // A load refused for its slot number sets no text.
+    if (!texto.empty()) fallar(texto);
+    return false;
 }
 
 void Motor::cerrar_pista(int32_t pista) {
@@ -138,13 +156,28 @@ void Motor::fijar_retorno(float nivel) {
 }
 
 // Non-finite values would make every block "changed" (NaN compares unequal
-// to itself) and so a discontinuity; they count as the neutral value.
+// to itself) and so a discontinuity; they count as the neutral value. A
+// change is counted after it is stored, and only when the value differs:
+// the count drops the song made ahead of it.
 void Motor::fijar_tono(float semitonos) {
-    c_.tono.store(std::isfinite(semitonos) ? semitonos : 0.0f);
+    const float v = std::isfinite(semitonos) ? semitonos : 0.0f;
+    if (c_.tono.exchange(v) != v) c_.serie_etapa.fetch_add(1);
 }
 
 void Motor::fijar_tempo(float factor) {
-    c_.tempo.store(std::isfinite(factor) ? factor : 1.0f);
+    const float v = std::isfinite(factor) ? factor : 1.0f;
+    if (c_.tempo.exchange(v) != v) c_.serie_etapa.fetch_add(1);
+}
+
+void Motor::fijar_formantes(bool activo) {
+    if (c_.formantes.exchange(activo) != activo) c_.serie_etapa.fetch_add(1);
+}
+
+void Motor::fijar_ganancia(int32_t pista, float ganancia) {
+    if (pista < 0 || pista >= GananciasPistas::kPistas) return;
+    const float antes = ganancias_.ganancia(pista);
+    ganancias_.fijar(pista, ganancia);
+    if (ganancias_.ganancia(pista) != antes) c_.serie_mezcla.fetch_add(1);
 }
 
 void Motor::fijar_latencia(double segundos) {
@@ -153,10 +186,11 @@ void Motor::fijar_latencia(double segundos) {
 
 bool Motor::calibrar_iniciar() {
     if (!abierto_ || !duplex_) {
-        error_ = "no hay micro para calibrar";
+        fallar("no hay micro para calibrar");
         return false;
     }
     calibrador_.solicitar();
+    trabajador_->despertar();
     return true;
 }
 
@@ -281,8 +315,6 @@ bool Motor::atender_peticiones() {
     if (busqueda >= 0) {
         adelanto_.pedir_busqueda(busqueda);
         corte = true;
-    } else {
-        adelanto_.descartar_viejos();
     }
     // Without a thread of its own the stage's requests are taken here, in
     // every block, so that a seek moves the stems during a pause too.
@@ -308,7 +340,12 @@ Motor::Sonado Motor::sonar(int32_t n, bool sonaba, bool suena) {
         return s;
     }
     // Made here when nothing runs ahead, or when what runs ahead is behind.
-    if (adelanto_.listas() < n) adelanto_.hacer_en_retorno(n);
+    // A chunk that was being made when a change came is made again too:
+    // the change is heard in this very block.
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        if (vuelta > 0) adelanto_.vigilar_cambios();
+        if (adelanto_.listas() < n) adelanto_.hacer_en_retorno(n);
+    }
     s.lectura = adelanto_.leer(n, izquierda_.data(), derecha_.data());
     if (!s.lectura.lista) {
         // A stall (the decoder or the stage is behind) plays silence and is
@@ -371,9 +408,18 @@ void Motor::mezclar_retorno(const float* micro, int32_t n) {
 void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
     n = std::clamp(n, 0, kBloqueMax);
     if (n == 0) return;
+    // An armed take and the stage changes asked for before it, read in the
+    // order the control thread stores them (a change, then the arm): a take
+    // armed after a change begins only on a block made after it.
+    const bool armada = c_.armar_toma.load() != 0;
+    const uint32_t serie = c_.serie_etapa.load();
     derivar(entrada, n);
     const float* micro = elegir_micro(entrada, n);
     bool corte = atender_peticiones();
+
+    // What was made ahead before a change is dropped, to be made again
+    // from the frame this block plays.
+    adelanto_.vigilar_cambios();
 
     const bool suena = c_.reproduciendo.load();
     const bool sonaba = sonaba_;
@@ -388,8 +434,11 @@ void Motor::procesar_bloque(float* salida, const float* entrada, int32_t n) {
     }
     if (corte) marcar_corte();
     // A take starts at a played block, never at the one where the song
-    // ended: it would begin after the last cut and run on in silence.
-    if (sonado.tocado && !sonado.acabada && c_.armar_toma.exchange(0) != 0)
+    // ended (it would begin after the last cut and run on in silence), nor
+    // on one made before a change it was armed after (that change's cut
+    // would end it).
+    if (armada && sonado.tocado && !sonado.acabada && adelanto_.al_dia(serie) &&
+        c_.armar_toma.exchange(0) != 0)
         armar_toma(sonado.lectura);
 
     mezclar_retorno(micro, n);

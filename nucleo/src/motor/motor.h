@@ -55,7 +55,8 @@ class Motor {
     int32_t tasa() const { return tasa_; }
     bool duplex() const { return duplex_; }
     // The last-error text: written only on the control thread; a take's
-    // write failure reported by the worker is taken in here first.
+    // write failure reported by the worker is taken in here first when it
+    // is the newer one (the most recent failure's text wins).
     const std::string& error();
 
     // ---- stems and transport (control thread) ----
@@ -69,11 +70,11 @@ class Motor {
     double duracion() const;
 
     // ---- parameters (control thread; applied by the next block) ----
-    void fijar_ganancia(int32_t pista, float ganancia) { ganancias_.fijar(pista, ganancia); }
+    void fijar_ganancia(int32_t pista, float ganancia);
     void fijar_retorno(float nivel);
     void fijar_tono(float semitonos);
     void fijar_tempo(float factor);
-    void fijar_formantes(bool activo) { c_.formantes.store(activo); }
+    void fijar_formantes(bool activo);
     void fijar_latencia(double segundos);
 
     // ---- calibration (control thread) ----
@@ -135,9 +136,13 @@ class Motor {
     void escribir_toma(const float* micro, int32_t n);
     void leer_externo(int32_t n);
 
+    // Control thread: the engine's own failure, ordered among the worker's.
+    void fallar(const std::string& texto);
+
     const int32_t tasa_;
     const bool sin_dispositivo_;
     std::string error_;
+    uint64_t orden_error_ = 0;  // of the failure error_ holds
     std::unique_ptr<Dispositivo> dispositivo_;
     bool contexto_ = false, abierto_ = false, duplex_ = false;
     std::unique_ptr<AnilloSpsc<float>> anillo_toma_;        // 2 ch, 4 s

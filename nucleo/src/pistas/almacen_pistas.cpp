@@ -11,6 +11,12 @@ namespace vn {
 
 namespace {
 
+constexpr std::chrono::milliseconds kDormirMax{100};
+
+}  // namespace
+
+namespace {
+
 // The core's one rule for float to 16-bit: × 32767, rounded half away from
 // zero, clamped to -32768..32767. NaN becomes 0.
 inline int16_t a_16(float x) {
@@ -33,6 +39,7 @@ AlmacenPistas::AlmacenPistas(int32_t tasa, double segundos)
 
 AlmacenPistas::~AlmacenPistas() {
     parar_.store(true);
+    despertar_.liberar();
     if (hilo_.joinable()) hilo_.join();
     for (int s = kPistas - 1; s >= 0; --s) ranuras_[s].decodificador.reset();
 }
@@ -61,6 +68,7 @@ bool AlmacenPistas::cargar(int pista, const std::string& ruta, std::string& erro
         r.pendiente = true;
         recalcular_duracion();
     }
+    despertar_.liberar();
     return true;  // the old decoder is destroyed here, outside the lock
 }
 
@@ -76,6 +84,7 @@ void AlmacenPistas::cerrar(int pista) {
         r.tramas = 0;
         recalcular_duracion();
     }
+    despertar_.liberar();
 }
 
 std::unique_lock<std::mutex> AlmacenPistas::tomar_cerrojo() {
@@ -100,6 +109,8 @@ void AlmacenPistas::buscar(int64_t trama) {
     // Counted last: the decoder thread that sees the new count finds the
     // target and the read position that belong to it.
     busquedas_pedidas_.fetch_add(1);
+    avisada_ = trama;
+    despertar_.liberar();
 }
 
 int64_t AlmacenPistas::disponibles(int64_t posicion) const {
@@ -204,7 +215,9 @@ bool AlmacenPistas::pasada() {
 
 void AlmacenPistas::bucle() {
     while (!parar_.load()) {
-        if (!pasada()) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        // Full rings: asleep until the consumer frees room (or a request
+        // comes); the bound only guards against a post missed.
+        if (!pasada()) despertar_.esperar_por(kDormirMax);
         while (esperando_cerrojo_.load() > 0 && !parar_.load()) std::this_thread::yield();
     }
 }

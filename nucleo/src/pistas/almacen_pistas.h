@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "comun/semaforo.h"
+
 namespace vn {
 
 class Decodificador;
@@ -80,9 +82,15 @@ class AlmacenPistas {
     // Any thread. Length in frames of the longest loaded stem; 0 when none.
     int64_t duracion() const { return duracion_.load(std::memory_order_acquire); }
 
-    // Consumer thread: publishes how far it has read, which frees ring space.
+    // Consumer thread: publishes how far it has read, which frees ring space
+    // (real time: no lock; the decoder thread is woken once a block's worth
+    // of room has been freed).
     void fijar_pos_lectura(int64_t posicion) {
         pos_lectura_.store(posicion, std::memory_order_release);
+        if (posicion - avisada_ >= kBloque || posicion < avisada_) {
+            avisada_ = posicion;
+            despertar_.liberar();
+        }
     }
     int64_t pos_lectura() const { return pos_lectura_.load(std::memory_order_acquire); }
 
@@ -131,6 +139,11 @@ class AlmacenPistas {
     // waiting for as long as the rings have room, so it steps aside.
     std::atomic<int32_t> esperando_cerrojo_{0};
     std::atomic<bool> parar_{false};
+    // The decoder thread sleeps on it while the rings are full: the
+    // consumer posts it as room is freed (avisada_, its own, is the read
+    // position it last posted at), seeks, loads and closes post it too.
+    Semaforo despertar_;
+    int64_t avisada_ = 0;
     std::thread hilo_;
 };
 

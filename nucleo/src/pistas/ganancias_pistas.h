@@ -34,6 +34,12 @@ class GananciasPistas {
     void mezclar(const int16_t* const fuentes[kPistas], int32_t tramas, float* izq, float* der,
                  float* voz_izq, float* voz_der);
 
+    // Mixing thread: the gains the last mixed block ended at, and setting
+    // them, for a mix made again from an earlier frame (so that its ramp
+    // starts where what was heard stood).
+    std::array<float, kPistas> previas() const { return previa_; }
+    void fijar_previas(const std::array<float, kPistas>& g) { previa_ = g; }
+
   private:
     std::array<std::atomic<float>, kPistas> actual_;
     std::array<float, kPistas> previa_{};  // mixing thread only

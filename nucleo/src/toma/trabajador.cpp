@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "archivos/wav.h"
 
@@ -11,6 +12,8 @@ namespace vn {
 namespace {
 
 constexpr float kUmbralNivel = 0.003f;  // level gate of every pitch tracker
+constexpr auto kCiclo = std::chrono::nanoseconds(4'000'000);
+constexpr auto kCicloEnReposo = std::chrono::milliseconds(40);
 
 // The samples as the take's 16-bit recording holds them (the core's one
 // 16-bit rule, then scaled by 1/32768), so the live tracker hears exactly
@@ -43,6 +46,7 @@ void Trabajador::arrancar(AnilloSpsc<float>* anillo) {
 
 void Trabajador::detener() {
     salir_.store(true);
+    despertar_.liberar();
     if (hilo_.joinable()) hilo_.join();
 }
 
@@ -50,9 +54,20 @@ void Trabajador::bucle() {
     while (true) {
         ciclo();
         if (salir_.load()) break;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(4'000'000));
+        if (ocupado()) {
+            std::this_thread::sleep_for(kCiclo);
+        } else {
+            // The take ring holds 4 s, so a long rest loses nothing; a
+            // take armed, listening or a calibration asked for ends it.
+            despertar_.esperar_por(kCicloEnReposo);
+        }
         if (salir_.load()) break;
     }
+}
+
+bool Trabajador::ocupado() const {
+    return c_.toma_activa.load() || c_.armar_toma.load() != 0 || c_.tomas.load() != tomas_vistas_ ||
+           c_.escucha.load() || calibrador_.pendiente();
 }
 
 // ---- control thread --------------------------------------------------------
@@ -71,6 +86,7 @@ void Trabajador::toma_iniciar(int32_t dificultad, const std::string& ruta) {
     }
     c_.parar_toma.store(false);
     c_.armar_toma.store(1);
+    despertar();
 }
 
 void Trabajador::toma_parar() {
@@ -85,10 +101,13 @@ bool Trabajador::resultado(ResultadoToma& r) {
     return true;
 }
 
-void Trabajador::tomar_error(std::string& error) {
+void Trabajador::tomar_error(std::string& error, uint64_t& orden) {
     if (!hay_error_.load()) return;
     std::lock_guard<std::mutex> l(m_error_);
-    error = error_pendiente_;
+    if (orden_pendiente_ > orden) {
+        error = error_pendiente_;
+        orden = orden_pendiente_;
+    }
     hay_error_.store(false);
 }
 
@@ -97,7 +116,21 @@ void Trabajador::tomar_error(std::string& error) {
 void Trabajador::fallo(const std::string& texto) {
     std::lock_guard<std::mutex> l(m_error_);
     error_pendiente_ = texto;
+    orden_pendiente_ = c_.orden_errores.fetch_add(1) + 1;
     hay_error_.store(true);
+}
+
+void Trabajador::anotar_realineo() {
+    const int64_t veces = c_.realineos.load();
+    if (veces == realineos_vistos_) return;
+    realineos_vistos_ = veces;
+    // A shift of a few milliseconds after a stall puts the microphone back
+    // where calibration measured it; the take it falls in goes on (what the
+    // singer sings after it is in time again), so it is only written down.
+    std::fprintf(stderr, "velisto: micro realineado (%lld veces, %+.1f ms en total)%s\n",
+                 static_cast<long long>(veces),
+                 static_cast<double>(c_.realineado.load()) * 1000.0 / tasa_,
+                 c_.toma_activa.load() ? "; la toma sigue" : "");
 }
 
 Trabajador::Publicado Trabajador::leer_publicado() {
@@ -119,6 +152,9 @@ void Trabajador::ciclo() {
     drenar();
     recortar();
     calibrador_.disparar(capturadas_, voz_base_, voz_);
+    if (const int64_t plazo = plazo_calibracion_ns_.load(); plazo > 0)
+        calibrador_.vencer(std::chrono::steady_clock::now(), std::chrono::nanoseconds(plazo));
+    anotar_realineo();
 
     // A stop seen here was asked after the latest vn_toma_iniciar (which
     // withdraws older ones), so when a take began in this cycle it is meant

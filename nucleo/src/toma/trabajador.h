@@ -1,9 +1,10 @@
-// The engine worker: one cycle every 4 ms drains the take ring that the
-// device callback fills (microphone, mono copy of the output), passes the
-// microphone through the echo stage into the voice buffer, finishes a
-// latency calibration and, while a take runs, records, tracks and scores the
-// microphone and queues its frames; without a take it can queue unscored
-// frames for a live display. It also sets takes up and closes them.
+// The engine worker: one cycle every 4 ms (every 40 ms while no take,
+// listening or calibration needs it: the machine stays quiet when nothing
+// is sung) drains the take ring that the device callback fills (microphone, mono copy of the
+// output), passes the microphone through the echo stage into the voice buffer, finishes a latency
+// calibration and, while a take runs, records, tracks and scores the microphone and queues its
+// frames; without a take it can queue unscored frames for a live display. It also sets takes up and
+// closes them.
 //
 // Threads: ciclo() and everything it calls run on the worker thread; the
 // methods marked "control thread" run on the caller of the exported
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include "archivos/grabador_toma.h"
 #include "calibracion/calibrador.h"
 #include "comun/anillo_spsc.h"
+#include "comun/semaforo.h"
 #include "dsp/etapa_eco.h"
 #include "motor/compartido.h"
 #include "toma/cola_tramas.h"
@@ -41,6 +44,11 @@ class Trabajador {
     Trabajador(const Trabajador&) = delete;
     Trabajador& operator=(const Trabajador&) = delete;
 
+    // Control thread: the device keeps real time, so a calibration still
+    // going `plazo` after it was asked for has failed (zero: never).
+    void con_plazo_calibracion(std::chrono::nanoseconds plazo) {
+        plazo_calibracion_ns_.store(plazo.count());
+    }
     // Control thread: starts the worker thread on `anillo` (the take ring).
     void arrancar(AnilloSpsc<float>* anillo);
     // Control thread: asks the thread to end and joins it (within a cycle).
@@ -52,15 +60,23 @@ class Trabajador {
     void toma_iniciar(int32_t dificultad, const std::string& ruta);
     void toma_parar();
     bool toma_activa() const { return c_.toma_activa.load(); }
-    void escucha(bool activo) { c_.escucha.store(activo); }
+    void escucha(bool activo) {
+        c_.escucha.store(activo);
+        if (activo) despertar();
+    }
+    // Control thread: a take, listening or a calibration is about to need
+    // the worker's short cycle (it rests longer while nothing does).
+    void despertar() { despertar_.liberar(); }
     int32_t leer_tramas(TramaCola* destino, int32_t capacidad) {
         return cola_.leer(destino, capacidad);
     }
     // The running or last take's result; false before the first set-up.
     bool resultado(ResultadoToma& r);
     // Moves a failure the worker met (a take's file could not be written)
-    // into `error`; leaves it untouched when there is none.
-    void tomar_error(std::string& error);
+    // into `error` when it is newer than `orden`, the order of the failure
+    // `error` holds (Compartido::orden_errores), and updates `orden`; leaves
+    // both untouched otherwise.
+    void tomar_error(std::string& error, uint64_t& orden);
 
     // Worker thread: one cycle (public so tests can drive it without the thread).
     void ciclo();
@@ -80,7 +96,9 @@ class Trabajador {
     };
 
     void bucle();
-    // Worker thread, as is every step below.
+    // Worker thread, as is every step below. Whether anything needs the
+    // short cycle: a take armed, begun or running, listening, a calibration.
+    bool ocupado() const;
     Publicado leer_publicado();
     // Records, scores and, when `cerrar` or a cut or a re-arm (`nueva`) asks
     // it, closes the running take.
@@ -95,6 +113,9 @@ class Trabajador {
     void cerrar_toma();
     void redondear16(const float* x, int64_t n);  // into conversion_
     void fallo(const std::string& texto);
+    // Worker thread: a shift of the microphone made by the device since the
+    // last cycle is logged (the take goes on: see the cycle).
+    void anotar_realineo();
 
     const int32_t tasa_;
     Compartido& c_;
@@ -104,6 +125,7 @@ class Trabajador {
 
     std::thread hilo_;
     std::atomic<bool> salir_{false};
+    Semaforo despertar_;
 
     // ---- worker thread only ----
     int64_t capturadas_ = 0;  // samples appended to voz_ since the start
@@ -137,7 +159,11 @@ class Trabajador {
 
     std::mutex m_error_;
     std::string error_pendiente_;
+    uint64_t orden_pendiente_ = 0;  // guarded by m_error_
     std::atomic<bool> hay_error_{false};
+
+    std::atomic<int64_t> plazo_calibracion_ns_{0};
+    int64_t realineos_vistos_ = 0;  // worker thread
 };
 
 }  // namespace vn

@@ -104,6 +104,31 @@ TEST(MotorApi, MotorNuevoYErroresDeCarga) {
     m.cerrar();
 }
 
+// The most recent failure's text wins, whichever thread met it: a take whose
+// file cannot be written fails on the worker, a stem that cannot be read on
+// the caller's thread afterwards. Before, the worker's older failure was
+// copied over the newer one when the text was read.
+TEST(MotorApi, ElErrorMasRecienteGanaAlDeUnaTomaSinArchivo) {
+    Manejo m(vn_crear(48000, 1));
+    ASSERT_EQ(vn_cargar_pista(m, 0, cancion(4).c_str()), 0);
+    const std::string carpeta = carpetaTemporal("motor_api_errores");
+    const std::string toma = carpeta + "/no_esta/toma.wav";
+    const std::string falta = carpeta + "/no_esta.opus";
+    ASSERT_EQ(vn_toma_iniciar(m, 1, toma.c_str()), 0);
+    vn_reproducir(m);
+    // Set up (and its file refused) by the worker; the text not read yet.
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+    EXPECT_EQ(vn_cargar_pista(m, 1, falta.c_str()), -1);
+    EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede leer la pista: " + falta);
+    // And the other way round: the next take's failure is the newer one.
+    vn_toma_parar(m);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
+    ASSERT_EQ(vn_toma_iniciar(m, 1, toma.c_str()), 0);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
+    EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede escribir la toma: " + toma);
+    EXPECT_EQ(std::string(vn_ultimo_error(m)), "no se puede escribir la toma: " + toma);
+}
+
 TEST(MotorApi, ReproducirPausarBuscarYFinDeCancion) {
     Manejo m(vn_crear(48000, 1));
     ASSERT_EQ(vn_cargar_pista(m, 0, cancion(1.5).c_str()), 0);
@@ -215,8 +240,10 @@ TEST(MotorApi, BackEndRealNoEscribeEnStderr) {
         "'" + yo + "' --gtest_filter=MotorApi.BackEndRealSinTarjetaDaUnManejador 2>&1 >/dev/null");
     std::istringstream lineas(err);
     std::string resto;
+    // The core's own line when the system grants no real time is meant.
     for (std::string linea; std::getline(lineas, linea);)
-        if (!esImpresionDeComplemento(linea)) resto += linea + "\n";
+        if (!esImpresionDeComplemento(linea) && linea.rfind("velisto: sin tiempo real", 0) != 0)
+            resto += linea + "\n";
     EXPECT_EQ(resto, "");
 }
 

@@ -1,8 +1,9 @@
-// The engine on the system's real sound path: PortAudio's default devices,
-// reached through a sound server without hardware whose null sink's monitor
-// is a microphone that hears the output. The test command's sound-server
-// stage starts that server and sets VELISTO_SONIDO_REAL; anywhere else these
-// tests skip (a developer's desk would play the song aloud).
+// The engine on the system's real sound path, as vn_crear picks it: the
+// sound server's own device, on a server without hardware whose null sink's
+// monitor is a microphone that hears the output. The test command's
+// sound-server stage starts that server and sets VELISTO_SONIDO_REAL;
+// anywhere else these tests skip (a developer's desk would play the song
+// aloud).
 #include <gtest/gtest.h>
 
 #include <algorithm>

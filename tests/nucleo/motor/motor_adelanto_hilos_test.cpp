@@ -129,35 +129,100 @@ TEST(MotorAdelanto, LoOidoEstaDondeDiceLaPosicionYUnaBusquedaTiraLoHechoAntes) {
     }
 }
 
-// A take armed while the song plays ahead starts at the song time of the
-// block it begins in, with the key and tempo that block was made at, not at
-// those of the chunks still waiting to be played.
-TEST(MotorAdelanto, LaTomaLlevaElTiempoYLosAjustesDeLoQueSono) {
-    const auto motor = con_rafagas({2.0f, 0.9f}, true);
+// A take armed right after a change of key (made while paused, or while the
+// song plays ahead of the callback) begins on the next block, made at the
+// new key, with that block's song time and the new settings; the change's
+// cut falls on that very block, so the take runs on. Before, the chunks made
+// ahead at the old key played first: the take began at the old key and the
+// cut ended it 40 ms later.
+class MotorAdelantoCambio : public testing::TestWithParam<bool> {};
+
+TEST_P(MotorAdelantoCambio, UnaTomaArmadaTrasUnCambioDeTonoEmpiezaEnElNuevoYNoSeCorta) {
+    const bool en_pausa = GetParam();
+    const auto motor = con_rafagas({2.0f, 0.9f});
     ASSERT_TRUE(motor);
     MotorFalso& m = *motor;
     m.motor->reproducir();
     Escucha e;
     escuchar(
         m, e, [](double p) { return p > 0.5; }, [](double) {});
-    // The new key is set and the take armed in one go: the take's first
-    // block is still one made at +2 (the ring is ahead of it).
-    const double antes = m.motor->posicion();
+    if (en_pausa) {
+        m.motor->pausar();
+        // Paused, the thread of its own fills the ring at the old key.
+        for (int b = 0; b < 10; ++b) m.disp->bloque(kBloque);
+    }
+    const vn::Compartido& c = m.motor->compartido();
     m.motor->fijar_tono(-4.0f);
     m.motor->trabajador().toma_iniciar(1, "");
-    const vn::Compartido& c = m.motor->compartido();
+    if (en_pausa) {
+        // The change is taken while paused; the take waits for the song.
+        for (int b = 0; b < 10; ++b) m.disp->bloque(kBloque);
+        EXPECT_EQ(c.tomas.load(), 0);
+        m.motor->reproducir();
+    }
+    const double antes = m.motor->posicion();
+    int bloques = 0;
     escuchar(
-        m, e, [&](double) { return c.tomas.load() > 0; }, [](double) {});
+        m, e, [&](double) { return c.tomas.load() > 0 || bloques++ > 5; }, [](double) {});
     ASSERT_EQ(c.tomas.load(), 1);
-    EXPECT_EQ(c.toma_transposicion.load(), 2.0);
+    EXPECT_EQ(bloques, 1) << "the change was heard late";
+    EXPECT_EQ(c.toma_transposicion.load(), -4.0);
     EXPECT_FLOAT_EQ(static_cast<float>(c.toma_tempo.load()), 0.9f);
-    EXPECT_NEAR(c.toma_inicio_s.load(), antes, 0.0001);
-    // The change is a discontinuity once it is heard, which ends the take.
-    const int32_t cortes = c.cortes.load();
+    // The song time of the take's first frame: the stage starts again at the
+    // frame that was to be played next.
+    EXPECT_NEAR(c.toma_inicio_s.load(), antes, 1.0 / kTasa);
+    EXPECT_EQ(c.corte_reloj.load(), c.toma_reloj.load());
+    // Half a second of song later the take still runs, uncut.
+    const double inicio = m.motor->posicion();
     escuchar(
-        m, e, [&](double) { return c.cortes.load() > cortes; }, [](double) {});
-    EXPECT_GT(c.cortes.load(), cortes);
-    EXPECT_GE(c.corte_toma.load(), c.toma_reloj.load());
+        m, e, [&](double p) { return p > inicio + 0.5; }, [](double) {});
+    EXPECT_EQ(c.corte_toma.load(), -1);
+    EXPECT_TRUE(m.motor->trabajador().toma_activa());
+}
+
+INSTANTIATE_TEST_SUITE_P(MotorAdelanto, MotorAdelantoCambio, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return i.param ? "en_pausa" : "sonando";
+                         });
+
+// A stem's gain set to 0 while the song plays through the bypassed stage is
+// heard at once: the next block ramps down from the gain that was heard (no
+// step), the one after it is silent, and the published position goes on
+// frame after frame, as if nothing had been made again. Before, the four
+// chunks made ahead played at the old gain.
+TEST(MotorAdelanto, UnaGananciaSeOyeEnUnPeriodoSinSaltoNiCambioDePosicion) {
+    GuionDispositivo guion;
+    guion.tiempo_real = true;
+    MotorFalso m(guion);
+    const std::string ruta =
+        fixture("motor_adelanto_tono.wav", "sox -R -n -r 48000 -c 2 -b 16 {} synth 4 sine 500");
+    ASSERT_TRUE(m.motor->cargar_pista(0, ruta));
+    ASSERT_TRUE(m.hasta_que_suene());
+    Escucha e;
+    escuchar(
+        m, e, [](double p) { return p > 0.5; }, [](double) {});
+    const int cambio = e.bloques();
+    m.motor->fijar_ganancia(0, 0.0f);
+    escuchar(
+        m, e, [&](double) { return e.bloques() >= cambio + 3; }, [](double) {});
+    auto pico = [&](int b) {
+        float x = 0.0f;
+        for (int i = 0; i < kBloque; ++i)
+            x = std::max(x, std::abs(e.izq[static_cast<size_t>(b * kBloque + i)]));
+        return x;
+    };
+    EXPECT_GT(pico(cambio - 1), 0.9f);  // before the change
+    // Ramped from where the song stood: the first frames still at full level.
+    EXPECT_GT(pico(cambio), 0.9f);
+    const float ultimo = std::abs(e.izq[static_cast<size_t>((cambio + 1) * kBloque - 1)]);
+    EXPECT_LT(ultimo, 0.01f);
+    EXPECT_LT(pico(cambio + 1), 1e-6f);
+    for (int b = cambio - 2; b < cambio + 3; ++b) {
+        EXPECT_NEAR(e.posicion[static_cast<size_t>(b)] - e.posicion[static_cast<size_t>(b - 1)],
+                    static_cast<double>(kBloque) / kTasa, 1e-9)
+            << "block " << b;
+    }
+    EXPECT_GE(m.motor->adelanto().rebobinados(), 1);
 }
 
 // A device catching up on late periods calls back many times in a row,

@@ -2,10 +2,12 @@
 // output-only device still does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "soporte/motor_dispositivo_falso.h"
+#include "soporte/motor_espera.h"
 
 using velisto::prueba::GuionDispositivo;
 using velisto::prueba::MotorFalso;
@@ -93,3 +95,25 @@ TEST(Motor, CalibracionDeUnDispositivoQueNoArrancoQuedaEnCurso) {
 }
 
 }  // namespace
+
+// A device that keeps real time but stops calling back (as a stream stuck
+// in a sound server's plugin did, with the calibration at "running" for
+// good): the calibration fails once its time is up, keeping the previous
+// values, and a new one can be asked for.
+TEST(Motor, UnaCalibracionQueElDispositivoNoGrabaFallaAlPlazo) {
+    velisto::prueba::GuionDispositivo guion;
+    guion.tiempo_real = true;
+    MotorFalso m(guion);
+    ASSERT_TRUE(m.arrancado);
+    m.motor->trabajador().con_plazo_calibracion(std::chrono::milliseconds(200));
+    ASSERT_TRUE(m.motor->calibrar_iniciar());
+    double lat = 9, disp = 9;
+    EXPECT_EQ(m.motor->calibrar_estado(&lat, &disp), 0);
+    ASSERT_TRUE(velisto::prueba::esperar([&] { return m.motor->calibrar_estado(&lat, &disp) != 0; },
+                                         10000));
+    EXPECT_EQ(m.motor->calibrar_estado(&lat, &disp), -1);
+    EXPECT_EQ(lat, 0.0);
+    EXPECT_EQ(disp, 0.0);
+    ASSERT_TRUE(m.motor->calibrar_iniciar());
+    EXPECT_EQ(m.motor->calibrar_estado(nullptr, nullptr), 0);
+}
