@@ -11,8 +11,9 @@ class TextoCortado : public QWidget {
     TextoCortado(const QString& texto, const QFont& fuente, QColor color, QWidget* padre = nullptr);
 
     QString texto() const { return texto_; }
-    // The text as drawn at the current width.
-    QString visible() const;
+    // The text as drawn at the current width; a line that cuts in its own
+    // way (one part always whole) says how.
+    virtual QString visible() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
