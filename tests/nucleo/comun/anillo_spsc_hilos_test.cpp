@@ -57,19 +57,32 @@ TEST(AnilloSpsc, DosHilosNoPierdenNiRepitenTramas) {
     AnilloSpsc<uint64_t> a(37, 2);
     constexpr uint64_t kTotal = 2'000'000;
     std::atomic<bool> bien{true};
+    // Each side counts the operations that moved frames; a side that finds
+    // the ring empty (or full) sleeps until the other has moved. Spinning on
+    // yield instead keeps both threads runnable on a busy machine, where they
+    // take turns at the scheduler's pace: at a load of 35 on 15 cores the
+    // spin took 9 to 26 s, sleeping under 1 s.
+    std::atomic<uint32_t> lecturas{0}, escrituras{0};
     std::thread consumidor([&] {
         uint64_t siguiente = 0;
         std::vector<uint64_t> buf(2 * 23);
         while (siguiente < kTotal) {
+            const uint32_t visto = escrituras.load();
             const size_t n = a.leer(buf.data(), 1 + siguiente % 23);
             for (size_t i = 0; i < n; ++i, ++siguiente) {
                 if (buf[2 * i] != siguiente || buf[2 * i + 1] != ~siguiente) bien.store(false);
             }
-            if (n == 0) std::this_thread::yield();
+            if (n == 0) {
+                escrituras.wait(visto);
+            } else {
+                lecturas.fetch_add(1);
+                lecturas.notify_one();
+            }
         }
     });
     uint64_t escrito = 0;
     while (escrito < kTotal) {
+        const uint32_t visto = lecturas.load();
         uint64_t* zona = nullptr;
         const size_t n = a.adquirir_escritura(zona, std::min<uint64_t>(kTotal - escrito, 19));
         for (size_t i = 0; i < n; ++i) {
@@ -78,7 +91,12 @@ TEST(AnilloSpsc, DosHilosNoPierdenNiRepitenTramas) {
         }
         a.confirmar_escritura(n);
         escrito += n;
-        if (n == 0) std::this_thread::yield();
+        if (n == 0) {
+            lecturas.wait(visto);
+        } else {
+            escrituras.fetch_add(1);
+            escrituras.notify_one();
+        }
     }
     consumidor.join();
     EXPECT_TRUE(bien.load());
