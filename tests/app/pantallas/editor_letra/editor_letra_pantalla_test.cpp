@@ -161,9 +161,9 @@ TEST_F(EditorLetra, EmpiezaAquiTomaLaPosicionDeLaBarra) {
     ASSERT_TRUE(esperarHasta([&] { return p->posicion() > 2.3; }));
     en<QToolButton>(p, "reproducir")->click();
     ASSERT_TRUE(esperarHasta([&] { return !p->sonando(); }));
-    QTest::qWait(50);  // a few frames: the reading settles on the paused position
+    // The screen's reading settles on the paused position within a frame.
+    EXPECT_TRUE(esperarHasta([&] { return p->posicion() == nucleo().posicion(); }));
     const double pos = p->posicion();
-    EXPECT_EQ(pos, nucleo().posicion());
     en<QPushButton>(filas[2], "empiezaAqui")->click();
     const Linea& l = p->edicion().linea(2);
     EXPECT_DOUBLE_EQ(l.inicio, pos);
