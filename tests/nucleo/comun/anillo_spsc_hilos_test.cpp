@@ -53,15 +53,18 @@ TEST(AnilloSpsc, ZonasContiguasSaltarYVaciar) {
 }
 
 TEST(AnilloSpsc, DosHilosNoPierdenNiRepitenTramas) {
-    // A small odd capacity so the counters wrap the storage many times.
+    // A small odd capacity so the counters wrap the storage many times (over
+    // 5000). Each wrap needs the other thread to have run: where the two
+    // share a busy core that is a turn of the scheduler, a few ms, so the
+    // count is kept to what such a run finishes well within its time limit
+    // (2 million frames once took 170 s at a load of 27 on 15 cores).
     AnilloSpsc<uint64_t> a(37, 2);
-    constexpr uint64_t kTotal = 2'000'000;
+    constexpr uint64_t kTotal = 200'000;
     std::atomic<bool> bien{true};
     // Each side counts the operations that moved frames; a side that finds
     // the ring empty (or full) sleeps until the other has moved. Spinning on
-    // yield instead keeps both threads runnable on a busy machine, where they
-    // take turns at the scheduler's pace: at a load of 35 on 15 cores the
-    // spin took 9 to 26 s, sleeping under 1 s.
+    // yield instead keeps both threads runnable and taking turns at the
+    // scheduler's pace even on separate cores.
     std::atomic<uint32_t> lecturas{0}, escrituras{0};
     std::thread consumidor([&] {
         uint64_t siguiente = 0;
