@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar.sh
 cmake -S . -B build -G Ninja -DVELISTO_EDICION="${VELISTO_EDICION:-pro}" >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what running needs: the application, the core it loads and the
+# importer of the demo song. The test command builds the tests, benchmarks,
+# fuzz targets and the other tools.
+cmake --build build -j "$(nproc)" --target velisto velisto_nucleo importar_paquete
 
 demo=build/demo/demo.velisto
 if [[ ! -f "$demo" ]]; then

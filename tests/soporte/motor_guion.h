@@ -33,6 +33,9 @@ class MotorGuion : public MotorNucleo {
     bool tomaInmediata = true;
     // Frame batches handed out by `leerTramas`, one batch per call.
     std::deque<std::vector<Trama>> tramas;
+    // Calls of `leerTramas`: a screen that reads the frames once per
+    // displayed frame counts its frames here, which a test can wait on.
+    int lecturasTramas = 0;
     Resultado res;
 
     std::vector<std::string> registro;
@@ -98,6 +101,7 @@ class MotorGuion : public MotorNucleo {
         anotar("escribirMicroExterno " + std::to_string(b.size()));
     }
     std::vector<Trama> leerTramas() override {
+        ++lecturasTramas;
         if (tramas.empty()) return {};
         auto t = std::move(tramas.front());
         tramas.pop_front();

@@ -141,8 +141,7 @@ TEST(Ticker, CorreSoloMientrasSuPantallaEstaArriba) {
     auto* t = new Ticker(p, [&](double) { ++cuadros; });
     t->iniciar();
     EXPECT_TRUE(t->enMarcha());
-    QTest::qWait(60);
-    EXPECT_GT(cuadros, 0);
+    EXPECT_TRUE(velisto::prueba::esperar([&] { return cuadros > 0; }));
 
     v.nav->empujar(new PantallaPrueba);
     EXPECT_FALSE(t->enMarcha());
@@ -188,9 +187,8 @@ TEST(Aviso, SeVaSoloYUnoNuevoReemplazaAlAnterior) {
     ASSERT_NE(Aviso::actual(v.nav), nullptr);
     EXPECT_EQ(Aviso::actual(v.nav)->texto(), QStringLiteral("dos"));
     EXPECT_GT(Aviso::actual(v.nav)->geometry().top(), v.ventana.height() / 2);  // at the bottom
-    QTest::qWait(300);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(Aviso::actual(v.nav), nullptr);
+    // It goes by itself once its 200 ms are over.
+    EXPECT_TRUE(velisto::prueba::esperar([&] { return Aviso::actual(v.nav) == nullptr; }));
 }
 
 TEST(Ventana, TituloYPantallaCompleta) {

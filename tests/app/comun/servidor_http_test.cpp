@@ -51,7 +51,10 @@ QCoreApplication& app() {
 // body (cap 64) and answers it, or 413 when it is too large; "/lento"
 // answers only when `pendiente` is answered by the test; "/ws" upgrades.
 struct Banco : ::testing::Test {
-    LimitesServidor limites{1024, 10, 400ms, 400ms, 4};
+    // The header and idle limits close the slow and idle cases, and every
+    // other connection must outlive them on a busy machine: four idle ones
+    // are held while the connection cap is tried (400 ms failed there).
+    LimitesServidor limites{1024, 10, 2s, 2s, 4};
     ServidorHttp servidor{limites};
     QWebSocketServer ws{QStringLiteral("prueba"), QWebSocketServer::NonSecureMode};
     std::vector<PeticionServidor> vistas;
@@ -138,8 +141,8 @@ TEST_F(Banco, CabeceraLentaYConexionInactivaSeCierran) {
     ASSERT_TRUE(lenta.conectar(puerto()));
     ASSERT_TRUE(quieta.conectar(puerto()));
     lenta.enviar("GET / HTTP/1.1\r\nHost: x\r\n");
-    EXPECT_TRUE(lenta.cerrada(3000));
-    EXPECT_TRUE(quieta.cerrada(3000));
+    EXPECT_TRUE(lenta.cerrada(20000));
+    EXPECT_TRUE(quieta.cerrada(20000));
     EXPECT_TRUE(lenta.pendiente().isEmpty());
     EXPECT_TRUE(vistas.empty());
 }
@@ -219,7 +222,7 @@ TEST_F(Banco, UnClienteQueNoLeeLaRespuestaSeSueltaTrasLaInactividad) {
     c.socket().setReadBufferSize(4096);  // and it never reads
     c.enviar(peticion("GET", "/enorme"));
     ASSERT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == 1; }, 5000));
-    EXPECT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == 0; }, 10000));
+    EXPECT_TRUE(ClienteCrudo::girar([&] { return servidor.conexiones() == 0; }, 20000));
 }
 
 // A peer that pipelines requests behind one still being answered and never

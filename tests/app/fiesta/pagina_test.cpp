@@ -138,7 +138,7 @@ TEST_F(Pagina, ElAnfitrionPausaSubeYQuita) {
     const Json r = correr({QStringLiteral("anfitrion"), host, carpetaFotos()});
     ASSERT_TRUE(r.contains("subido"));
     EXPECT_TRUE(fiesta->pausado());
-    EXPECT_TRUE(ClienteCrudo::girar([&] { return ordenes.size() == 2; }, 2000));
+    EXPECT_TRUE(ClienteCrudo::girar([&] { return ordenes.size() == 2; }, 20000));
     EXPECT_EQ(ordenes, (std::vector<Orden>{Orden::pausa, Orden::saltar}));
     EXPECT_EQ(fiesta->cola().front()->id, r["subido"].get<int>());
     EXPECT_TRUE(fiesta->cola().front()->subido);

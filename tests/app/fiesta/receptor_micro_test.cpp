@@ -50,8 +50,10 @@ struct Micro : ::testing::Test {
         o.puerto = 0;
         o.puertoDescubrimiento = 0;
         o.esperaCierre = 300ms;
-        o.pausaInicial = 300ms;
-        o.pausaMaxima = 600ms;
+        // The refusal in the pause is checked right after the pause begins,
+        // which on a busy machine can take longer than 300 ms.
+        o.pausaInicial = 2s;
+        o.pausaMaxima = 4s;
         o.nombreEquipo = QStringLiteral("salon");
         receptor = std::make_unique<ReceptorMicro>(motor, o);
         auto f = receptor->abrir();
@@ -119,7 +121,7 @@ TEST_F(Micro, DiezFallosRenuevanYPausan) {
     EXPECT_EQ(estado(mejora(url(receptor->codigo()))), 403);
     EXPECT_EQ(receptor->fallos(), 0);
     ASSERT_TRUE(
-        ClienteCrudo::girar([&] { return estado(mejora(url(receptor->codigo()))) == 101; }, 5000));
+        ClienteCrudo::girar([&] { return estado(mejora(url(receptor->codigo()))) == 101; }, 20000));
 }
 
 TEST_F(Micro, MensajesDeAudio) {
@@ -174,8 +176,8 @@ TEST_F(Micro, CerrarConUnMovilMudoTerminaEnElPlazo) {
     mudo.enviar(mejora(url(receptor->codigo())));
     ASSERT_TRUE(ClienteCrudo::girar([&] { return receptor->conectado(); }, 5000));
     auto f = receptor->cerrar();
-    EXPECT_TRUE(ClienteCrudo::girar([&] { return f.isFinished(); }, 3000));
-    EXPECT_TRUE(mudo.cerrada(3000));
+    EXPECT_TRUE(ClienteCrudo::girar([&] { return f.isFinished(); }, 20000));
+    EXPECT_TRUE(mudo.cerrada(20000));
     EXPECT_FALSE(receptor->conectado());
     EXPECT_FALSE(receptor->escuchando());
     EXPECT_EQ(motor.llamadas("microExterno").back(), "microExterno 0");

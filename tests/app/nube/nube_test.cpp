@@ -29,13 +29,23 @@ void escribir(const QString& ruta, const QByteArray& b) {
     f.write(b);
 }
 
-OpcionesNube rapidas() {
+// Limits far above what the scripted server takes on a busy machine (500 ms
+// failed there); the cases that test a limit use `cortas`, against a server
+// that never answers or stalls for good.
+OpcionesNube holgadas() {
     OpcionesNube o;
-    o.plazo = 500ms;
-    o.plazoTraduccion = 500ms;
-    o.plazoSubida = 500ms;
-    o.inactividad = 500ms;
+    o.plazo = 20s;
+    o.plazoTraduccion = 20s;
+    o.plazoSubida = 20s;
+    o.inactividad = 20s;
     o.intervaloSeguir = 10ms;
+    return o;
+}
+
+OpcionesNube cortas() {
+    OpcionesNube o = holgadas();
+    o.plazo = 1s;
+    o.inactividad = 1s;
     return o;
 }
 
@@ -103,7 +113,7 @@ TEST(Nube, DireccionYCabecerasEnOrden) {
     ASSERT_TRUE(s.enMarcha());
     const QString d = carpeta();
     escribir(QDir(d).filePath("nube.json"), R"({"token":"t0k","usuario":1})");
-    Nube n(s.url("/base//"), d, rapidas());
+    Nube n(s.url("/base//"), d, holgadas());
     EXPECT_EQ(n._u("/v1/x").toString(), s.url("/base/v1/x"));
     auto f = n._pedir("POST", "/v1/trabajos", Json{{"b", "ñ"}});
     ASSERT_TRUE(terminar(f));
@@ -138,22 +148,24 @@ TEST(Nube, FallosDelServicio) {
                            {"/mudo", {{"sin_respuesta", true}}},
                            {"/lento", {{"cuerpo", "{\"a\":1}"}, {"parar_tras", 2}}}}}});
     ASSERT_TRUE(s.enMarcha());
-    Nube n(s.url(), carpeta(), rapidas());
+    Nube n(s.url(), carpeta(), holgadas());
+    Nube corta(s.url(), carpeta(), cortas());
     struct Caso {
         const char* ruta;
         QString mensaje;
         std::optional<int> codigo;
+        Nube* cliente;
     } casos[] = {
-        {"/429d", "<b>cupo</b>", 429},
-        {"/429", t.hasLlegadoLimiteHoy(), 429},
-        {"/500", t.errorServidor(500), 500},
-        {"/404", "no está", 404},
-        {"/mudo", t.servidorNoRespondeCompruebaConexion(), std::nullopt},
+        {"/429d", "<b>cupo</b>", 429, &n},
+        {"/429", t.hasLlegadoLimiteHoy(), 429, &n},
+        {"/500", t.errorServidor(500), 500, &n},
+        {"/404", "no está", 404, &n},
+        {"/mudo", t.servidorNoRespondeCompruebaConexion(), std::nullopt, &corta},
         // Silent in the middle of the body: bounded too.
-        {"/lento", t.servidorNoRespondeCompruebaConexion(), std::nullopt},
+        {"/lento", t.servidorNoRespondeCompruebaConexion(), std::nullopt, &corta},
     };
     for (const auto& c : casos) {
-        auto e = errorDe(n._pedir("GET", c.ruta));
+        auto e = errorDe(c.cliente->_pedir("GET", c.ruta));
         ASSERT_TRUE(e) << c.ruta;
         EXPECT_EQ(e->mensaje(), c.mensaje) << c.ruta;
         EXPECT_EQ(e->codigo(), c.codigo) << c.ruta;
@@ -163,13 +175,13 @@ TEST(Nube, FallosDelServicio) {
         ASSERT_TRUE(terminar(f));
         EXPECT_TRUE(f.result().is_null()) << r;
     }
-    Nube cerrado(ServidorFalso::puertoCerrado(), carpeta(), rapidas());
+    Nube cerrado(ServidorFalso::puertoCerrado(), carpeta(), holgadas());
     auto e = errorDe(cerrado._pedir("GET", "/v1"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->mensaje(), t.sinConexionServidor());
     EXPECT_FALSE(e->codigo());
     // A base that is not http/https is refused before anything is sent.
-    Nube archivo("file:///tmp", carpeta(), rapidas());
+    Nube archivo("file:///tmp", carpeta(), holgadas());
     auto f = archivo._pedir("GET", "/x");
     ASSERT_TRUE(terminar(f));
     EXPECT_THROW(f.waitForFinished(), ErrorHttp);
@@ -223,7 +235,7 @@ TEST(Nube, Un401CierraLaSesionYLaSiguientePeticionVaSinToken) {
     ASSERT_TRUE(s.enMarcha());
     const QString d = carpeta();
     escribir(QDir(d).filePath("nube.json"), R"({"token":"t","usuario":1})");
-    Nube n(s.url(), d, rapidas());
+    Nube n(s.url(), d, holgadas());
     auto e = errorDe(n._pedir("GET", "/a"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->mensaje(), l10n::tr().tuSesionHaCaducadoVuelve());
@@ -248,7 +260,7 @@ TEST(Nube, ElTokenNoSigueUnaRedireccionAOtroOrigen) {
     ASSERT_TRUE(s.enMarcha());
     const QString d = carpeta();
     escribir(QDir(d).filePath("nube.json"), R"({"token":"t","usuario":1})");
-    Nube n(s.url(), d, rapidas());
+    Nube n(s.url(), d, holgadas());
     auto f = n._pedir("GET", "/fuera");
     ASSERT_TRUE(terminar(f));
     EXPECT_TRUE(otro.peticiones().empty());

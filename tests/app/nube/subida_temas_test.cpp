@@ -56,10 +56,13 @@ struct Subida : ::testing::Test {
                              {"cabeceras", {{"X-Firma", "abc"}, {"Content-Length", "1"}}}}})}}}};
     }
     void crear(QString base = {}) {
+        // No case waits out the request limits, which a busy machine must
+        // not reach either; the retry comes late enough that a pass's end is
+        // checked before it (300 ms could pass between the two there).
         PlazosSubida plazos;
-        plazos.reintento = 300ms;
-        plazos.post = 3s;
-        plazos.put = 2s;
+        plazos.reintento = 2s;
+        plazos.post = 20s;
+        plazos.put = 20s;
         s = std::make_unique<SubidaTemas>(
             *biblioteca, base.isNull() ? servidor->url() : base, [this] { return permiso; },
             plazos);

@@ -72,10 +72,12 @@ class TrabajosNube : public ::testing::Test {
 
     ResultadoTrabajo correr(const QString& servidor,
                             std::optional<QString> artista = std::nullopt) {
+        // The silent cases wait these out; every other answer must come
+        // within them on a busy machine too (400 ms failed there).
         OpcionesNube o;
-        o.plazo = 400ms;
-        o.plazoSubida = 1000ms;
-        o.inactividad = 1000ms;
+        o.plazo = 2s;
+        o.plazoSubida = 2s;
+        o.inactividad = 2s;
         o.intervaloSeguir = 5ms;
         o.fallosSeguidos = 3;
         nube_ = std::make_unique<Nube>(servidor, datos_, o);

@@ -49,9 +49,13 @@ struct Caso : ::testing::Test {
         destino = QDir(carpeta).filePath("sub/dir/parte.bin");
     }
 
-    // One call with short limits; answers the failure's message ("" on success).
-    QString bajar(const QString& url, const QString& digest = {}) {
-        ClienteHttp cliente(LimitesHttp{2s, 400ms, 0ms});
+    // One call; answers the failure's message ("" on success). The default
+    // limits are far above what the scripted server takes on a busy machine
+    // (400 ms between two chunks failed there); a case that tests a limit
+    // gives a short one, against a server that holds the connection longer.
+    QString bajar(const QString& url, const QString& digest = {},
+                  LimitesHttp limites = LimitesHttp{20s, 20s, 0ms}) {
+        ClienteHttp cliente(limites);
         avances.clear();
         auto f = bajarArchivo(cliente, QUrl(url), destino, bueno.size(),
                               digest.isNull() ? sha256Hex(bueno) : digest,
@@ -156,23 +160,27 @@ TEST_F(Caso, FallosSinSegundoIntento) {
         Json respuesta;
         QString mensaje;
         qint64 queda;  // bytes left in the destination (-1: absent)
+        LimitesHttp limites = LimitesHttp{20s, 20s, 0ms};
     };
     const std::string f = fuente.toStdString();
     const std::vector<Fila> filas = {
         {"404", {{"estado", 404}}, l10n::tr().errorDescargar(404, "parte.bin"), -1},
         {"500", {{"estado", 500}}, l10n::tr().errorDescargar(500, "parte.bin"), -1},
         {"cabeceras tardias",
-         {{"archivo", f}, {"retraso", 4}},
+         {{"archivo", f}, {"retraso", 60}},
          l10n::tr().cortoConexionVuelvePulsarDescargar(),
-         -1},
+         -1,
+         LimitesHttp{2s, 20s, 0ms}},
         {"sin respuesta",
          {{"sin_respuesta", true}},
          l10n::tr().cortoConexionVuelvePulsarDescargar(),
-         -1},
+         -1,
+         LimitesHttp{2s, 20s, 0ms}},
         {"parada",
          {{"archivo", f}, {"parar_tras", 30000}},
          l10n::tr().descargaQuedoParadaVuelvePulsar(),
-         30000},
+         30000,
+         LimitesHttp{20s, 2s, 0ms}},
         {"corte",
          {{"archivo", f}, {"cortar_tras", 40000}},
          l10n::tr().cortoConexionVuelvePulsarDescargar(),
@@ -183,7 +191,7 @@ TEST_F(Caso, FallosSinSegundoIntento) {
         QFile::remove(destino);
         ServidorFalso s(Json{{"rutas", {{"/a", fila.respuesta}}}});
         ASSERT_TRUE(s.enMarcha());
-        EXPECT_EQ(bajar(s.url("/a")), fila.mensaje);
+        EXPECT_EQ(bajar(s.url("/a"), {}, fila.limites), fila.mensaje);
         EXPECT_EQ(s.peticiones().size(), 1u);
         EXPECT_EQ(QFileInfo::exists(destino) ? QFileInfo(destino).size() : -1, fila.queda);
     }
@@ -202,7 +210,8 @@ TEST_F(Caso, TrasUnaParadaLaSiguienteLlamadaReanuda) {
               {{"/a", Json::array({{{"archivo", fuente.toStdString()}, {"parar_tras", 25000}},
                                    {{"archivo", fuente.toStdString()}}})}}}});
     ASSERT_TRUE(s.enMarcha());
-    EXPECT_EQ(bajar(s.url("/a")), l10n::tr().descargaQuedoParadaVuelvePulsar());
+    EXPECT_EQ(bajar(s.url("/a"), {}, LimitesHttp{20s, 2s, 0ms}),
+              l10n::tr().descargaQuedoParadaVuelvePulsar());
     EXPECT_EQ(QFileInfo(destino).size(), 25000);
     EXPECT_EQ(bajar(s.url("/a")), "");
     EXPECT_EQ(leerBytes(destino), bueno);
@@ -243,7 +252,7 @@ TEST_F(Caso, CanceladoDejaLoBajado) {
     escribirBytes(destino, bueno.left(3000));
     ServidorFalso s(Json{{"rutas", {{"/a", {{"archivo", fuente.toStdString()}}}}}});
     ASSERT_TRUE(s.enMarcha());
-    ClienteHttp cliente(LimitesHttp{2s, 2s, 0ms});
+    ClienteHttp cliente(LimitesHttp{20s, 20s, 0ms});
     auto f = bajarArchivo(cliente, QUrl(s.url("/a")), destino, bueno.size(), sha256Hex(bueno), {},
                           [] { return true; });
     ASSERT_TRUE(terminar(f));

@@ -155,9 +155,12 @@ TEST_F(Procesado, LaSalidaGuardaLoUltimoSinPartirCaracteres) {
 TEST_F(Procesado, SinRespuestaFallaAlPlazoYElReintentoAcabaConElHijoViejo) {
     ProgramaFalso prog(Json{{"arranque", {{"mudo", true}}}});
     OpcionesProcesador o = rapidas();
-    o.plazoArranque = 1500ms;
+    // The one limit serves both starts: the silent child waits it out, and
+    // the retry's child must answer within it, which on a busy machine
+    // takes Python seconds (1.5 s failed there).
+    o.plazoArranque = 10s;
     auto p = hacer(prog, o);
-    EXPECT_EQ(arrancar(*p), l10n::tr().procesadoNoResponde());
+    EXPECT_EQ(arrancar(*p, 30000), l10n::tr().procesadoNoResponde());
     ASSERT_TRUE(velisto::prueba::esperar([&] { return prog.arranques().size() == 1; }));
     const qint64 viejo = prog.arranques()[0]["pid"];
     EXPECT_FALSE(muerto(viejo));  // a failed start stops nothing
@@ -428,8 +431,10 @@ TEST_F(Cliente, DescargarEscribeElPaqueteYUnBorradoFallidoLoConserva) {
     EXPECT_EQ(borrado[0]["cabeceras"]["x-clave"], prog->arranques()[0]["env"]["CLAVE_SERVICIO"]);
 
     // A delete that never answers fails after the idle limit: the song stays.
+    // The limit is the download's too, whose answer a busy machine can hold
+    // back for a second.
     OpcionesProcesador o = rapidas();
-    o.inactividad = 1000ms;
+    o.inactividad = 3s;
     auto* q = servicio({}, o);
     EXPECT_EQ(resultado(q->descargar("p2", dir)), dir + "/p2.velisto");
     EXPECT_EQ(QFileInfo(dir + "/p2.velisto").size(), 300000);

@@ -79,8 +79,10 @@ struct Tele : ::testing::Test {
         opciones.puertos = {0};
         opciones.puertoDescubrimiento = 0;
         opciones.nombreEquipo = QStringLiteral("salon");
-        opciones.pausaInicial = 300ms;
-        opciones.pausaMaxima = 500ms;
+        // The refusal in the pause is checked right after the pause begins,
+        // which on a busy machine can take longer than 300 ms.
+        opciones.pausaInicial = 2s;
+        opciones.pausaMaxima = 4s;
         abrir();
     }
     void abrir() {
@@ -212,7 +214,7 @@ TEST_F(Tele, EmparejarNombresYCodigos) {
               "código incorrecto");
     EXPECT_EQ(tele->fallos(), 0);
     ASSERT_TRUE(
-        ClienteCrudo::girar([&] { return !emparejar(tele->codigo().toUtf8()).isEmpty(); }, 5000));
+        ClienteCrudo::girar([&] { return !emparejar(tele->codigo().toUtf8()).isEmpty(); }, 20000));
     EXPECT_EQ(tele->teles().size(), 4u);
 }
 

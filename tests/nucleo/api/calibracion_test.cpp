@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "soporte/fixtures.h"
+#include "soporte/motor_espera.h"
 #include "velisto_nucleo.h"
 
 using namespace std::chrono_literals;
+using velisto::prueba::esperar;
 
 namespace {
 
@@ -29,9 +31,10 @@ Manejador* crearConLazo(const std::string& lazo) {
     return m;
 }
 
-// Polls until the run is no longer in progress; gives up after `limite`.
+// Polls until the run is no longer in progress; gives up after `limite`
+// (a run is 4.85 s of the device's time, which a busy machine stretches).
 int32_t esperarFin(Manejador* m, double* lat, double* disp,
-                   std::chrono::milliseconds limite = 12000ms) {
+                   std::chrono::milliseconds limite = 30000ms) {
     const auto fin = std::chrono::steady_clock::now() + limite;
     int32_t e = 0;
     while ((e = vn_calibrar_estado(m, lat, disp)) == 0 && std::chrono::steady_clock::now() < fin)
@@ -129,25 +132,21 @@ TEST(CalibracionApi, LosClicsTerminanLaTomaEnCursoYLaCancionSigueDespues) {
     ASSERT_EQ(vn_cargar_pista(m, 0, pista.c_str()), 0) << vn_ultimo_error(m);
     ASSERT_EQ(vn_toma_iniciar(m, 1, nullptr), 0);
     vn_reproducir(m);
-    const auto limite = std::chrono::steady_clock::now() + 3s;
-    while (!vn_toma_activa(m) && std::chrono::steady_clock::now() < limite)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(vn_toma_activa(m), 1);
+    ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
     std::this_thread::sleep_for(300ms);
 
     ASSERT_EQ(vn_calibrar_iniciar(m), 0);
     // The block that starts the clicks is a discontinuity: the worker closes
-    // the take within a cycle or two of it.
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(vn_toma_activa(m), 0);
+    // the take at it.
+    EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
     const double quieta = vn_posicion(m);
-    std::this_thread::sleep_for(1s);
-    EXPECT_NEAR(vn_posicion(m), quieta, 1e-9);  // the song waits for the clicks
     double lat = 0;
     EXPECT_EQ(esperarFin(m, &lat, nullptr), 1);
+    // The song waited for the clicks' 4.85 s: when their result is out it
+    // has moved by no more than the worker's delay in seeing their end.
+    EXPECT_LT(vn_posicion(m), quieta + 2.0);
     EXPECT_NEAR(lat, 0.06 + kDesfase, 0.0005);
-    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(vn_reproduciendo(m), 1);
-    EXPECT_GT(vn_posicion(m), quieta + 0.1);  // and then plays on
+    EXPECT_TRUE(esperar([&] { return vn_posicion(m) > quieta + 0.1; }));  // and then plays on
     vn_destruir(m);
 }

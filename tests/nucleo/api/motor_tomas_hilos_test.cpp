@@ -60,17 +60,39 @@ std::vector<float> cantante(double segundos) {
     return x;
 }
 
-// Pushes `x` into the external input at the pace of real time, 10 ms at a
-// time, 60 ms ahead (the input's start threshold); calls `cada` meanwhile.
-void cantar(Manejador* m, const std::vector<float>& x, const std::function<void()>& cada = {}) {
-    size_t hecho = static_cast<size_t>(vn_micro_externo_escribir(m, x.data(), 2880));
-    const auto inicio = std::chrono::steady_clock::now();
-    for (int k = 1; hecho < x.size(); ++k) {
-        const size_t n = std::min<size_t>(480, x.size() - hecho);
-        hecho += static_cast<size_t>(
-            vn_micro_externo_escribir(m, x.data() + hecho, static_cast<int32_t>(n)));
+// Sings `x` into the external input as the engine takes it: kept 250 ms
+// ahead (under the 300 ms past which the engine drops what waits) of
+// `tomado()`, the seconds of input the engine has taken, checked every 2 ms;
+// calls `cada` meanwhile. With `aLaCancion`, `tomado` is the song position and
+// sample i is sung at song time i / rate: what the engine played while the
+// input was dry (the start included) is skipped, as a singer does not wait
+// for the microphone. Paced by the wall clock from its first write instead,
+// the singer fell off the song on a busy machine, by as long as the song had
+// already played, and again at each late write.
+void cantar(Manejador* m, const std::vector<float>& x, bool aLaCancion,
+            const std::function<double()>& tomado, const std::function<void()>& cada) {
+    constexpr size_t kAdelanto = kTasa / 4;
+    size_t hecho = 0;
+    double visto = -1;
+    auto plazo = std::chrono::steady_clock::now();
+    while (hecho < x.size()) {
         if (cada) cada();
-        std::this_thread::sleep_until(inicio + std::chrono::milliseconds(10 * k));
+        const double t = tomado();
+        // Bounded: an engine that stops taking the input fails the test.
+        if (t > visto) {
+            visto = t;
+            plazo = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        } else if (std::chrono::steady_clock::now() > plazo) {
+            ADD_FAILURE() << "the engine took no input for 15 s, at " << t << " s";
+            return;
+        }
+        const size_t tomadas = std::min(x.size(), static_cast<size_t>(std::max(0.0, t) * kTasa));
+        if (aLaCancion) hecho = std::max(hecho, tomadas);
+        const size_t objetivo = std::min(x.size(), tomadas + kAdelanto);
+        if (objetivo > hecho)
+            hecho += static_cast<size_t>(vn_micro_externo_escribir(
+                m, x.data() + hecho, static_cast<int32_t>(objetivo - hecho)));
+        dormir(2);
     }
 }
 
@@ -114,7 +136,13 @@ TEST(MotorTomas, CantanteSinteticoPuntuaIgualEnVivoQueDesdeElWav) {
         const int32_t k = vn_leer_tramas(m, lote, 512);
         tramas.insert(tramas.end(), lote, lote + k);
     };
-    cantar(m, cantante(3.8), leer_tramas);
+    cantar(
+        m, cantante(3.8), true, [&] { return vn_posicion(m); }, leer_tramas);
+    // The engine takes the rest of the singer before the take stops.
+    ASSERT_TRUE(esperar([&] {
+        leer_tramas();
+        return vn_posicion(m) >= 3.8;
+    }));
     vn_toma_parar(m);
     ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
     leer_tramas();
@@ -227,8 +255,12 @@ TEST(MotorTomas, CadaDiscontinuidadTerminaLaToma) {
         ASSERT_TRUE(esperar([&] { return vn_toma_activa(m) == 1; }));
         dormir(30);
         c.accion(m);
-        EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }, 3000));
-        if (std::string(c.nombre) == "calibracion") dormir(5000);  // let the clicks end
+        EXPECT_TRUE(esperar([&] { return vn_toma_activa(m) == 0; }));
+        // The clicks end with their window, which the result follows.
+        if (std::string(c.nombre) == "calibracion") {
+            ASSERT_TRUE(
+                esperar([&] { return vn_calibrar_estado(m, nullptr, nullptr) != 0; }, 30000));
+        }
     }
 }
 
@@ -286,17 +318,22 @@ TEST(MotorTomas, EscuchaSinTomaYLuegoUnaToma) {
     vn_micro_externo(m, 1);
     vn_escucha(m, 1);
     const std::vector<float> voz = cantante(1.2);
-    cantar(m, std::vector<float>(voz.begin() + 14400, voz.end()));  // from 0.3 s: on pitch
+    std::vector<VnTrama> oidas;
     VnTrama t[512];
-    const int32_t k = vn_leer_tramas(m, t, 512);
-    ASSERT_GT(k, 50);
-    EXPECT_NEAR(t[0].tiempo, 0.016, 1e-9);  // seconds since listening began
+    auto leer = [&] { oidas.insert(oidas.end(), t, t + vn_leer_tramas(m, t, 512)); };
+    // From 0.3 s: on pitch; paced by the frames' time.
+    cantar(
+        m, std::vector<float>(voz.begin() + 14400, voz.end()), false,
+        [&] { return oidas.empty() ? 0.0 : oidas.back().tiempo; }, leer);
+    leer();
+    ASSERT_GT(oidas.size(), 50u);
+    EXPECT_NEAR(oidas[0].tiempo, 0.016, 1e-9);  // seconds since listening began
     int sonoras = 0;
-    for (int32_t i = 0; i < k; ++i) {
-        ASSERT_EQ(t[i].nota, -1);
-        ASSERT_EQ(t[i].afinada, 0);
-        ASSERT_EQ(t[i].cents, 0.0f);
-        sonoras += t[i].sonora;
+    for (const VnTrama& o : oidas) {
+        ASSERT_EQ(o.nota, -1);
+        ASSERT_EQ(o.afinada, 0);
+        ASSERT_EQ(o.cents, 0.0f);
+        sonoras += o.sonora;
     }
     EXPECT_GT(sonoras, 50);
 

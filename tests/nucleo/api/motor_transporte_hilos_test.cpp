@@ -136,10 +136,12 @@ TEST(MotorApi, ReproducirPausarBuscarYFinDeCancion) {
     EXPECT_EQ(vn_reproduciendo(m), 1);
     ASSERT_TRUE(esperar([&] { return vn_posicion(m) > 0.2; }));
     vn_pausar(m);
-    dormir(30);
-    const double quieta = vn_posicion(m);
+    // The period the device was playing at the pause is the last one: the
+    // song stops within 10 ms of where it stood, however late the device
+    // runs (a fixed 30 ms for it to get there failed on a busy machine).
+    const double pausada = vn_posicion(m);
     dormir(100);
-    EXPECT_EQ(vn_posicion(m), quieta);
+    EXPECT_NEAR(vn_posicion(m), pausada, 0.0101);
     EXPECT_EQ(vn_reproduciendo(m), 0);
 
     vn_buscar(m, -3.0);

@@ -53,23 +53,39 @@ TEST(AnilloSpsc, ZonasContiguasSaltarYVaciar) {
 }
 
 TEST(AnilloSpsc, DosHilosNoPierdenNiRepitenTramas) {
-    // A small odd capacity so the counters wrap the storage many times.
+    // A small odd capacity so the counters wrap the storage many times (over
+    // 5000). Each wrap needs the other thread to have run: where the two
+    // share a busy core that is a turn of the scheduler, a few ms, so the
+    // count is kept to what such a run finishes well within its time limit
+    // (2 million frames once took 170 s at a load of 27 on 15 cores).
     AnilloSpsc<uint64_t> a(37, 2);
-    constexpr uint64_t kTotal = 2'000'000;
+    constexpr uint64_t kTotal = 200'000;
     std::atomic<bool> bien{true};
+    // Each side counts the operations that moved frames; a side that finds
+    // the ring empty (or full) sleeps until the other has moved. Spinning on
+    // yield instead keeps both threads runnable and taking turns at the
+    // scheduler's pace even on separate cores.
+    std::atomic<uint32_t> lecturas{0}, escrituras{0};
     std::thread consumidor([&] {
         uint64_t siguiente = 0;
         std::vector<uint64_t> buf(2 * 23);
         while (siguiente < kTotal) {
+            const uint32_t visto = escrituras.load();
             const size_t n = a.leer(buf.data(), 1 + siguiente % 23);
             for (size_t i = 0; i < n; ++i, ++siguiente) {
                 if (buf[2 * i] != siguiente || buf[2 * i + 1] != ~siguiente) bien.store(false);
             }
-            if (n == 0) std::this_thread::yield();
+            if (n == 0) {
+                escrituras.wait(visto);
+            } else {
+                lecturas.fetch_add(1);
+                lecturas.notify_one();
+            }
         }
     });
     uint64_t escrito = 0;
     while (escrito < kTotal) {
+        const uint32_t visto = lecturas.load();
         uint64_t* zona = nullptr;
         const size_t n = a.adquirir_escritura(zona, std::min<uint64_t>(kTotal - escrito, 19));
         for (size_t i = 0; i < n; ++i) {
@@ -78,7 +94,12 @@ TEST(AnilloSpsc, DosHilosNoPierdenNiRepitenTramas) {
         }
         a.confirmar_escritura(n);
         escrito += n;
-        if (n == 0) std::this_thread::yield();
+        if (n == 0) {
+            lecturas.wait(visto);
+        } else {
+            escrituras.fetch_add(1);
+            escrituras.notify_one();
+        }
     }
     consumidor.join();
     EXPECT_TRUE(bien.load());

@@ -39,24 +39,27 @@ TEST(PantallaCantarReal, PlayCercaDelFinYBarraDeTiempoDuranteUnaToma) {
     std::vector<FinToma> fines;
     e.alTerminarToma = [&](const FinToma& f) { fines.push_back(f); };
 
-    // Within 0.05 s of the end, play starts again from 0.
+    // Within 0.05 s of the end, play starts again from 0: the seek is the
+    // engine's at once (a frame that saw the song between 0.2 and 2 s could
+    // come too late on a busy machine), and the song then plays on.
     vista.buscar(e.duracion - 0.02);
-    ASSERT_TRUE(esperarHasta([&] { return e.pos >= e.duracion - 0.05; }, 5000)) << e.pos;
+    ASSERT_TRUE(esperarHasta([&] { return e.pos >= e.duracion - 0.05; })) << e.pos;
     vista.playPausa();
-    ASSERT_TRUE(esperarHasta([&] { return e.sonando && e.pos > 0.2 && e.pos < 2.0; }, 5000))
-        << e.pos;
+    EXPECT_LT(e.motor().posicion(), 0.05);
+    ASSERT_TRUE(esperarHasta([&] { return e.sonando && e.pos > 0.2; })) << e.pos;
+    EXPECT_LT(e.pos, e.duracion - 0.05);
 
     // A take, then a drag of the time bar while it runs.
     e.cantar();
-    ASSERT_TRUE(esperarHasta([&] { return e.tomaActiva; }, 5000));
+    ASSERT_TRUE(esperarHasta([&] { return e.tomaActiva; }));
     const double inicio = e.inicioToma;
-    ASSERT_TRUE(esperarHasta([&] { return e.pos > inicio + 1.0; }, 5000));
+    ASSERT_TRUE(esperarHasta([&] { return e.pos > inicio + 1.0; }));
     QSlider* s = vista.tiempo()->deslizador();
     s->setSliderDown(true);
     const double antes = e.pos;
     s->setSliderPosition(100);  // 0.1 s
     s->setSliderDown(false);
-    ASSERT_TRUE(esperarHasta([&] { return !fines.empty(); }, 5000));
+    ASSERT_TRUE(esperarHasta([&] { return !fines.empty(); }));
     EXPECT_FALSE(e.tomaActiva);
     EXPECT_DOUBLE_EQ(fines[0].inicio, inicio);
     // The end seam gets the sung span, not the place jumped to.

@@ -44,12 +44,14 @@ TEST(ResultadoPantallaReal, CantarParaYEscucharLaMezcla) {
     ASSERT_NE(p->estado(), nullptr);
     EstadoCantar& e = *p->estado();
 
+    // The waits take the default bound: on a busy machine the null device's
+    // song runs behind the clock.
     e.cantar();
-    ASSERT_TRUE(esperarHasta([&] { return e.tomaActiva; }, 5000));
-    ASSERT_TRUE(esperarHasta([&] { return e.pos > e.inicioToma + 1.5; }, 5000));
+    ASSERT_TRUE(esperarHasta([&] { return e.tomaActiva; }));
+    ASSERT_TRUE(esperarHasta([&] { return e.pos > e.inicioToma + 1.5; }));
     const QString toma = *e.rutaToma;
     e.cantar();  // stops the take: its end opens the dialog
-    ASSERT_TRUE(esperarHasta([&] { return p->cierre()->dialogo() != nullptr; }, 5000));
+    ASSERT_TRUE(esperarHasta([&] { return p->cierre()->dialogo() != nullptr; }));
     auto* d = qobject_cast<DialogoResultado*>(p->cierre()->dialogo()->contenido());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->titulo(), "Tu puntuación");

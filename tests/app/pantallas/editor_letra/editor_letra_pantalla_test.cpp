@@ -183,9 +183,9 @@ TEST_F(EditorLetra, EmpiezaAquiTomaLaPosicionDeLaBarra) {
     ASSERT_TRUE(esperarHasta([&] { return p->posicion() > 2.3; }));
     en<QToolButton>(p, "reproducir")->click();
     ASSERT_TRUE(esperarHasta([&] { return !p->sonando(); }));
-    QTest::qWait(50);  // a few frames: the reading settles on the paused position
+    // The screen's reading settles on the paused position within a frame.
+    EXPECT_TRUE(esperarHasta([&] { return p->posicion() == nucleo().posicion(); }));
     const double pos = p->posicion();
-    EXPECT_EQ(pos, nucleo().posicion());
     // Line 1 may start anywhere between lines 0 and 2.
     en<QPushButton>(filas[1], "empiezaAqui")->click();
     const Linea& l = p->edicion().linea(1);

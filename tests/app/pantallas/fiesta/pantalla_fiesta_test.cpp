@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "comun/aviso.h"
@@ -190,16 +191,18 @@ TEST_F(PantallaFiestaPrueba, TrasUnTurnoPuntuadoCuentaDeDiezYEsperarLaPara) {
     ASSERT_TRUE(p->modelo().contando());
     EXPECT_EQ(p->modelo().segundos(), 10);
 
-    // The count runs out and starts Bea's turn.
+    // The count runs out and starts Bea's turn. Every tick is seen as the
+    // model's timer makes it (connected after the model's own slot): a poll
+    // from the test's loop skips ticks on a busy machine.
     std::vector<int> vistos;
-    ASSERT_TRUE(esperarHasta([&] {
-        if (p->modelo().contando()) vistos.push_back(p->modelo().segundos());
-        return abiertas.size() == 2;
-    }));
+    for (QTimer* t : p->modelo().findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (t->isActive())
+            QObject::connect(t, &QTimer::timeout, &p->modelo(),
+                             [&] { vistos.push_back(p->modelo().segundos()); });
+    ASSERT_TRUE(esperarHasta([&] { return abiertas.size() == 2; }));
     EXPECT_EQ(abiertas[1]->turno->nombre(), QStringLiteral("Bea"));
     EXPECT_FALSE(p->modelo().contando());
-    ASSERT_FALSE(vistos.empty());
-    EXPECT_LE(vistos.back(), 1);
+    EXPECT_EQ(vistos, (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     // The ranking shows the scored turn.
     EXPECT_EQ(texto("lineaRanking"), QStringLiteral("Ana · 4200"));
 }

@@ -27,7 +27,10 @@ namespace {
 constexpr int kTasa = 48000;
 
 // Writes the singer's 16-bit samples for the song's present position into
-// the external input, about 60 ms ahead, while the song plays.
+// the external input, 200 ms ahead, while the song plays: the position the
+// screen last saw is behind the engine's, and a busy machine can hold this
+// timer back for longer than 60 ms, which ran the input dry. Under the
+// 300 ms past which the engine drops what waits in it.
 class Cantante {
   public:
     Cantante(MotorNucleo& motor, QByteArray muestras)
@@ -46,7 +49,7 @@ class Cantante {
         const qint64 ahora = static_cast<qint64>(estado_->pos * kTasa);
         // After a pause or a jump, start again from where the song is.
         if (escrito_ < ahora - kTasa / 10 || escrito_ > ahora + kTasa / 2) escrito_ = ahora;
-        const qint64 hasta = std::min<qint64>(ahora + kTasa * 6 / 100, muestras_.size() / 2);
+        const qint64 hasta = std::min<qint64>(ahora + kTasa / 5, muestras_.size() / 2);
         if (hasta <= escrito_) return;
         motor_.escribirMicroExterno(
             QByteArrayView(muestras_.constData() + escrito_ * 2, (hasta - escrito_) * 2));
@@ -103,8 +106,8 @@ TEST(VistaFiestaReal, PausaYSeguirDejanUnaEntradaConLaSumaDeLasTomas) {
     fiesta.ordenar(Orden::pausa);
     ASSERT_TRUE(esperarHasta(
         [&] { return e.turnoPausado && !e.tomaActiva && e.tomasTurno.size() == 1u; }, 5000));
-    QTest::qWait(50);
-    EXPECT_TRUE(p->vistaFiesta()->pausa()->isVisible());
+    // A frame shows the pause.
+    EXPECT_TRUE(esperarHasta([&] { return p->vistaFiesta()->pausa()->isVisible(); }));
     EXPECT_TRUE(fiesta.ranking().empty()) << "the host's pause ended the turn";
     const int primera = e.tomasTurno[0].total;
     EXPECT_GT(primera, 0) << "the synthetic singer scored nothing";

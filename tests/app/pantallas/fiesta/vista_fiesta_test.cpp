@@ -82,10 +82,12 @@ struct VistaFiestaPrueba : ::testing::Test {
         ASSERT_TRUE(esperarHasta([&] { return cantar()->estado() && estado().tomaActiva; }, 10000));
         ASSERT_TRUE(cantar()->vistaFiesta());
     }
-    // Lets the song move on by `s` seconds and the frame see it.
+    // Lets the song move on by `s` seconds and two frames of the screen see
+    // it (a fixed 40 ms could pass without one on a busy machine).
     void avanzar(double s) {
         motor.pos += s;
-        QTest::qWait(40);
+        const int antes = motor.lecturasTramas;
+        ASSERT_TRUE(esperarHasta([&] { return motor.lecturasTramas >= antes + 2; }));
     }
     ResultadoFiesta* tarjeta() { return v->scope->findChild<ResultadoFiesta*>(); }
     void tecla(Qt::Key k) { QTest::keyClick(&vista(), k); }

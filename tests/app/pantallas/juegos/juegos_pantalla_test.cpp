@@ -295,6 +295,10 @@ TEST_F(Juegos, ElTrozoDeLetraParaAlEmpezarLaLineaEnElNucleo) {
     ASSERT_TRUE(esperarHasta([&] { return !p->tocando(); }, 20000));
     Nucleo& n = v->entorno->nucleo();
     EXPECT_FALSE(n.reproduciendo());
+    // At the line, not later in the song. How soon after the line the 50 ms
+    // check stops it (30 to 40 ms here) is banco_app_parada_trozo_bench's
+    // figure: a busy machine stretches it by as long as it holds the event
+    // loop back.
     EXPECT_GE(n.posicion(), hasta - 0.01);
-    EXPECT_LT(n.posicion(), hasta + 0.25);
+    EXPECT_LT(n.posicion(), hasta + 1.0);
 }

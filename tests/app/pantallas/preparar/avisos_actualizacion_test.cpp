@@ -188,8 +188,10 @@ TEST_F(Avisos, ReintentarConservaLaBarraHastaQueHayaAvance) {
               {{"/i.exe", Json::array({{{"archivo", fuente.toStdString()}, {"parar_tras", 5000}},
                                        {{"archivo", fuente.toStdString()}, {"retraso", 1}}})}}}});
     ASSERT_TRUE(s.enMarcha());
+    // The stall limit ends the first answer, which the server holds open;
+    // the rest of it and the headers are far above what a busy machine takes.
     PlazosActualizaciones plazos;
-    plazos.instalador = {std::chrono::seconds(5), std::chrono::milliseconds(300),
+    plazos.instalador = {std::chrono::seconds(20), std::chrono::seconds(2),
                          std::chrono::milliseconds(0)};
     Actualizaciones act(v->entorno->componentes(), plazos);
     VersionApp a{
