@@ -210,7 +210,7 @@ TEST(Nube, UnPaqueteSinFinOMayorQueElTopeNoQuedaEnDisco) {
             {"json", {{"cancion", id}, {"url", otro.url(QStringLiteral("/") + id).toStdString()}}}};
     ServidorFalso s(Json{{"rutas", rutas}});
     ASSERT_TRUE(s.enMarcha());
-    OpcionesNube o = rapidas();
+    OpcionesNube o = holgadas();
     o.maxPaquete = 1 << 20;
     Nube n(s.url(), dir, o);
     for (const char* id : {"sinfin", "grande"}) {
