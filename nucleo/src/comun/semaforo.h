@@ -24,6 +24,14 @@ class Semaforo {
 
     void liberar() { sem_post(&s_); }
 
+    // Takes back every post not waited for yet. A waiter that checks its
+    // condition after this and then waits sleeps until the next post, not
+    // through a backlog of old ones.
+    void vaciar() {
+        while (sem_trywait(&s_) == 0) {
+        }
+    }
+
     // Blocks until posted.
     void esperar() {
         while (sem_wait(&s_) != 0 && errno == EINTR) {

@@ -64,7 +64,14 @@ void Adelanto::detener() {
 void Adelanto::bucle(int32_t trozo) {
     pedir_tiempo_real(id_hilo(), kPrioridadAdelanto, "la canción adelantada");
     const auto periodo = std::chrono::nanoseconds(1'000'000'000LL * trozo / tasa_);
-    while (!parar_.load()) {
+    while (true) {
+        // Posts are counted, and several may come for one pass (a chunk
+        // played, a seek, a change): what they ask for is looked at below,
+        // so those already in are taken back first and the wait is for the
+        // next one. The stop is read after that, as it is posted after it is
+        // set.
+        sitio_.vaciar();
+        if (parar_.load()) break;
         bool hecho = false, sin_pistas = false;
         const bool tuvo = intentar(trozo, hecho, &sin_pistas);
         // A callback waiting for this chunk (or for the chance to make one).
@@ -110,6 +117,11 @@ bool Adelanto::hacer_en_retorno(int32_t n) {
     // device plays over, where a block of silence would be a stall that
     // ends the take.
     const auto limite = std::chrono::steady_clock::now() + kEsperaMax;
+    // The thread of its own posts after each pass it makes, waited for or
+    // not: those already in are taken back, so that each wait below sleeps
+    // until the thread's next pass instead of returning at once on an old
+    // post and turning into a spin.
+    hecho_.vaciar();
     if (n > 0 && espera_etapa_) {
         // The stage primes again after a change of its settings, on the
         // thread of its own only: the library makes its tables for a new
