@@ -320,7 +320,13 @@ void PantallaEditorLetra::pedirSalida(std::function<void(bool)> decidir) {
     QWidget* contenido = panel(t.guardarCambios(), nullptr, {descartar, guardar});
     QPointer<PantallaEditorLetra> yo(this);
     DialogoEscena::abrir(this, contenido, [yo, decidir](std::optional<QVariant> valor) {
-        if (!yo) return;
+        // The dialog belongs to the window and may outlive the editor: with
+        // the editor its edits are gone, so nothing is left to keep and the
+        // one who asked (the close waits on this answer) is let go.
+        if (!yo) {
+            decidir(true);
+            return;
+        }
         RespuestaSalida r = RespuestaSalida::ninguna;
         if (valor) {
             r = valor->toString() == QLatin1String("guardar") ? RespuestaSalida::guardar

@@ -102,14 +102,15 @@ TEST(AppVelisto, LaVentanaSeCierraCuandoElEntornoHaCerrado) {
 // Closing the window with unsaved lyrics edits lost them without a word: the
 // close asks the editor's leave question first. Dismissing it keeps the
 // application open; "Discard" closes without writing; "Save" writes and
-// closes.
+// closes; an editor gone while its question is open no longer holds the
+// window open for good.
 TEST(AppVelisto, CerrarConLetraSinGuardarPreguntaPrimero) {
     appQt();
     const std::string paquete = velisto::prueba::fixture(
         "raiz-editor.velisto",
         "python3 '" VELISTO_FUENTES "/scripts/hacer_paquete.py' --id editor {} >/dev/null");
     ASSERT_FALSE(paquete.empty());
-    for (const char* respuesta : {"descartar", "guardarSalida"}) {
+    for (const char* respuesta : {"descartar", "guardarSalida", "editorIdo"}) {
         SCOPED_TRACE(respuesta);
         DatosPropios datos;
         Entorno entorno(OpcionesEntorno{.audioNulo = true});
@@ -151,6 +152,17 @@ TEST(AppVelisto, CerrarConLetraSinGuardarPreguntaPrimero) {
 
         raiz.close();
         ASSERT_TRUE(dialogo());
+        if (QLatin1String(respuesta) == QLatin1String("editorIdo")) {
+            // The editor goes while its question is open: the answer still
+            // comes, and the close it held goes on.
+            QPointer<PantallaEditorLetra> visto(editor);
+            raiz.navegador().cerrar(editor);
+            ASSERT_TRUE(velisto::prueba::esperar([&] { return !visto; }));
+            dialogo()->cerrar();
+            EXPECT_TRUE(velisto::prueba::esperar([&] { return !raiz.isVisible(); }));
+            EXPECT_TRUE(entorno.cerrado());
+            continue;
+        }
         dialogo()->findChild<QPushButton*>(QLatin1String(respuesta))->click();
         EXPECT_TRUE(velisto::prueba::esperar([&] { return !raiz.isVisible(); }));
         EXPECT_TRUE(entorno.cerrado());
