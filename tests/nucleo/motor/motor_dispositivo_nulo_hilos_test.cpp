@@ -37,16 +37,26 @@ TEST(DispositivoNulo, LlamaUnaVezPorPeriodoATiempoReal) {
     ASSERT_TRUE(d.abrir(config, true));
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(d.arrancar());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const int64_t tramas = c.tramas.load();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // It keeps calling: 50 periods come, however late a busy machine makes
+    // them. Read each time with the time it was read at, so that no count
+    // runs ahead of the periods due by then.
+    constexpr int64_t kPeriodos = 50;
+    const auto limite = t0 + std::chrono::seconds(30);
+    int64_t tramas = 0;
+    double s = 0.0;
+    while (true) {
+        tramas = c.tramas.load();
+        s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LE(static_cast<double>(tramas), (s * 100 + 1) * 480) << "ahead of real time";
+        if (tramas >= kPeriodos * 480 || std::chrono::steady_clock::now() > limite) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     d.cerrar();
     const int64_t despues = c.tramas.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(c.tramas.load(), despues);  // no callback once closed
     EXPECT_EQ(tramas % 480, 0);
-    EXPECT_GE(tramas, 480);
-    EXPECT_LE(static_cast<double>(tramas), (s * 100 + 1) * 480);
+    EXPECT_GE(tramas, kPeriodos * 480);
     EXPECT_TRUE(c.con_micro.load());
 }
 

@@ -175,10 +175,11 @@ TEST_F(SonidoRealDispositivo, ElRetornoNoReservaNiBloqueaEnElServidor) {
 // PortAudio, the fallback, on ALSA's way to the same server: it opens in
 // duplex, a take through it records what plays, and its calibration ends.
 // ALSA's pulse plugin runs a thread of its own at normal priority, which a
-// loaded machine starves: the take then has gaps and the calibration may
-// fail (the sound server's own device is there for that), so the figures
-// are printed, not checked.
-TEST_F(SonidoRealDispositivo, PortaudioGrabaLoQueSuenaYCalibra) {
+// loaded machine starves: the microphone then falls behind by hundreds of
+// milliseconds at a time, the re-alignment takes it back, and a calibration
+// across those steps fails on its spread (the sound server's own device is
+// there for that). So whether it ends reliable is printed, not checked.
+TEST_F(SonidoRealDispositivo, PortaudioGrabaLoQueSuenaYSuCalibracionTermina) {
     vn::Motor m(kTasa, false, std::make_unique<vn::DispositivoPortaudio>());
     ASSERT_TRUE(m.iniciar()) << m.error();
     ASSERT_TRUE(m.duplex());
