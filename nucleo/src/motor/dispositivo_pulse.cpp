@@ -459,7 +459,7 @@ void DispositivoPulse::medir() {
         return;
     }
     const int64_t error = d - micro_->objetivo();
-    const int64_t tolerancia = std::llround(kToleranciaMs * tasa / 1000);
+    const int64_t tolerancia = micro_->tolerancia();
     errores_[static_cast<size_t>(cuenta_errores_ % kErroresMediana)] = error;
     ++cuenta_errores_;
     int64_t correccion = 0;
