@@ -47,33 +47,33 @@ TEST_P(IdaYVuelta, SaleDeLaLecturaDeAmbosFlujos) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lecturas, IdaYVuelta,
-    testing::Values(
-        Caso{"tal_cual", [](auto&, int64_t&) {}, 2240},
-        // Everything has reached us: the same sample, counted on our side.
-        Caso{"todo_recibido",
-             [](auto& t, int64_t& r) {
-                 r += 480;
-                 t.entrada_leido += 480 * 4;
-             },
-             2240},
-        // More playback queued in the sink: the frame heard is older.
-        Caso{"mas_cola_de_salida", [](auto& t, int64_t&) { t.salida_demora_us += 20000; }, 3200},
-        // The record side read 1 ms before playback: its sample is carried
-        // on to the playback reading's moment.
-        Caso{"lecturas_en_momentos_distintos",
-             [](auto& t, int64_t&) { t.entrada_momento_us -= 1000; }, 2288},
-        // The server dropped 4800 captured samples from its queue for us
-        // and counted them in both its indexes, sending neither them nor a
-        // hole: they never reach us, so by our count the round trip stays.
-        // Counted from its write index it would read 4800 frames (100 ms)
-        // longer, and the shift that took that back would leave every later
-        // take 100 ms early.
-        Caso{"el_servidor_tira_muestras_sin_enviarlas",
-             [](auto& t, int64_t&) {
-                 t.entrada_escrito += 4800 * 4;
-                 t.entrada_leido += 4800 * 4;
-             },
-             2240}),
+    testing::Values(Caso{"tal_cual", [](auto&, int64_t&) {}, 2240},
+                    // Everything has reached us: the same sample, counted on our side.
+                    Caso{"todo_recibido",
+                         [](auto& t, int64_t& r) {
+                             r += 480;
+                             t.entrada_leido += 480 * 4;
+                         },
+                         2240},
+                    // More playback queued in the sink: the frame heard is older.
+                    Caso{"mas_cola_de_salida",
+                         [](auto& t, int64_t&) { t.salida_demora_us += 20000; }, 3200},
+                    // The record side read 1 ms before playback: its sample is carried
+                    // on to the playback reading's moment.
+                    Caso{"lecturas_en_momentos_distintos",
+                         [](auto& t, int64_t&) { t.entrada_momento_us -= 1000; }, 2288},
+                    // The server dropped 4800 captured samples from its queue for us
+                    // and counted them in both its indexes, sending neither them nor a
+                    // hole: they never reach us, so by our count the round trip stays.
+                    // Counted from its write index it would read 4800 frames (100 ms)
+                    // longer, and the shift that took that back would leave every later
+                    // take 100 ms early.
+                    Caso{"el_servidor_tira_muestras_sin_enviarlas",
+                         [](auto& t, int64_t&) {
+                             t.entrada_escrito += 4800 * 4;
+                             t.entrada_leido += 4800 * 4;
+                         },
+                         2240}),
     [](const testing::TestParamInfo<Caso>& i) { return i.param.nombre; });
 
 }  // namespace
