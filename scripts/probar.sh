@@ -90,6 +90,87 @@ fi
 unset PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_SERVER PULSE_COOKIE PULSE_CLIENTCONFIG
 rm -rf "$sonido"
 
+# The same device on PipeWire's pulse server, where PipeWire is installed,
+# at the 1024-frame quantum PipeWire settles on in virtual machines (a
+# server that drops captured samples in its own way and fills playback to
+# whole quanta). A PipeWire of our own, kept apart like the server above:
+# its runtime, configuration and state folders lie in a folder of this run
+# (so neither it nor its session manager reads or reaches another's), no
+# D-Bus, no device monitors, a null sink as its only device (its monitor the
+# default source), every client pointed at its pulse socket by name; its
+# three processes are stopped by their ids.
+if command -v pipewire >/dev/null && command -v pipewire-pulse >/dev/null &&
+  command -v wireplumber >/dev/null; then
+  pw=$(mktemp -d)
+  mkdir -p "$pw/run" "$pw/estado" "$pw/config/pipewire/pipewire.conf.d" \
+    "$pw/config/wireplumber/main.lua.d"
+  chmod 700 "$pw/run"
+  cat >"$pw/config/pipewire/pipewire.conf.d/velisto.conf" <<'FIN'
+context.properties = {
+    support.dbus              = false
+    default.clock.quantum     = 1024
+    default.clock.min-quantum = 1024
+}
+context.objects = [
+    { factory = adapter
+        args = {
+            factory.name     = support.null-audio-sink
+            node.name        = velisto_prueba
+            media.class      = Audio/Sink
+            object.linger    = true
+            audio.position   = [ FL FR ]
+            audio.rate       = 48000
+        }
+    }
+]
+FIN
+  sed -e '/bluetooth.lua/d' /usr/share/wireplumber/wireplumber.conf \
+    >"$pw/config/wireplumber/wireplumber.conf"
+  cat >"$pw/config/wireplumber/main.lua.d/51-velisto.lua" <<'FIN'
+alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+default_access.properties["enable-flatpak-portal"] = false
+FIN
+  printf 'autospawn = no\n' >"$pw/cliente.conf"
+  (
+    export XDG_RUNTIME_DIR=$pw/run PIPEWIRE_RUNTIME_DIR=$pw/run XDG_CONFIG_HOME=$pw/config \
+      XDG_STATE_HOME=$pw/estado PULSE_RUNTIME_PATH=$pw/run/pulse
+    unset DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS PULSE_SERVER
+    pipewire >"$pw/pipewire.log" 2>&1 </dev/null &
+    echo $! >"$pw/pipewire.pid"
+    for _ in $(seq 100); do [[ -S $pw/run/pipewire-0 ]] && break; sleep 0.1; done
+    wireplumber >"$pw/wireplumber.log" 2>&1 </dev/null &
+    echo $! >"$pw/wireplumber.pid"
+    pipewire-pulse >"$pw/pulse.log" 2>&1 </dev/null &
+    echo $! >"$pw/pulse.pid"
+  )
+  export PULSE_RUNTIME_PATH=$pw/run/pulse PULSE_SERVER=unix:$pw/run/pulse/native \
+    PULSE_COOKIE=$pw/cookie PULSE_CLIENTCONFIG=$pw/cliente.conf
+  listo=0
+  for _ in $(seq 100); do
+    if pactl info 2>/dev/null | grep -q 'Default Source: velisto_prueba.monitor'; then
+      listo=1
+      break
+    fi
+    sleep 0.1
+  done
+  if ((listo)); then
+    VELISTO_SONIDO_REAL=1 J=1 probar build -R SonidoRealPulse
+    grep -h 'ida y vuelta' build/Testing/Temporary/LastTest.log || true
+  else
+    echo "PipeWire's pulse server did not start" >&2
+    fallidas=$((fallidas + 1))
+  fi
+  for f in pulse wireplumber pipewire; do
+    pid=$(cat "$pw/$f.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+  unset PULSE_RUNTIME_PATH PULSE_SERVER PULSE_COOKIE PULSE_CLIENTCONFIG
+  rm -rf "$pw"
+fi
+
 if [[ -f app/CMakeLists.txt ]]; then
   construir build-party -DVELISTO_EDICION=party
   probar build-party -L app

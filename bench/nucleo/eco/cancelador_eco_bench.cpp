@@ -52,6 +52,39 @@ static void BM_CanceladorBloque256(benchmark::State& st) {
 }
 BENCHMARK(BM_CanceladorBloque256);
 
+// A block once the reference has gone quiet for longer than the filter
+// span, after the canceller has learnt an echo: 0, exact zeros (an idle
+// engine's output); 1, what is left of a monitored echo, noise at 2^-22
+// that never reaches zero. Both pass straight through: their costs match.
+static void BM_CanceladorReferenciaApagada(benchmark::State& st) {
+    vn::CanceladorEco c;
+    std::mt19937 gen(3);
+    std::normal_distribution<float> n(0.0f, 0.1f);
+    std::vector<float> ref(256), mic(256), out(256);
+    for (int b = 0; b < 300; ++b) {
+        for (auto& v : ref) v = n(gen);
+        for (size_t i = 0; i < 256; ++i) mic[i] = 0.5f * ref[i];
+        c.procesar_bloque(mic.data(), ref.data(), out.data());
+    }
+    const float nivel = st.range(0) == 0 ? 0.0f : vn::CanceladorEco::kReferenciaNula / 4;
+    const int kBloques = 64;
+    std::vector<float> cola(256 * kBloques), eco(256 * kBloques);
+    for (size_t i = 0; i < cola.size(); ++i) {
+        cola[i] = std::clamp(nivel * n(gen) * 10.0f, -nivel, nivel);
+        eco[i] = 0.5f * cola[i];
+    }
+    for (int b = 0; b < vn::CanceladorEco::kParticiones + 1; ++b)
+        c.procesar_bloque(eco.data(), cola.data(), out.data());
+    int b = 0;
+    for (auto _ : st) {
+        c.procesar_bloque(&eco[256 * static_cast<size_t>(b)], &cola[256 * static_cast<size_t>(b)],
+                          out.data());
+        benchmark::DoNotOptimize(out.data());
+        b = (b + 1) % kBloques;
+    }
+}
+BENCHMARK(BM_CanceladorReferenciaApagada)->Arg(0)->Arg(1);
+
 namespace {
 
 // Seconds after `desde` until the attenuation over a sliding 0.25 s window

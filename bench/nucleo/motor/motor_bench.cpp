@@ -11,28 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "comun/banco_motor.h"
 #include "soporte/fixtures.h"
 #include "soporte/motor_dispositivo_falso.h"
 
+using velisto::banco::percentil;
+using velisto::banco::pista_opus;
 using velisto::prueba::carpetaTemporal;
-using velisto::prueba::fixture;
 using velisto::prueba::MotorFalso;
 using reloj = std::chrono::steady_clock;
 
 namespace {
-
-std::string pista_opus(int p) {
-    return fixture("banco_motor_pista" + std::to_string(p) + ".opus",
-                   "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 60 pinknoise gain -12 | "
-                   "opusenc --quiet --serial 1 - {}");
-}
-
-double percentil(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
-    return v[i];
-}
 
 // modo 0: key +3 with the formant voice; 1: key +3 without it; 2: neutral
 // key and tempo (the stage bypassed), to show the stage's share.

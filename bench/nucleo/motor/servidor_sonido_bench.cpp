@@ -25,31 +25,19 @@
 #include <thread>
 #include <vector>
 
+#include "comun/banco_motor.h"
 #include "motor/dispositivo_pulse.h"
 #include "motor/motor.h"
 #include "motor/tiempo_real.h"
-#include "soporte/fixtures.h"
 #include "toma/trabajador.h"
 
-using velisto::prueba::fixture;
+using velisto::banco::percentil;
+using velisto::banco::pista_opus;
 using reloj = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int32_t kTasa = 48000;
-
-std::string pista_opus(int p) {
-    return fixture("banco_motor_pista" + std::to_string(p) + ".opus",
-                   "sox -R -n -r 48000 -c 2 -b 16 -t wav - synth 60 pinknoise gain -12 | "
-                   "opusenc --quiet --serial 1 - {}");
-}
-
-double percentil(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
-    return v[i];
-}
 
 // A child running `comando` through the shell, ended by its process id.
 class Carga {

@@ -13,6 +13,15 @@ constexpr int32_t N = CanceladorEco::kPuntos;
 // Below this block energy (256 samples at about 3·10⁻⁴ RMS, -70 dBFS) the
 // reference is taken as silence: adapting on it would only learn noise.
 constexpr double kReferenciaMuda = 2.56e-5;
+// Below kReferenciaNula a reference sample makes an echo estimate under half
+// a step of the 16-bit samples that takes and the pitch tracker hold
+// (2^-16), for any echo path whose taps do not add up to more than 16 in
+// magnitude; it is far below the near-silent level too, so nothing adapts
+// on it. Monitoring through a microphone that hears the output (a sound
+// server's monitor) makes a loop that echoes on at every round trip, each
+// time quieter: at half the level per trip it falls through the whole float
+// range for some six seconds before it reaches exact zero.
+constexpr float kReferenciaNula = CanceladorEco::kReferenciaNula;
 // Blocks of full-step adaptation before the double-talk guard and the
 // attenuation estimate start (about 1.5 s of active reference at 48 kHz).
 constexpr int64_t kCalentamiento = 280;
@@ -64,14 +73,22 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
     Complejo* const h = historia_.data();
     Complejo* const w = pesos_.data();
 
-    // A reference that has been exactly zero for the whole filter span (an
-    // idle engine's silent output): the history holds only zeros, so the
-    // echo estimate is exactly zero and nothing adapts. The block passes
-    // through as the full computation would pass it, at no cost.
-    const bool muda = std::all_of(referencia, referencia + B, [](float x) { return x == 0.0f; });
+    // A reference that has stayed below kReferenciaNula for the whole filter
+    // span (an idle engine's output, or what is left of a monitored echo):
+    // it counts as silence from then on. The history forgets it, so the
+    // echo estimate is exactly zero and nothing adapts, and each block
+    // passes through at no cost until the reference comes back. For a
+    // reference of exact zeros that is what the full computation gives.
+    const bool muda = std::all_of(referencia, referencia + B,
+                                  [](float x) { return std::fabs(x) < kReferenciaNula; });
     if (!muda) {
         bloques_mudos_ = 0;
-    } else if (bloques_mudos_ > P) {
+    } else if (bloques_mudos_ >= P) {
+        if (bloques_mudos_ == P) {
+            std::fill(historia_.begin(), historia_.end(), Complejo{});
+            std::fill(ref_anterior_.begin(), ref_anterior_.end(), 0.0f);
+            ++bloques_mudos_;
+        }
         posicion_ = (posicion_ + P - 1) % P;
         if (salida != micro) std::copy(micro, micro + B, salida);
         return;

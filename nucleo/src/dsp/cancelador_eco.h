@@ -15,6 +15,10 @@ class CanceladorEco {
     static constexpr int32_t kBloque = 256;  // samples per call
     static constexpr int32_t kPuntos = 512;  // transform size
     static constexpr int32_t kParticiones = 16;
+    // A reference sample below this magnitude (2^-20, about -120 dBFS)
+    // counts as silence; once every sample has stayed below it for the
+    // whole filter span, blocks pass straight through (see the .cpp).
+    static constexpr float kReferenciaNula = 1.0f / (1 << 20);
 
     // Configuring (any thread): allocates every buffer, then reiniciar().
     explicit CanceladorEco(int32_t particiones = kParticiones);
@@ -49,7 +53,7 @@ class CanceladorEco {
     int32_t posicion_ = 0;
     int32_t restriccion_ = 0;
     int64_t bloques_ = 0;
-    int32_t bloques_mudos_ = 0;  // blocks in a row with an all-zero reference
+    int32_t bloques_mudos_ = 0;  // blocks in a row whose reference stays below kReferenciaNula
     double razon_ = 1.0;
     double energia_micro_ = 0.0;
     double energia_error_ = 0.0;

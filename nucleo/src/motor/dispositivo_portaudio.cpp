@@ -189,7 +189,7 @@ void DispositivoPortaudio::alinear() {
         con_referencia_ = true;
         return;
     }
-    const int64_t tolerancia = std::llround(kToleranciaMs * config_.tasa / 1000);
+    const int64_t tolerancia = micro_->tolerancia();
     if (!con_referencia_ || ventanas_ >= kVentanasMax) {
         // Flagged before anything was measured (the start itself), or the
         // times never settled: they stand where they are now.

@@ -182,6 +182,7 @@ bool DispositivoPulse::abrir(const ConfigDispositivo& config, bool duplex) {
     pendientes_tiempo_ = 0;
     con_error_previo_ = false;
     cuenta_errores_ = 0;
+    relleno_max_ = 0;
 
     pa_threaded_mainloop_lock(bucle_);
     if (pa_context_get_state(contexto_) != PA_CONTEXT_READY) {
@@ -385,47 +386,80 @@ void DispositivoPulse::al_tiempo(pa_stream*, int, void* u) {
     if (--d->pendientes_tiempo_ == 0) d->medir();
 }
 
+int64_t DispositivoPulse::ida_y_vuelta_de(const Tiempos& t, int64_t recibidas, int64_t desfase,
+                                          double tasa) {
+    // The frame heard at the playback info's moment, and the microphone
+    // sample captured at the record info's moment (the next one to reach
+    // us, plus what the server still holds for us and what the source
+    // still holds, less the owning sink's latency for a monitor), carried
+    // to the same moment. Both in their stream's index, which is the engine
+    // frame for playback (every frame is written in order) and the received
+    // count for the microphone.
+    //
+    // The record side is counted from what has reached us, not from the
+    // server's write index: a server that drops captured samples when its
+    // queue for us is full (after a stall of ours) may count them in its
+    // write index without ever sending them or a hole in their place
+    // (PipeWire's pulse server does), so that index runs ahead of ours for
+    // the rest of the stream. Its read index moves on with its write index,
+    // so what lies between the two is what is still on its way to us.
+    const double oida = static_cast<double>(t.salida_leido) / kBytesSalida -
+                        static_cast<double>(t.salida_demora_us) * tasa / 1e6;
+    const double captada =
+        static_cast<double>(recibidas) +
+        static_cast<double>(t.entrada_escrito - t.entrada_leido) / kBytesEntrada +
+        static_cast<double>(t.entrada_fuente_us - t.entrada_monitor_us) * tasa / 1e6 +
+        static_cast<double>(t.salida_momento_us - t.entrada_momento_us) * tasa / 1e6;
+    return std::llround(captada - oida) + desfase;
+}
+
 void DispositivoPulse::medir() {
     const pa_timing_info* s = pa_stream_get_timing_info(salida_);
     const pa_timing_info* e = pa_stream_get_timing_info(entrada_);
-    if (s == nullptr || e == nullptr || s->read_index_corrupt || e->write_index_corrupt) return;
+    if (s == nullptr || e == nullptr || s->read_index_corrupt || e->write_index_corrupt ||
+        e->read_index_corrupt)
+        return;
     // Measured only while playback runs: in an underrun its read index
     // stands still and says nothing of when the next frame is heard.
     if (!s->playing || micro_->recibidas() == 0) return;
     const double tasa = config_.tasa;
-    // The frame heard at the playback info's moment, and the microphone
-    // sample captured at the record info's moment (its write index plus
-    // what the source still holds, less the owning sink's latency for a
-    // monitor), carried to the same moment. Both in their stream's index,
-    // which is the engine frame for playback (every frame is written in
-    // order) and the received count for the microphone.
-    const double oida = static_cast<double>(s->read_index) / kBytesSalida -
-                        static_cast<double>(s->sink_usec) * tasa / 1e6;
-    const double captada =
-        static_cast<double>(e->write_index) / kBytesEntrada +
-        (static_cast<double>(e->source_usec) - static_cast<double>(e->sink_usec)) * tasa / 1e6 +
-        static_cast<double>(microsegundos(s->timestamp) - microsegundos(e->timestamp)) * tasa / 1e6;
-    const int64_t d = std::llround(captada - oida) + micro_->desfase();
+    Tiempos t;
+    t.salida_leido = s->read_index;
+    t.salida_demora_us = static_cast<int64_t>(s->sink_usec);
+    t.salida_momento_us = microsegundos(s->timestamp);
+    t.entrada_escrito = e->write_index;
+    t.entrada_leido = e->read_index;
+    t.entrada_fuente_us = static_cast<int64_t>(e->source_usec);
+    t.entrada_monitor_us = static_cast<int64_t>(e->sink_usec);
+    t.entrada_momento_us = microsegundos(e->timestamp);
+    const int64_t d = ida_y_vuelta_de(t, micro_->recibidas(), micro_->desfase(), tasa);
     ida_y_vuelta_.store(d, std::memory_order_relaxed);
     medidas_.fetch_add(1, std::memory_order_relaxed);
     // The target, once both streams have settled, leaves the microphone the
     // headroom the server's way of delivering needs: what playback keeps
-    // queued, a record fragment on its way and the period being made. It
-    // follows from the attributes the server granted alone, so every
-    // stream on the same server keeps the same round trip, the one a
-    // calibration made earlier measured; the first measurement's departure
-    // from it is taken back like any other.
+    // queued, a record fragment on its way and the period being made. What
+    // playback keeps queued is the target length the server granted, or
+    // more where the server keeps more than it says: PipeWire's pulse
+    // server grants the length asked for but fills to whole quanta of its
+    // graph (two of 1024 frames on virtual machines), and a target below
+    // that would have the microphone run short at every period, to be
+    // shifted back again and again. Both follow from how the server works,
+    // so every stream on the same server keeps the same round trip, the
+    // one a calibration made earlier measured; the first measurement's
+    // departure from it is taken back like any other.
     if (!micro_->con_objetivo()) {
+        relleno_max_ =
+            std::max<int64_t>(relleno_max_, (s->write_index - s->read_index) / kBytesSalida);
         if (producidas_ < config_.tasa / 2) return;
-        const int64_t objetivo =
-            atributos_.tlength / kBytesSalida + atributos_.fragsize / kBytesEntrada + periodo_;
+        const int64_t cola = std::max<int64_t>(atributos_.tlength / kBytesSalida, relleno_max_);
+        const int64_t objetivo = cola + atributos_.fragsize / kBytesEntrada + periodo_;
         micro_->fijar_objetivo(objetivo);
         micro_->medir(d);
         objetivo_.store(micro_->objetivo(), std::memory_order_relaxed);
         return;
     }
     const int64_t error = d - micro_->objetivo();
-    const int64_t tolerancia = std::llround(kToleranciaMs * tasa / 1000);
+    const int64_t tolerancia = micro_->tolerancia();
     errores_[static_cast<size_t>(cuenta_errores_ % kErroresMediana)] = error;
     ++cuenta_errores_;
     int64_t correccion = 0;

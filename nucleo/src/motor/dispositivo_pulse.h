@@ -93,6 +93,24 @@ class DispositivoPulse final : public Dispositivo {
     };
     Atributos atributos() const { return atributos_; }
 
+    // One reading of both streams' timing, as the server reported it:
+    // indexes in bytes, latencies and moments in microseconds.
+    struct Tiempos {
+        int64_t salida_leido = 0;      // playback read index
+        int64_t salida_demora_us = 0;  // the sink's latency
+        int64_t salida_momento_us = 0;
+        int64_t entrada_escrito = 0;     // record write index (the server's)
+        int64_t entrada_leido = 0;       // record read index (ours)
+        int64_t entrada_fuente_us = 0;   // the source's latency
+        int64_t entrada_monitor_us = 0;  // for a monitor, its sink's latency
+        int64_t entrada_momento_us = 0;
+    };
+    // Any thread: the round trip D in frames (micro_alineado.h) from one
+    // reading, the microphone samples handed to us so far (`recibidas`) and
+    // the ring's offset between captured index and engine frame.
+    static int64_t ida_y_vuelta_de(const Tiempos& t, int64_t recibidas, int64_t desfase,
+                                   double tasa);
+
     // Control thread, for tests and benchmarks: holds the loop thread still
     // for `ms` milliseconds, as a starved machine or a stopped process would,
     // so that both streams run late and the output underruns.
@@ -146,6 +164,7 @@ class DispositivoPulse final : public Dispositivo {
     static constexpr int kErroresMediana = 5;
     std::array<int64_t, kErroresMediana> errores_{};  // the last departures
     int64_t cuenta_errores_ = 0;                      // since the last correction
+    int64_t relleno_max_ = 0;  // the most playback frames seen queued in the server
 
     std::atomic<int64_t> vaciados_{0};
     std::atomic<int64_t> medidas_{0};

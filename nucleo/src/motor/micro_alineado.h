@@ -67,6 +67,9 @@ class MicroAlineado {
     int64_t desfase() const;
     bool con_objetivo() const { return con_objetivo_; }
     int64_t objetivo() const { return objetivo_; }
+    // The drift of D left alone, frames: the device's own tests of whether
+    // two measurements agree use the same.
+    int64_t tolerancia() const { return tolerancia_; }
 
     // Any thread: corrections made (each a drop or a pad), their sum in
     // frames (signed, drops positive), samples the ring had no room for.

@@ -5,6 +5,7 @@
 // cycle, the played output as reference, the latency as the delay).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -200,4 +201,61 @@ TEST(EcoCancelador, ReiniciarOlvidaLoAprendido) {
     c.procesar_bloque(micro.data(), ref.data(), salida.data());
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(salida[static_cast<size_t>(i)], micro[static_cast<size_t>(i)]);
+}
+
+// Monitoring through a microphone that hears the output makes a loop: once
+// the song stops, the reference is the echo of the echo, each round trip
+// (46 ms here) at half the level, falling for seconds through the whole
+// float range without reaching zero. The canceller kept computing all that
+// time. Once the reference has stayed below the silence threshold for the
+// filter span, the microphone must come out exactly as it went in (the
+// block passes straight through); what was learnt is kept, so the echo of
+// a reference that comes back is cancelled from its first block.
+TEST(EcoCancelador, UnEcoQueSeApagaSinLlegarACeroPasaElMicroTalCual) {
+    constexpr int32_t B = vn::CanceladorEco::kBloque;
+    constexpr int32_t P = vn::CanceladorEco::kParticiones;
+    constexpr int kRetardo = 37;
+    vn::CanceladorEco c;
+    std::mt19937 gen(11);
+    std::normal_distribution<float> n(0.0f, 0.1f);
+    std::vector<float> anterior(B, 0.0f), ref(B), micro(B), salida(B);
+    // The echo: half the reference, 37 samples later.
+    auto bloque = [&](double nivel) {
+        for (auto& v : ref) v = static_cast<float>(nivel) * n(gen);
+        for (int32_t i = 0; i < B; ++i) {
+            const float r = i < kRetardo ? anterior[static_cast<size_t>(B + i - kRetardo)]
+                                         : ref[static_cast<size_t>(i - kRetardo)];
+            micro[static_cast<size_t>(i)] = 0.5f * r;
+        }
+        c.procesar_bloque(micro.data(), ref.data(), salida.data());
+        anterior = ref;
+    };
+    for (int b = 0; b < 300; ++b) bloque(1.0);
+    ASSERT_GT(c.atenuacion(), 40.0f);
+
+    // The tail: half the level every 2208 samples, down to about 1e-30.
+    const int64_t adaptados = c.bloques();
+    int mudos = 0, pasados = 0;
+    for (int b = 0; b < 830; ++b) {
+        const double nivel = std::pow(0.5, (b + 1) * double(B) / 2208.0);
+        bloque(nivel);
+        const bool mudo = std::all_of(ref.begin(), ref.end(), [](float x) {
+            return std::fabs(x) < vn::CanceladorEco::kReferenciaNula;
+        });
+        mudos = mudo ? mudos + 1 : 0;
+        if (mudos > P) {
+            ASSERT_EQ(salida, micro) << "block " << b << " of the tail, level " << nivel;
+            ++pasados;
+        } else if (nivel > 1e-3) {
+            // Still audible: still cancelled.
+            EXPECT_LT(energia(salida, 0, B), 1e-3 * energia(micro, 0, B)) << "block " << b;
+        }
+    }
+    EXPECT_GT(pasados, 600);
+    EXPECT_GT(c.bloques(), adaptados);  // it adapted while the tail was audible
+
+    // The reference comes back: cancelled at once with what was learnt.
+    std::fill(anterior.begin(), anterior.end(), 0.0f);
+    bloque(1.0);
+    EXPECT_LT(energia(salida, kRetardo, B), 1e-3 * energia(micro, kRetardo, B));
 }
