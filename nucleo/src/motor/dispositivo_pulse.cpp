@@ -118,13 +118,13 @@ bool DispositivoPulse::iniciar() {
 }
 
 pa_stream* DispositivoPulse::nuevo_flujo(bool entrada) {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(config_.tasa);
-    spec.channels = entrada ? 1 : 2;
+    pa_sample_spec formato{};
+    formato.format = PA_SAMPLE_FLOAT32NE;
+    formato.rate = static_cast<uint32_t>(config_.tasa);
+    formato.channels = entrada ? 1 : 2;
     pa_channel_map mapa;
-    pa_channel_map_init_auto(&mapa, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    pa_stream* s = pa_stream_new(contexto_, entrada ? "Micrófono" : "Canción", &spec, &mapa);
+    pa_channel_map_init_auto(&mapa, formato.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_stream* s = pa_stream_new(contexto_, entrada ? "Micrófono" : "Canción", &formato, &mapa);
     if (s == nullptr) return nullptr;
     pa_stream_set_state_callback(s, &al_estado_flujo, this);
 
