@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <algorithm>
 
 #include "comun/escena.h"
 
@@ -95,6 +97,25 @@ void botones(QBoxLayout* capa, QPushButton* secundario, QPushButton* principal) 
     if (principal) fila->addWidget(principal);
     capa->addSpacing(12);
     capa->addLayout(fila);
+}
+
+void listaDesplazable(QBoxLayout* capa, QWidget* lista, int minimo, int maximo) {
+    auto* desplazable = new QScrollArea;
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Painted transparent, not marked translucent: inside the scroll area a
+    // list marked translucent was left out of the repaints of what lies
+    // below, and kept showing the pixels that were there when it opened.
+    desplazable->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
+                       "{background:transparent;}"));
+    desplazable->viewport()->setAutoFillBackground(false);
+    lista->setAutoFillBackground(false);
+    desplazable->setWidget(lista);
+    desplazable->setMaximumHeight(maximo);
+    desplazable->setMinimumHeight(std::min(maximo, minimo));
+    capa->addWidget(desplazable);
 }
 
 }  // namespace formulario

@@ -24,5 +24,9 @@ void botones(QBoxLayout* capa, QPushButton* secundario, QPushButton* principal);
 QComboBox* lista();
 // A button in the theme's text variant.
 QPushButton* botonTexto(const QString& texto);
+// A list of rows that scrolls vertically inside a dialog's panel, the panel
+// showing through it: at least `minimo` and at most `maximo` pixels high.
+// Adds it to `capa`.
+void listaDesplazable(QBoxLayout* capa, QWidget* lista, int minimo, int maximo);
 
 }  // namespace formulario

@@ -2,9 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "comun/dialogo_escena.h"
 #include "comun/escena.h"
@@ -59,22 +57,8 @@ DialogoFrases::DialogoFrases(const std::vector<Opcion>& opciones, bool consejo) 
         botones_.push_back(b);
         lineas_.push_back(texto);
     }
-    auto* desplazable = new QScrollArea;
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Painted transparent, as the take list is, so that the panel shows
-    // through.
-    desplazable->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
-                       "{background:transparent;}"));
-    desplazable->viewport()->setAutoFillBackground(false);
-    lista->setAutoFillBackground(false);
-    desplazable->setWidget(lista);
-    desplazable->setMaximumHeight(kMaxLista);
-    desplazable->setMinimumHeight(
-        std::min(kMaxLista, static_cast<int>(opciones.size()) * (kAlto + 2)));
-    capa->addWidget(desplazable);
+    formulario::listaDesplazable(capa, lista, static_cast<int>(opciones.size()) * (kAlto + 2),
+                                 kMaxLista);
 }
 
 QString DialogoFrases::visible(int i) const {

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "comun/dialogo_escena.h"
@@ -83,22 +82,7 @@ DialogoTomas::DialogoTomas(const std::vector<FilaToma>& filas) {
         capaLista->addWidget(b);
         botones_.push_back(b);
     }
-    auto* desplazable = new QScrollArea;
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    // The dialog's panel shows through the list.
-    // Painted transparent, not marked translucent: inside the scroll area a
-    // list marked translucent was left out of the repaints of what lies
-    // below, and kept showing the pixels that were there when it opened.
-    desplazable->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget"
-                       "{background:transparent;}"));
-    desplazable->viewport()->setAutoFillBackground(false);
-    lista->setAutoFillBackground(false);
-    desplazable->setWidget(lista);
-    desplazable->setMaximumHeight(420);
-    desplazable->setMinimumHeight(std::min(420, int(filas.size()) * 50));
-    capa->addWidget(desplazable);
+    formulario::listaDesplazable(capa, lista, static_cast<int>(filas.size()) * 50, 420);
 }
 
 DialogoEscena* DialogoTomas::abrir(QWidget* sobre, const std::vector<FilaToma>& filas,
