@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "comun/formulario.h"
 #include "comun/iconos.h"
 #include "l10n/idioma.h"
 #include "pantallas/ajustes/piezas_ajustes.h"
@@ -17,7 +18,8 @@ SeccionIdioma::SeccionIdioma(QWidget* padre) : QWidget(padre) {
         iconos::icono(iconos::Forma::idioma, 24, QColor::fromRgba(Escena::color::sobreVariante))
             .pixmap(24, 24));
     etiqueta_ = piezasAjustes::texto(Escena::RolTexto::cuerpoGrande, this);
-    idioma_ = new QComboBox(this);
+    // The theme's drop-down list, as the other lists of the application.
+    idioma_ = formulario::lista();
     idioma_->setObjectName(QStringLiteral("idioma"));
     idioma_->addItem(QString(), QVariant());
     for (const l10n::IdiomaApp& i : l10n::idiomasApp())
