@@ -13,15 +13,6 @@ constexpr int32_t N = CanceladorEco::kPuntos;
 // Below this block energy (256 samples at about 3·10⁻⁴ RMS, -70 dBFS) the
 // reference is taken as silence: adapting on it would only learn noise.
 constexpr double kReferenciaMuda = 2.56e-5;
-// Below kReferenciaNula a reference sample makes an echo estimate under half
-// a step of the 16-bit samples that takes and the pitch tracker hold
-// (2^-16), for any echo path whose taps do not add up to more than 16 in
-// magnitude; it is far below the near-silent level too, so nothing adapts
-// on it. Monitoring through a microphone that hears the output (a sound
-// server's monitor) makes a loop that echoes on at every round trip, each
-// time quieter: at half the level per trip it falls through the whole float
-// range for some six seconds before it reaches exact zero.
-constexpr float kReferenciaNula = CanceladorEco::kReferenciaNula;
 // Blocks of full-step adaptation before the double-talk guard and the
 // attenuation estimate start (about 1.5 s of active reference at 48 kHz).
 constexpr int64_t kCalentamiento = 280;
@@ -75,7 +66,15 @@ void CanceladorEco::procesar_bloque(const float* micro, const float* referencia,
 
     // A reference that has stayed below kReferenciaNula for the whole filter
     // span (an idle engine's output, or what is left of a monitored echo):
-    // it counts as silence from then on. The history forgets it, so the
+    // it counts as silence from then on. Below that level a sample makes an
+    // echo estimate under half a step of the 16-bit samples that takes and
+    // the pitch tracker hold (2^-16), for any echo path whose taps do not
+    // add up to more than 16 in magnitude, and it is far below the
+    // near-silent level, so nothing adapts on it. Monitoring through a
+    // microphone that hears the output (a sound server's monitor) makes a
+    // loop that echoes on at every round trip, each time quieter: at half
+    // the level per trip it falls through the whole float range for some
+    // six seconds before it reaches exact zero. The history forgets it, so the
     // echo estimate is exactly zero and nothing adapts, and each block
     // passes through at no cost until the reference comes back. For a
     // reference of exact zeros that is what the full computation gives.
